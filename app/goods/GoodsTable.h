@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+/// The selected rectangle of cells in table coordinates (rows count from the header row 0).
+struct CellRect
+{
+    int left = 1;
+    int top = 1;
+    int right = 1;
+    int bottom = 1;
+    bool operator==(const CellRect &) const = default;
+};
+
+/// The goods table: row 0 holds the field names, column 0 the marks, data rows start at 1 and at
+/// least one always exists. Cells are kept column by column, as the data file stores them.
+///
+/// It is also the item model the grid shows: model row r is table row r + 1, and the header
+/// row appears as the horizontal header. The record walk (First, Eof, Next) and the selected
+/// cell live here too, so that every command can be run and tested without a window.
+class GoodsTable : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int MarksColumnWidth = 25;
+    static constexpr int DefaultColumnWidth = 64;
+    static constexpr int MaxStoredCellLength = 255;
+
+    /// The design-time table: two columns and two rows, every cell empty.
+    explicit GoodsTable(QObject *parent = nullptr);
+
+    // Cells and shape.
+    int ColumnCount() const { return int(m_columns.size()); }
+    int RowCount() const { return m_rowCount; }
+    const QString &Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString &text);
+    int ColumnWidth(int col) const;
+    void SetColumnWidth(int col, int width);
+    /// Sets the size; new cells are empty, new columns get the default width.
+    void Resize(int columns, int rows);
+
+    // Field names.
+    QString FieldName(int col) const;
+    int FieldIndex(const QString &name) const;
+    /// Refuses names with "<" or ">" and names some header already holds; then returns false
+    /// and errorString() holds the message for the user.
+    bool RenameField(int col, const QString &name);
+    /// Refuses a name some header already holds, like RenameField.
+    bool AddField(const QString &name);
+    QString errorString() const { return m_error; }
+
+    // Rows and columns.
+    void DeleteColumn(int col);
+    bool AddRow();
+    void DeleteRow(int row);
+    void ClearRow(int row);
+    /// Moves a whole column, header and width included, from one display position to another.
+    void MoveColumn(int from, int to);
+    /// Deletes the given data rows (sorted ascending, no duplicates) in one linear pass, with the
+    /// same result as DeleteRow on each from the bottom up.
+    void DeleteRows(const std::vector<int> &rows);
+
+    // The record walk.
+    int Cursor() const { return m_cursor; }
+    void SetCursor(int row) { m_cursor = row; }
+    void First() { m_cursor = 1; }
+    void Next();
+    bool Eof() const { return m_cursor > m_rowCount - 1; }
+    QString ValueAt(int col) const;
+    void SetValueAt(int col, const QString &text);
+    QString FieldValue(const QString &name) const;
+    void SetFieldValue(const QString &name, const QString &text);
+
+    // The selected cell and the selected rectangle.
+    int SelectCol() const { return m_selectCol; }
+    int SelectRow() const { return m_selectRow; }
+    CellRect Selection() const { return m_selection; }
+    /// Makes a cell current the way the grid does: Cursor, SelectCol and SelectRow follow, and
+    /// the grid is told to move its selection there.
+    void SelectCell(int col, int row);
+    /// Called by the grid when the user moves the current cell or the selection.
+    void NoteCurrentCell(int col, int row);
+    void NoteSelection(const CellRect &rect);
+
+    // Marks.
+    static bool IsWholeNumber(const QString &text);
+    /// A mark that is neither empty, "+", nor a whole number becomes "+".
+    void TidyMark(int row);
+    /// The mark becomes "+" unless it is "+", then empty.
+    void ToggleMark(int row);
+
+    /// Replaces every cell, width and the size at once (loading, snapshots, sorting).
+    void Assign(std::vector<QStringList> columns, std::vector<int> widths, int rowCount);
+    const std::vector<QStringList> &Columns() const { return m_columns; }
+    const std::vector<int> &Widths() const { return m_widths; }
+
+    /// Writes the table in the data-file layout, atomically: a failed write keeps the old file.
+    bool SaveToFile(const QString &path) const;
+    /// Loads a data file. No file: only the marks column is reset, the cells stay; returns true.
+    /// A damaged file is refused: the table stays as it was, false, and errorString() says why.
+    bool LoadFromFile(const QString &path);
+    /// The bytes SaveToFile writes.
+    QByteArray Serialize() const;
+    /// Parses data-file bytes; on failure returns false and sets errorString().
+    bool Deserialize(const QByteArray &bytes, const QString &fileName = QString());
+
+    // QAbstractTableModel.
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    /// Code made a cell current; the grid moves its selection there.
+    void currentCellRequested(int col, int row);
+    /// A column width changed in the table; the grid resizes its section.
+    void columnWidthChanged(int col, int width);
+    /// The table was replaced or reshaped; the grid re-reads widths.
+    void layoutReplaced();
+
+private:
+    void resetMarksColumn();
+    void notifyRowChanged(int row);
+
+    std::vector<QStringList> m_columns;
+    std::vector<int> m_widths;
+    int m_rowCount = 2;
+    int m_cursor = 1;
+    int m_selectCol = 1;
+    int m_selectRow = 1;
+    CellRect m_selection;
+    QString m_error;
+};

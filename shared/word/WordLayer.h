@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+/// The page setup that the print run copies from a template to the printed document.
+/// Lengths are in points. The caller owns the record; it starts all zero and false.
+struct PageSetupRecord
+{
+    bool LineNumbering = false;
+    qint32 Orientation = 0;
+    double TopMargin = 0;
+    double BottomMargin = 0;
+    double LeftMargin = 0;
+    double RightMargin = 0;
+    double Gutter = 0;
+    double HeaderDistance = 0;
+    double FooterDistance = 0;
+    double PageWidth = 0;
+    double PageHeight = 0;
+    qint32 FirstPageTray = 0;
+    qint32 OtherPagesTray = 0;
+    qint32 SectionStart = 0;
+    bool OddAndEvenPagesHeaderFooter = false;
+    bool DifferentFirstPageHeaderFooter = false;
+    qint32 VerticalAlignment = 0;
+    bool SuppressEndnotes = false;
+    bool MirrorMargins = false;
+    bool operator==(const PageSetupRecord &) const = default;
+};
+
+/// A shape of the active document, by its 1-based position or by its name.
+struct ShapeRef
+{
+    ShapeRef(int position) : position(position) {}
+    ShapeRef(const QString &name) : position(0), name(name) {}
+    ShapeRef(const char *) = delete;
+    int position; // 0 when the shape is named
+    QString name;
+};
+
+/// Shape type of a text box, the frame of a tag.
+constexpr int WordFrameType = 17;
+
+// The word-processing layer. Each deliverable holds one connection to the in-process document
+// engine; every operation acts on the active document and its selection, and reports success as
+// a flag (or an empty text or zero). No operation lets an error escape.
+
+bool WordStart();
+/// True from the start of WordStart until a start fails.
+bool WordStarted();
+bool WordSetVisible(bool visible);
+bool WordNewDocument();
+bool WordOpenDocument(const QString &path);
+bool WordSaveAs(const QString &path);
+bool WordSave();
+bool WordIsSaved();
+bool WordCloseDocument();
+bool WordCloseDocument(bool saveChanges);
+bool WordQuit();
+/// The message of the last failed operation, for logs of the command-line tool and for tests.
+QString WordLastError();
+
+bool WordReadPageSetup(PageSetupRecord &record);
+bool WordWritePageSetup(const PageSetupRecord &record);
+bool WordSetLeftTopMargins(double left, double top);
+bool WordUsableArea(double &width, double &height);
+
+bool WordInsertDocumentText(const QString &text, bool atEnd);
+bool WordSelectionToStart();
+bool WordSelectionToEnd();
+bool WordNewPage();
+bool WordFind(const QString &text);
+bool WordFindWrapped(const QString &text);
+void WordReplaceAll(const QString &findText, const QString &replacement);
+void WordSetSelectedText(const QString &text);
+bool WordTypeText(const QString &text);
+bool WordInsertDateTime(const QString &format, bool asField);
+
+bool WordAddTable(int rows, int columns, int &index);
+bool WordAddTableInFrame(const ShapeRef &shape, int rows, int columns, int &index);
+bool WordSetCellText(int table, int row, int column, const QString &text);
+bool WordAddTableRow(int table);
+bool WordClearFrameTableBorders(const ShapeRef &shape, int table);
+bool WordShowGridlines(bool on);
+
+bool WordAddFrame(double left, double top, double width, double height, QString &name);
+bool WordSelectShape(const ShapeRef &shape);
+QString WordShapeName(const ShapeRef &shape);
+/// Shape type of the shape, 0 on failure (17 for a text box).
+int WordShapeType(const ShapeRef &shape);
+/// Number of shapes of the active document, 0 on failure.
+int WordShapeCount();
+bool WordCopyShape(const ShapeRef &shape, double &left, double &top);
+bool WordPasteFrame(double left, double top, QString &name);
+bool WordDuplicateShape(QString &name, double left, double top, double width, double height);
+bool WordInsertFrameText(const ShapeRef &shape, const QString &text, bool atEnd);
+bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double &width, double &height);
+bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double width, double height);
+bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height);
+bool WordSelectionInFrame();
