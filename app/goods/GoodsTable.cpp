@@ -194,14 +194,7 @@ void GoodsTable::DeleteRows(const std::vector<int> &rows)
         return;
     const int dataRows = m_rowCount - 1;
     if (int(rows.size()) >= dataRows) {
-        beginResetModel();
-        for (QStringList &column : m_columns) {
-            QString header = column[0];
-            column = emptyColumn(2);
-            column[0] = header;
-        }
-        m_rowCount = 2;
-        endResetModel();
+        shrinkToOneEmptyRow();
         return;
     }
     beginResetModel();
@@ -297,6 +290,38 @@ void GoodsTable::NoteCurrentCell(int col, int row)
 void GoodsTable::NoteSelection(const CellRect &rect)
 {
     m_selection = rect;
+}
+
+void GoodsTable::NextRow()
+{
+    const int row = std::clamp(m_selectRow, 1, m_rowCount - 1);
+    if (row >= m_rowCount - 1)
+        AddRow();
+    SelectCell(m_selectCol, row + 1);
+}
+
+void GoodsTable::AppendRow()
+{
+    AddRow();
+    SelectCell(m_selectCol, m_rowCount - 1);
+}
+
+void GoodsTable::shrinkToOneEmptyRow()
+{
+    beginResetModel();
+    for (QStringList &column : m_columns) {
+        QString header = column[0];
+        column = emptyColumn(2);
+        column[0] = header;
+    }
+    m_rowCount = 2;
+    endResetModel();
+}
+
+void GoodsTable::ClearTable()
+{
+    shrinkToOneEmptyRow();
+    SelectCell(std::min(m_selectCol, ColumnCount() - 1), 1);
 }
 
 bool GoodsTable::IsWholeNumber(const QString &text)

@@ -86,6 +86,15 @@ public:
     void NoteCurrentCell(int col, int row);
     void NoteSelection(const CellRect &rect);
 
+    // Row operations of the main window: they act on the selected row and leave it, and Cursor,
+    // on the row they make current, so writes after a record walk still reach the right row.
+    /// The next row becomes current; on the last row an empty row is appended first.
+    void NextRow();
+    /// Appends an empty row and makes it current.
+    void AppendRow();
+    /// Empties every data cell and shrinks the table to one empty data row, which becomes current.
+    void ClearTable();
+
     // Marks.
     static bool IsWholeNumber(const QString &text);
     /// A mark that is neither empty, "+", nor a whole number becomes "+".
@@ -126,6 +135,7 @@ signals:
 
 private:
     void resetMarksColumn();
+    void shrinkToOneEmptyRow();
     void notifyRowChanged(int row);
 
     std::vector<QStringList> m_columns;
