@@ -227,12 +227,16 @@ bool TMyStringGridCNN::edit(const QModelIndex &index, EditTrigger trigger, QEven
     if (trigger != QAbstractItemView::AllEditTriggers && trigger != QAbstractItemView::SelectedClicked
         && !m_editingOn)
         return false;
+    // The key that opens the editor is typed into it before the base class returns, so the text
+    // to put back is taken first.
+    const QString before = m_table && index.isValid() ? m_table->Cell(index.column(), index.row() + 1) : QString();
+    const bool wasEditing = state() == QAbstractItemView::EditingState;
     const bool opened = QTableView::edit(index, trigger, event);
-    if (opened && m_table && state() == QAbstractItemView::EditingState) {
+    if (opened && m_table && !wasEditing && state() == QAbstractItemView::EditingState) {
         m_hasRemembered = true;
         m_rememberedCol = index.column();
         m_rememberedRow = index.row() + 1;
-        m_rememberedText = m_table->Cell(m_rememberedCol, m_rememberedRow);
+        m_rememberedText = before;
     }
     return opened;
 }

@@ -324,6 +324,9 @@ QWidget *TCrMain_::createToolbarArea()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setFixedSize(50, 50);
+        QFont captionFont = button->font();
+        captionFont.setPixelSize(10);
+        button->setFont(captionFont);
         button->setEnabled(act->isEnabled());
         connect(button, &QToolButton::clicked, act, &QAction::trigger);
         connect(act, &QAction::enabledChanged, button, &QWidget::setEnabled);
@@ -367,7 +370,9 @@ QWidget *TCrMain_::createToolbarArea()
     m_templateList = new QComboBox(band2);
     m_templateList->setEditable(false);
     m_templateList->setMaxVisibleItems(15);
-    m_templateList->setFixedWidth(211);
+    m_templateList->setMinimumWidth(100);
+    m_templateList->setMaximumWidth(211);
+    m_templateList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_templateList->setToolTip(QStringLiteral("Выбор шаблона для печати ценников"));
     connect(m_templateList, &QComboBox::activated, this, [this] {
         m_grid->setFocus();
@@ -382,7 +387,6 @@ QWidget *TCrMain_::createToolbarArea()
     connect(designButton, &QToolButton::clicked, design, &QAction::trigger);
     connect(design, &QAction::enabledChanged, designButton, &QWidget::setEnabled);
     band2Layout->addWidget(designButton);
-    band2Layout->addStretch();
     bandsLayout->addWidget(band2);
 
     auto *band3 = new QWidget(bands);
@@ -611,9 +615,10 @@ void TCrMain_::ApplySettings()
     m_templateList->setCurrentIndex(TemplateIndexByName(names, m_tunes.GetString(DefaultTemplate)));
 
     const int state = m_tunes.GetInt(WindowState);
-    setGeometry(m_tunes.GetInt(WindowLeft), m_tunes.GetInt(WindowTop),
-                std::max(m_tunes.GetInt(WindowWidth), minimumWidth()),
-                std::max(m_tunes.GetInt(WindowHeight), minimumHeight()));
+    // Left and top place the window's frame; width and height size its inside, as collected.
+    move(m_tunes.GetInt(WindowLeft), m_tunes.GetInt(WindowTop));
+    resize(std::max(m_tunes.GetInt(WindowWidth), minimumWidth()),
+           std::max(m_tunes.GetInt(WindowHeight), minimumHeight()));
     if (state == 1)
         setWindowState(Qt::WindowMinimized);
     else if (state == 2)
@@ -650,11 +655,10 @@ void TCrMain_::CollectSettings()
     m_tunes.SetSetting(DefaultTemplate, m_templateList->currentIndex() < 0 ? QString() : m_templateList->currentText());
     const Qt::WindowStates states = windowState();
     m_tunes.SetSetting(WindowState, states & Qt::WindowMinimized ? 1 : (states & Qt::WindowMaximized ? 2 : 0));
-    const QRect box = geometry();
-    m_tunes.SetSetting(WindowLeft, box.x());
-    m_tunes.SetSetting(WindowTop, box.y());
-    m_tunes.SetSetting(WindowWidth, box.width());
-    m_tunes.SetSetting(WindowHeight, box.height());
+    m_tunes.SetSetting(WindowLeft, x());
+    m_tunes.SetSetting(WindowTop, y());
+    m_tunes.SetSetting(WindowWidth, width());
+    m_tunes.SetSetting(WindowHeight, height());
     m_tunes.SetSetting(TableColor, m_tableColour);
     const QFont font = m_grid->font();
     m_tunes.SetSetting(FontName, font.family());
@@ -721,8 +725,10 @@ bool TCrMain_::runCloseSequence()
         && !prompts().confirm(m_table.errorString()
                               + QStringLiteral("\nЗакрыть программу без сохранения таблицы?")))
         return false;
+    emit fileWritten(QStringLiteral("db.cnn"));
     CollectSettings();
-    m_tunes.WriteSettingsFile(ProgramDir::file(QStringLiteral("tune.txt")));
+    if (m_tunes.WriteSettingsFile(ProgramDir::file(QStringLiteral("tune.txt"))))
+        emit fileWritten(QStringLiteral("tune.txt"));
     return true;
 }
 

@@ -55,6 +55,10 @@ public:
     /// All actions by their menu captions, for wiring and tests.
     QAction *action(const QString &caption) const;
 
+signals:
+    /// A file of the close sequence was written ("db.cnn", "tune.txt"), in the order written.
+    void fileWritten(const QString &name);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
