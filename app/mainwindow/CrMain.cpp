@@ -1,6 +1,7 @@
 #include "CrMain.h"
 
 #include "app/goods/MyStringGridCNN.h"
+#include "app/mainwindow/CrTune.h"
 #include "app/mainwindow/TemplateList.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/prompts/MessageBoxPrompts.h"
@@ -225,6 +226,7 @@ void TCrMain_::createActions()
     wire(QStringLiteral("Файл/Закрыть"), [this] { close(); });
     wire(QStringLiteral("Таблица/Шрифт и цвет таблицы/Шрифт"), [this] { chooseTableFont(); });
     wire(QStringLiteral("Таблица/Шрифт и цвет таблицы/Цвет"), [this] { chooseTableColour(); });
+    wire(QStringLiteral("Сервис/Настройки программы"), [this] { OpenSettingsDialog(m_tunes, this); });
     wire(QStringLiteral("Помощь/Подсказки"), [this] { setHintsVisible(m_hintsAction->isChecked()); });
 }
 
