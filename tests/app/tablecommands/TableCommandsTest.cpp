@@ -79,11 +79,13 @@ TEST_P(CommandTest, ActsAsksAndUndoes)
     }
 }
 
-TEST_P(CommandTest, NoChangesNothing)
+class RefusedCommandTest : public CommandTest
+{
+};
+
+TEST_P(RefusedCommandTest, NoChangesNothing)
 {
     const CommandCase &c = GetParam();
-    if (!c.question)
-        GTEST_SKIP() << "asks nothing";
     prompts.confirmAnswer = false;
     select();
     (commands.*c.command)();
@@ -92,9 +94,9 @@ TEST_P(CommandTest, NoChangesNothing)
     EXPECT_EQ(progress.opened, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CommandTest,
-    testing::Values(
+const std::vector<CommandCase> &AllCommands()
+{
+    static const std::vector<CommandCase> cases{
         CommandCase{"DeleteColumn", &TableCommands::DeleteColumn, "Подтвердите удаление столбца!",
                     true, {1, 3, 1, 3}, {"|Цена", "+|30", "|", "3|", "+|"}},
         CommandCase{"DeleteRow", &TableCommands::DeleteRow, "Подтвердите удаление строки!", true,
@@ -133,8 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"|Имя|Цена", "+|Хлеб|30", "|   |", "3|Молоко|", "+||", "||"}},
         CommandCase{"ClearSelection", &TableCommands::ClearSelection,
                     "Очистить выделенную часть таблицы?", true, {0, 1, 1, 3},
-                    {"|Имя|Цена", "||30", "||", "||", "+||"}}),
-    [](const testing::TestParamInfo<CommandCase> &info) { return std::string(info.param.name); });
+                    {"|Имя|Цена", "||30", "||", "||", "+||"}}};
+    return cases;
+}
+
+std::vector<CommandCase> AskingCommands()
+{
+    std::vector<CommandCase> asking;
+    for (const CommandCase &c : AllCommands()) {
+        if (c.question)
+            asking.push_back(c);
+    }
+    return asking;
+}
+
+std::string CaseName(const testing::TestParamInfo<CommandCase> &info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(AllCommands()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Commands, RefusedCommandTest, testing::ValuesIn(AskingCommands()), CaseName);
 
 class TableCommandsTest : public testing::Test, public TableCommandsFixture
 {
