@@ -38,6 +38,7 @@ TCrClip_::TCrClip_(GoodsTable &preview, QList<PreviewHeader> headers, QWidget *p
     palette.setColor(QPalette::Window, Qt::white);
     m_instruction->setPalette(palette);
     m_instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_instruction->setIndent(4);
 
     m_paste->setDefault(true);
     m_cancel->setAutoDefault(false);
@@ -54,6 +55,7 @@ TCrClip_::TCrClip_(GoodsTable &preview, QList<PreviewHeader> headers, QWidget *p
     layout->addWidget(m_instruction);
     layout->addLayout(buttons);
     resize(800, 500);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 QString TCrClip_::InstructionText()
@@ -73,6 +75,5 @@ void TCrClip_::restoreHeaders()
 bool ClipboardPreviewWindow::show(GoodsTable &preview, const QList<PreviewHeader> &headers)
 {
     TCrClip_ window(preview, headers, m_owner);
-    window.setWindowState(window.windowState() | Qt::WindowMaximized);
     return window.exec() == QDialog::Accepted;
 }

@@ -13,7 +13,7 @@ class QPushButton;
 
 /// The clipboard preview: the copied cells under the goods table's saved field names. The user
 /// drags data columns under the right headers (the headers stay where they are, only the data
-/// moves) and may edit cells, then confirms with "Вставить".
+/// moves) and may edit cells, then confirms with "Вставить". It opens maximised.
 class TCrClip_ : public QDialog
 {
     Q_OBJECT
