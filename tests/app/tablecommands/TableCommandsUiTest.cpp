@@ -2,16 +2,20 @@
 #include "app/tablecommands/ClipboardImport.h"
 #include "app/tablecommands/CrClip.h"
 #include "app/tablecommands/CrMetka.h"
+#include "app/tablecommands/MainTableCommands.h"
 #include "app/tablecommands/QtClipboardText.h"
+#include "shared/prompts/Prompts.h"
 
 #include "TableTestSupport.h"
 #include "support/qtprinters.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -162,6 +166,33 @@ TEST(QtClipboardTextTest, BareLineFeedsBecomeCrLf)
     QtClipboardText clipboard;
     clipboard.setText(QStringLiteral("1\t2\r\n3\t4"));
     EXPECT_EQ(clipboard.text(), QStringLiteral("1\t2\r\n3\t4"));
+}
+
+TEST(MainTableCommandsTest, CommandsReachTheWindowsAndTheSystemClipboard)
+{
+    QTemporaryDir dir;
+    GoodsTable table;
+    Fill(table, {"|Имя|Цена", "+|а|1", "|б|2"});
+    ScriptedPrompts prompts;
+    MainTableCommands main(table, prompts, nullptr, [] { return true; },
+                           dir.filePath(QStringLiteral("Stek")), dir.filePath(QStringLiteral("db.cnn")));
+    bool undo = false;
+    QObject::connect(&main.snapshots(), &Snapshots::buttonsChanged, [&](bool u, bool) { undo = u; });
+    main.snapshots().InitSnapshots();
+
+    main.commands().DeleteMarkedRows();
+    EXPECT_EQ(Dump(table), Lines({"|Имя|Цена", "|б|2"}));
+    EXPECT_TRUE(undo);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+
+    table.NoteSelection({1, 1, 2, 1});
+    main.commands().CopySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("б\t2"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("в\n"));
+    table.SelectCell(1, 1);
+    main.commands().PasteFromClipboard();
+    EXPECT_EQ(Dump(table), Lines({"|Имя|Цена", "|в|2"}));
 }
 
 } // namespace
