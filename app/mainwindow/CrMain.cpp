@@ -2,6 +2,7 @@
 
 #include "app/goods/MyStringGridCNN.h"
 #include "app/mainwindow/CrTune.h"
+#include "app/tablecommands/MainTableCommands.h"
 #include "app/mainwindow/TemplateList.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/prompts/MessageBoxPrompts.h"
@@ -136,6 +137,7 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
     createStatusBar();
 
     // Creation: undo start, the designed size, the template list, the goods table, column 1.
+    wireTableCommands();
     resize(750, 500);
     FillTemplateList();
     loadTable();
@@ -228,6 +230,45 @@ void TCrMain_::createActions()
     wire(QStringLiteral("Таблица/Шрифт и цвет таблицы/Цвет"), [this] { chooseTableColour(); });
     wire(QStringLiteral("Сервис/Настройки программы"), [this] { OpenSettingsDialog(m_tunes, this); });
     wire(QStringLiteral("Помощь/Подсказки"), [this] { setHintsVisible(m_hintsAction->isChecked()); });
+}
+
+void TCrMain_::wireTableCommands()
+{
+    m_tableCommands = std::make_unique<MainTableCommands>(
+        m_table, *m_prompts, this, [this] { return m_tunes.GetBool(TuneKeys::NoMarkDialogs); },
+        ProgramDir::subdirectory(QStringLiteral("Stek")), ProgramDir::file(QStringLiteral("db.cnn")));
+    TableCommands &c = m_tableCommands->commands();
+    Snapshots &s = m_tableCommands->snapshots();
+    const std::pair<const char *, void (TableCommands::*)()> commands[] = {
+        {"Таблица/Добавить столбец", &TableCommands::AddColumn},
+        {"Таблица/Редактировать имя столбца", &TableCommands::RenameColumn},
+        {"Таблица/Удалить столбец", &TableCommands::DeleteColumn},
+        {"Таблица/Новая строка", &TableCommands::NewRow},
+        {"Таблица/Удалить строку", &TableCommands::DeleteRow},
+        {"Таблица/Удалить отмеченные строки", &TableCommands::DeleteMarkedRows},
+        {"Таблица/Удалить пустые строки", &TableCommands::DeleteEmptyRows},
+        {"Таблица/Удалить строки если в выбранном столбце пустые поля", &TableCommands::DeleteRowsEmptyInSelectedColumn},
+        {"Таблица/Удалить все строки", &TableCommands::DeleteAllRows},
+        {"Данные/Очистить таблицу", &TableCommands::ClearTable},
+        {"Данные/Очистить столбец", &TableCommands::ClearColumn},
+        {"Данные/Метки/Установить", &TableCommands::SetMarks},
+        {"Данные/Метки/Снять", &TableCommands::ClearMarks},
+        {"Данные/Метки/Инвертировать", &TableCommands::InvertMarks},
+        {"Данные/Метки/Напечатать более одного ценника", &TableCommands::SeveralCopies},
+        {"Данные/Вставить из буфера объмена", &TableCommands::PasteFromClipboard},
+        {"Контекст/Очистить", &TableCommands::ClearSelection},
+        {"Контекст/Копировать", &TableCommands::CopySelection},
+        {"Контекст/Вставить", &TableCommands::Paste},
+    };
+    for (const auto &[key, command] : commands)
+        wire(QString::fromUtf8(key), [&c, command] { (c.*command)(); });
+    wire(QStringLiteral("Кнопки/Отменить"), [&s] { s.Undo(); });
+    wire(QStringLiteral("Кнопки/Вернуть"), [&s] { s.Redo(); });
+    connect(&s, &Snapshots::buttonsChanged, this, [this](bool undo, bool redo) {
+        action(QStringLiteral("Кнопки/Отменить"))->setEnabled(undo);
+        action(QStringLiteral("Кнопки/Вернуть"))->setEnabled(redo);
+    });
+    s.InitSnapshots();
 }
 
 void TCrMain_::wire(const QString &key, std::function<void()> command)
@@ -540,8 +581,7 @@ bool TCrMain_::eventFilter(QObject *watched, QEvent *event)
 
 void TCrMain_::showContextMenu(const QPoint &pos)
 {
-    const QString clipboardText = QGuiApplication::clipboard()->text();
-    m_contextPaste->setEnabled(!clipboardText.isEmpty() && m_wired.contains(QStringLiteral("Контекст/Вставить")));
+    m_contextPaste->setEnabled(m_tableCommands->commands().CanPaste());
     m_contextMenu->popup(m_grid->viewport()->mapToGlobal(pos));
 }
 
@@ -731,6 +771,7 @@ bool TCrMain_::runCloseSequence()
     CollectSettings();
     if (m_tunes.WriteSettingsFile(ProgramDir::file(QStringLiteral("tune.txt"))))
         emit fileWritten(QStringLiteral("tune.txt"));
+    m_tableCommands->snapshots().DeleteSnapshots();
     return true;
 }
 

@@ -18,6 +18,7 @@ class QSplitter;
 class QToolButton;
 class Prompts;
 class TMyStringGridCNN;
+class MainTableCommands;
 
 /// The main window: the goods table in the middle, the toolbar bands above it, the hint panel
 /// on the left, the status bar below, and the menus through which every command is reached.
@@ -34,6 +35,7 @@ public:
     GoodsTable &table() { return m_table; }
     TMyStringGridCNN *grid() const { return m_grid; }
     TTunes &tunes() { return m_tunes; }
+    MainTableCommands &tableCommands() { return *m_tableCommands; }
     QComboBox *templateList() const { return m_templateList; }
     QWidget *hintPanel() const { return m_hintPanel; }
     QAction *hintsAction() const { return m_hintsAction; }
@@ -66,6 +68,7 @@ protected:
 
 private:
     void createActions();
+    void wireTableCommands();
     void createMenus();
     QWidget *createToolbarArea();
     QWidget *createHintPanel();
@@ -107,6 +110,7 @@ private:
     QToolButton *m_redoButton = nullptr;
     std::vector<std::pair<QString, QAction *>> m_actions;
     QSet<QString> m_wired;
+    std::unique_ptr<MainTableCommands> m_tableCommands;
 
     bool m_shown = false;
     bool m_closed = false;

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -216,4 +218,39 @@ TEST_F(CrMainTest, TypedLettersInTheMarksColumnBecomePlus)
     type(window, QStringLiteral("7"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("7"));
+}
+
+TEST_F(CrMainTest, RecordedCommandsCanBeUndoneAndCloseEmptiesTheStack)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QAction *undo = window.action(QStringLiteral("Кнопки/Отменить"));
+    QAction *redo = window.action(QStringLiteral("Кнопки/Вернуть"));
+    EXPECT_FALSE(undo->isEnabled());
+    window.action(QStringLiteral("Данные/Очистить таблицу"))->trigger();
+    EXPECT_EQ(window.table().Cell(1, 1), QString());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Хлеб"));
+    EXPECT_TRUE(redo->isEnabled());
+    window.close();
+    EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("Stek"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CrMainTest, ContextPasteFollowsTheClipboard)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QAction *paste = window.action(QStringLiteral("Контекст/Вставить"));
+    QApplication::clipboard()->clear();
+    window.grid()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(paste->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    window.grid()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(paste->isEnabled());
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            menu->close();
+    }
 }
