@@ -1,0 +1,52 @@
+#include "TableFinder.h"
+
+#include "app/goods/GoodsTable.h"
+
+TableFinder::TableFinder(GoodsTable &table, const QLocale &locale)
+    : m_table(table)
+    , m_locale(locale)
+    , m_column(table.SelectCol())
+{
+}
+
+bool TableFinder::Matches(const QString &cell, const QString &text) const
+{
+    if (m_caseSensitive)
+        return cell.contains(text);
+    return m_locale.toUpper(cell).contains(m_locale.toUpper(text));
+}
+
+int TableFinder::search(const QString &text, int from, int to, int step) const
+{
+    const QString needle = m_caseSensitive ? text : m_locale.toUpper(text);
+    for (int row = from; step > 0 ? row <= to : row >= to; row += step) {
+        const QString &cell = m_table.Cell(m_column, row);
+        if (m_caseSensitive ? cell.contains(needle) : m_locale.toUpper(cell).contains(needle))
+            return row;
+    }
+    return -1;
+}
+
+void TableFinder::makeCurrent(int row)
+{
+    if (row >= 1)
+        m_table.SelectCell(m_table.SelectCol(), row);
+    m_position = m_table.SelectRow();
+}
+
+void TableFinder::TextChanged(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    makeCurrent(search(text, 1, m_table.RowCount() - 1, +1));
+}
+
+void TableFinder::FindNext(const QString &text, Direction direction)
+{
+    if (text.isEmpty())
+        return;
+    const int found = direction == Direction::Down
+        ? search(text, m_position + 1, m_table.RowCount() - 1, +1)
+        : search(text, m_position - 1, 1, -1);
+    makeCurrent(found);
+}
