@@ -58,6 +58,10 @@ TCrAbout_::TCrAbout_(const HelpLinks &links, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle(QStringLiteral("О программе"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPixelSize(11);
+    setFont(font);
     QPalette silver = palette();
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(silver);
@@ -74,7 +78,8 @@ TCrAbout_::TCrAbout_(const HelpLinks &links, QWidget *parent)
     auto *logo = new QLabel(logoText(), this);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setTextFormat(Qt::RichText);
-    QFont logoFont(QStringLiteral("Arial"));
+    QFont logoFont;
+    logoFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     logoFont.setPixelSize(34);
     logoFont.setBold(true);
     logo->setFont(logoFont);

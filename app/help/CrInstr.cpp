@@ -18,7 +18,8 @@ constexpr int LineHeight = 45;
 
 QFont tahoma(int pixelSize, bool bold = false)
 {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

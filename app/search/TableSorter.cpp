@@ -59,16 +59,17 @@ void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &pr
     }
     progress.reset();
 
-    std::vector<QStringList> columns = table.Columns();
+    // Cells are implicitly shared: copying one into its new place copies no text.
+    const std::vector<QStringList> &columns = table.Columns();
     std::vector<QStringList> sorted(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
         sorted[c].reserve(rowCount);
-        sorted[c].append(std::move(columns[c][0]));
+        sorted[c].append(columns[c][0]);
     }
     for (int p = 0; p < dataRows; ++p) {
         const int from = order[p] + 1;
         for (std::size_t c = 0; c < columns.size(); ++c)
-            sorted[c].append(std::move(columns[c][from]));
+            sorted[c].append(columns[c][from]);
         progress.step();
     }
     progress.reset();

@@ -2,6 +2,7 @@
 
 #include "shared/statictext/TMyStaticText.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -48,7 +49,9 @@ TCrHelpH_::TCrHelpH_(QWidget *parent)
     m_text = new TMyStaticText(this);
     m_text->setObjectName(QStringLiteral("helpText"));
     m_text->setBevel(false);
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font;
+    // Where Tahoma is missing, Liberation Sans is the closest in width.
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(11);
     m_text->setFont(font);
     m_text->setLCaption(Paragraphs());
@@ -66,8 +69,21 @@ TCrHelpH_::TCrHelpH_(QWidget *parent)
     layout->addLayout(buttons);
 
     setFixedSize(ClientWidth, ClientHeight);
+    fitText();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TCrHelpH_::fitText()
+{
+    // The window keeps its size; a wider substitute font must not cut the last paragraph off.
+    layout()->activate();
+    QFont font = m_text->font();
+    while (font.pixelSize() > 8
+           && m_text->DrawnLines().size() * QFontMetrics(font).height() > m_text->height()) {
+        font.setPixelSize(font.pixelSize() - 1);
+        m_text->setFont(font);
+    }
 }
 
 void ShowTemplateHelp(QWidget *parent)

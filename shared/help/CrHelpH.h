@@ -16,6 +16,8 @@ public:
     static QStringList Paragraphs();
 
 private:
+    void fitText();
+
     TMyStaticText *m_text = nullptr;
 };
 

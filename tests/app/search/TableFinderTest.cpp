@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, MatchTest, testing::Values(
     MatchCase{"молоко топлёное", "ТОПЛЁН", false, true},
     MatchCase{"молоко топлёное", "топлен", false, false},
     MatchCase{"Кефир", "кефир 1%", false, false},
-    MatchCase{"", "а", false, false}));
+    MatchCase{"", "а", false, false}),
+    [](const testing::TestParamInfo<MatchCase> &info) { return "Case" + std::to_string(info.index); });
 
 TEST(TableFinderTest, TypingFindsTheFirstMatchFromRowOne)
 {

@@ -118,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(Clicks, SortDirectionTest, testing::Values(
     DirectionCase{{2, 1}, false},
     DirectionCase{{0}, true},        // the first sort of the marks column in a run
     DirectionCase{{0, 0}, false},
-    DirectionCase{{1, 0}, false}));
+    DirectionCase{{1, 0}, false}),
+    [](const testing::TestParamInfo<DirectionCase> &info) {
+        std::string name = "Clicks";
+        for (int col : info.param.clicks)
+            name += "_" + std::to_string(col);
+        return name;
+    });
 
 TEST(TableSorterTest, DigitsCompareAsText)
 {
