@@ -38,9 +38,11 @@ private:
     /// First matching data row in [from, to] walking by step (+1 or -1), or -1.
     int search(const QString &text, int from, int to, int step) const;
     void makeCurrent(int row);
+    QString capitals(const QString &text) const;
 
     GoodsTable &m_table;
     QLocale m_locale;
+    bool m_localeCapitals = false;
     int m_column = 1;
     int m_position = 0;
     bool m_caseSensitive = false;
