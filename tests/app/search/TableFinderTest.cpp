@@ -39,6 +39,11 @@ struct MatchCase
     bool matches;
 };
 
+void PrintTo(const MatchCase &c, std::ostream *os)
+{
+    *os << '"' << c.cell << "\" / \"" << c.text << (c.caseSensitive ? "\" case" : "\"");
+}
+
 class MatchTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchTest, ContainsWithOrWithoutCase)

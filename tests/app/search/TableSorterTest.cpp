@@ -90,6 +90,13 @@ struct DirectionCase
     bool descending;
 };
 
+void PrintTo(const DirectionCase &c, std::ostream *os)
+{
+    *os << "clicks";
+    for (int col : c.clicks)
+        *os << ' ' << col;
+}
+
 class SortDirectionTest : public testing::TestWithParam<DirectionCase> {};
 
 TEST_P(SortDirectionTest, FollowsTheClickedColumns)

@@ -26,6 +26,11 @@ struct BreakCase
     std::vector<const char *> pieces;
 };
 
+void PrintTo(const BreakCase &c, std::ostream *os)
+{
+    *os << '"' << c.line << "\" at " << c.width;
+}
+
 class BreakLinesTest : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(BreakLinesTest, BreaksAtBlanks)
