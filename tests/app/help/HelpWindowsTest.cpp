@@ -161,14 +161,4 @@ TEST(HelpWindowsTest, GuideOpensOnlyWhenItIsThere)
     EXPECT_EQ(recorder.urls[0].toLocalFile(), QFileInfo(guide).absoluteFilePath());
 }
 
-int main(int argc, char **argv)
-{
-    // Test discovery runs the executable without the test environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 #include "HelpWindowsTest.moc"

@@ -134,13 +134,3 @@ TEST(FindDialogTest, FindNextAndCaseBoxDriveTheSearch)
     });
     EXPECT_EQ(table.SelectRow(), 1);
 }
-
-int main(int argc, char **argv)
-{
-    // Test discovery runs the executable without the test environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
