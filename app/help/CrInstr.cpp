@@ -141,6 +141,7 @@ QWidget *TCrInstr_::line(const QString &text, const QList<QWidget *> &after, boo
     auto *row = new QWidget(this);
     auto *label = new TMyStaticText(row);
     label->setBevel(false);
+    label->setAlignment(Qt::AlignLeft);
     label->setFont(tahoma(19));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, Navy);

@@ -49,6 +49,7 @@ TCrHelpH_::TCrHelpH_(QWidget *parent)
     m_text = new TMyStaticText(this);
     m_text->setObjectName(QStringLiteral("helpText"));
     m_text->setBevel(false);
+    m_text->setAlignment(Qt::AlignLeft);
     QFont font;
     // Where Tahoma is missing, Liberation Sans is the closest in width.
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});

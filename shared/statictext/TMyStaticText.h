@@ -14,7 +14,8 @@ QStringList BreakLines(const QString &line, int width,
 
 /// The word-wrapping multi-line label of the help texts: each entry of LCaption is a paragraph,
 /// drawn from the top with the control's font, broken at blanks to the control's width, one
-/// font height per drawn line; what does not fit below is cut off. White and sunken by default.
+/// font height per drawn line; what does not fit below is cut off. White, sunken and centred by
+/// default, as a panel is; the help windows ask for left alignment and no bevel.
 class TMyStaticText : public QFrame
 {
     Q_OBJECT
@@ -41,5 +42,5 @@ protected:
 
 private:
     QStringList m_lines;
-    Qt::Alignment m_alignment = Qt::AlignLeft;
+    Qt::Alignment m_alignment = Qt::AlignHCenter;
 };

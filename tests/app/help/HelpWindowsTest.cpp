@@ -51,11 +51,14 @@ QPushButton *button(QWidget *window, const QString &text)
     return nullptr;
 }
 
+/// The lines of every multi-line label; each must be left aligned, as the help texts are.
 QStringList staticTexts(QWidget *window)
 {
     QStringList lines;
-    for (TMyStaticText *text : window->findChildren<TMyStaticText *>())
+    for (TMyStaticText *text : window->findChildren<TMyStaticText *>()) {
+        EXPECT_EQ(text->alignment(), Qt::AlignLeft);
         lines << text->LCaption();
+    }
     return lines;
 }
 

@@ -62,7 +62,7 @@ TEST(TMyStaticTextTest, WhiteAndSunkenByDefaultAndDrawsTheBrokenLines)
     TMyStaticText text;
     EXPECT_EQ(text.palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(text.frameShadow(), QFrame::Sunken);
-    EXPECT_EQ(text.alignment(), Qt::AlignLeft);
+    EXPECT_EQ(text.alignment(), Qt::AlignHCenter);
 
     const QStringList lines = {QStringLiteral("Первая строка"),
                                QStringLiteral("вторая строка подлиннее первой, с запятой")};
@@ -76,7 +76,7 @@ TEST(TMyStaticTextTest, WhiteAndSunkenByDefaultAndDrawsTheBrokenLines)
     EXPECT_EQ(drawn[1], QStringLiteral("вторая строка "));
     EXPECT_EQ(drawn.mid(1).join(QString()), lines[1]);
 
-    text.setAlignment(Qt::AlignHCenter);
+    text.setAlignment(Qt::AlignRight);
     const QPixmap picture = text.grab();
     EXPECT_FALSE(picture.isNull());
 }
