@@ -2,7 +2,11 @@
 
 #include "app/goods/MyStringGridCNN.h"
 #include "app/mainwindow/CrTune.h"
+#include "app/help/HelpCommands.h"
+#include "app/search/CrFind.h"
+#include "app/search/TableSorter.h"
 #include "app/tablecommands/MainTableCommands.h"
+#include "shared/progress/ProgressWindows.h"
 #include "app/mainwindow/TemplateList.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/prompts/MessageBoxPrompts.h"
@@ -96,6 +100,7 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
     : QMainWindow(parent)
     , m_ownPrompts(prompts ? nullptr : std::make_unique<MessageBoxPrompts>(this))
     , m_prompts(prompts ? prompts : m_ownPrompts.get())
+    , m_sorter(std::make_unique<TableSorter>())
 {
     setWindowTitle(Caption);
     setMinimumSize(700, 400);
@@ -122,6 +127,10 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
     connect(m_grid, &QWidget::customContextMenuRequested, this, &TCrMain_::showContextMenu);
     connect(m_grid, &TMyStringGridCNN::insertReleased, this, &TCrMain_::ToggleMark);
     connect(m_grid, &TMyStringGridCNN::cellDoubleClicked, this, [this] { MarkOrAskCopies(); });
+    connect(m_grid, &TMyStringGridCNN::headerClicked, this, [this](int col) {
+        WindowProgress progress;
+        m_sorter->SortByColumn(m_table, col, progress);
+    });
     connect(m_grid, &TMyStringGridCNN::cellEdited, this, [this](int, int) {
         m_table.TidyMark(m_table.SelectRow());
     });
@@ -228,6 +237,12 @@ void TCrMain_::createActions()
     wire(QStringLiteral("Файл/Закрыть"), [this] { close(); });
     wire(QStringLiteral("Таблица/Шрифт и цвет таблицы/Шрифт"), [this] { chooseTableFont(); });
     wire(QStringLiteral("Таблица/Шрифт и цвет таблицы/Цвет"), [this] { chooseTableColour(); });
+    wire(QStringLiteral("Данные/Поиск"), [this] { RunFindCommand(m_table, this); });
+    wire(QStringLiteral("Помощь/Инструкция пользователю (коротко)"), [this] { ShowShortInstructions(this); });
+    wire(QStringLiteral("Помощь/Инструкция пользователю (подробно)"), [] { OpenGuide(ProgramDir::path()); });
+    wire(QStringLiteral("Помощь/Задать вопрос автору"), [] { MailToAuthor(); });
+    wire(QStringLiteral("Помощь/Получить новую версию программы"), [] { OpenNewVersionPage(); });
+    wire(QStringLiteral("Помощь/О программе"), [this] { ShowAbout(this); });
     wire(QStringLiteral("Сервис/Настройки программы"), [this] { OpenSettingsDialog(m_tunes, this); });
     wire(QStringLiteral("Помощь/Подсказки"), [this] { setHintsVisible(m_hintsAction->isChecked()); });
 }

@@ -19,6 +19,7 @@ class QToolButton;
 class Prompts;
 class TMyStringGridCNN;
 class MainTableCommands;
+class TableSorter;
 
 /// The main window: the goods table in the middle, the toolbar bands above it, the hint panel
 /// on the left, the status bar below, and the menus through which every command is reached.
@@ -111,6 +112,7 @@ private:
     std::vector<std::pair<QString, QAction *>> m_actions;
     QSet<QString> m_wired;
     std::unique_ptr<MainTableCommands> m_tableCommands;
+    std::unique_ptr<TableSorter> m_sorter;
 
     bool m_shown = false;
     bool m_closed = false;

@@ -254,3 +254,17 @@ TEST_F(CrMainTest, ContextPasteFollowsTheClipboard)
             menu->close();
     }
 }
+
+TEST_F(CrMainTest, HeaderClickSortsAndAgainReverses)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QHeaderView *header = window.grid()->horizontalHeader();
+    const QPoint onName(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Сыр"));
+    EXPECT_EQ(window.table().Cell(1, 3), QStringLiteral("Чай"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Чай"));
+    EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("3"));
+}
