@@ -383,7 +383,7 @@ QWidget *TCrMain_::createToolbarArea()
         button->setAutoRaise(true);
         button->setFixedSize(50, 50);
         QFont captionFont = button->font();
-        captionFont.setPixelSize(10);
+        captionFont.setPixelSize(9);
         button->setFont(captionFont);
         button->setEnabled(act->isEnabled());
         connect(button, &QToolButton::clicked, act, &QAction::trigger);
