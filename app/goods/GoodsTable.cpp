@@ -316,6 +316,14 @@ void GoodsTable::ClearTable()
     SelectCell(std::min(m_selectCol, ColumnCount() - 1), 1);
 }
 
+void GoodsTable::KeepSelectionInside()
+{
+    const int col = std::clamp(m_selectCol, 0, ColumnCount() - 1);
+    const int row = std::clamp(m_selectRow, 1, m_rowCount - 1);
+    if (col != m_selectCol || row != m_selectRow)
+        SelectCell(col, row);
+}
+
 bool GoodsTable::IsWholeNumber(const QString &text)
 {
     qsizetype i = 0;

@@ -85,6 +85,9 @@ public:
     /// Called by the grid when the user moves the current cell or the selection.
     void NoteCurrentCell(int col, int row);
     void NoteSelection(const CellRect &rect);
+    /// After the table changed shape, makes the nearest cell inside it current when the selected
+    /// one is gone, so the next command addresses a cell that exists.
+    void KeepSelectionInside();
 
     // Row operations of the main window: they act on the selected row and leave it, and Cursor,
     // on the row they make current, so writes after a record walk still reach the right row.

@@ -4,18 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-void keepSelectionInside(GoodsTable &table)
-{
-    const int col = std::clamp(table.SelectCol(), 0, table.ColumnCount() - 1);
-    const int row = std::clamp(table.SelectRow(), 1, table.RowCount() - 1);
-    if (col != table.SelectCol() || row != table.SelectRow())
-        table.SelectCell(col, row);
-}
-
-} // namespace
-
 ClipboardImport::ClipboardImport(const QString &dataFilePath, const GoodsTable &current)
 {
     const bool saved = QFileInfo::exists(dataFilePath) && m_preview.LoadFromFile(dataFilePath);
@@ -96,7 +84,7 @@ void ClipboardImport::ApplyHeaders(GoodsTable &preview, const QList<PreviewHeade
 
 void ClipboardImport::WriteSingleColumn(GoodsTable &goods) const
 {
-    keepSelectionInside(goods);
+    goods.KeepSelectionInside();
     for (int r = 1; r <= m_dataRows; ++r) {
         goods.SetCell(goods.SelectCol(), goods.SelectRow(), m_preview.Cell(1, r));
         if (r < m_dataRows)
@@ -106,7 +94,7 @@ void ClipboardImport::WriteSingleColumn(GoodsTable &goods) const
 
 void ClipboardImport::WritePreview(GoodsTable &goods) const
 {
-    keepSelectionInside(goods);
+    goods.KeepSelectionInside();
     // Every preview column is offered, not only the first ColumnCount() of the goods table: a
     // field deleted since the last save shifts the saved layout, and the columns to its right
     // would otherwise be lost.

@@ -12,16 +12,6 @@ namespace {
 const QLatin1String Prefix("stk_");
 const QLatin1String Suffix(".stk");
 
-// A load may replace the table with one of another shape; the selected cell has to stay inside
-// it, or the next command would address a row or column that is gone.
-void keepSelectionInside(GoodsTable &table)
-{
-    const int col = std::clamp(table.SelectCol(), 0, table.ColumnCount() - 1);
-    const int row = std::clamp(table.SelectRow(), 1, table.RowCount() - 1);
-    if (col != table.SelectCol() || row != table.SelectRow())
-        table.SelectCell(col, row);
-}
-
 } // namespace
 
 Snapshots::Snapshots(GoodsTable &table, const QString &directory, QObject *parent)
@@ -128,7 +118,7 @@ void Snapshots::loadEntry()
 {
     // A missing or damaged file leaves the cells as they are (LoadFromFile refuses it).
     m_table.LoadFromFile(filePath(m_list.at(m_position)));
-    keepSelectionInside(m_table);
+    m_table.KeepSelectionInside();
 }
 
 void Snapshots::Undo()

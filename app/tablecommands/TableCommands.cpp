@@ -56,16 +56,6 @@ bool TableCommands::IsBlank(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
 }
 
-// Undo loads and row deletions can leave the selected cell outside the table; the commands
-// address the table through it, so it is pulled back in first.
-void TableCommands::keepSelectionInside()
-{
-    const int col = std::clamp(m_table.SelectCol(), 0, m_table.ColumnCount() - 1);
-    const int row = std::clamp(m_table.SelectRow(), 1, m_table.RowCount() - 1);
-    if (col != m_table.SelectCol() || row != m_table.SelectRow())
-        m_table.SelectCell(col, row);
-}
-
 void TableCommands::AddColumn()
 {
     QString name;
@@ -80,7 +70,7 @@ void TableCommands::AddColumn()
 
 void TableCommands::RenameColumn()
 {
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     if (m_table.ColumnCount() < 2) {
         m_prompts.inform(Texts::NoFieldColumn());
         return;
@@ -101,7 +91,7 @@ void TableCommands::RenameColumn()
 
 void TableCommands::DeleteColumn()
 {
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     if (m_table.SelectCol() == 0) {
         m_prompts.inform(Texts::MarksColumnNotDeletable());
         return;
@@ -110,7 +100,7 @@ void TableCommands::DeleteColumn()
         return;
     m_snapshots.BeginChange();
     m_table.DeleteColumn(m_table.SelectCol());
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     m_snapshots.EndChange();
 }
 
@@ -121,12 +111,12 @@ void TableCommands::NewRow()
 
 void TableCommands::DeleteRow()
 {
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     if (!m_prompts.confirm(QStringLiteral("Подтвердите удаление строки!")))
         return;
     m_snapshots.BeginChange();
     m_table.DeleteRow(m_table.SelectRow());
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     m_snapshots.EndChange();
 }
 
@@ -150,7 +140,7 @@ bool TableCommands::rowMeets(RowCondition condition, int row, int selectedCol) c
 void TableCommands::deleteRowsWhere(RowCondition condition, const QString &question,
                                     const QString &title)
 {
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     if (!m_prompts.confirm(question))
         return;
     m_snapshots.BeginChange();
@@ -212,7 +202,7 @@ void TableCommands::ClearTable()
 
 void TableCommands::ClearColumn()
 {
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     if (!m_prompts.confirm(ClearDataQuestion))
         return;
     m_snapshots.BeginChange();
@@ -250,7 +240,7 @@ void TableCommands::InvertMarks()
 
 void TableCommands::SeveralCopies()
 {
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     const std::optional<int> copies = m_copies.askCopies();
     if (!copies)
         return;
@@ -326,7 +316,7 @@ void TableCommands::PasteText(GoodsTable &table, const QString &text, int col, i
 
 void TableCommands::Paste()
 {
-    keepSelectionInside();
+    m_table.KeepSelectionInside();
     m_snapshots.BeginChange();
     PasteText(m_table, m_clipboard.text(), m_table.SelectCol(), m_table.SelectRow());
     m_snapshots.EndChange();

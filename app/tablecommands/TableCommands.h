@@ -87,7 +87,6 @@ private:
     void deleteRowsWhere(RowCondition condition, const QString &question, const QString &title);
     bool rowMeets(RowCondition condition, int row, int selectedCol) const;
     void writeAllMarks(const QString &mark);
-    void keepSelectionInside();
 
     GoodsTable &m_table;
     Snapshots &m_snapshots;
