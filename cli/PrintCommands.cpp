@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -45,7 +46,8 @@ public:
     explicit StreamProgress(QTextStream &err) : m_err(err) {}
     void open(int maximum, const QString &) override
     {
-        m_maximum = maximum;
+        // The run's outer bar counts the header row too; the lines count data rows.
+        m_maximum = maximum > 1 ? maximum - 1 : 1;
         m_position = 0;
         m_pass = 1;
         m_shown = -1;
@@ -53,7 +55,7 @@ public:
     void step() override
     {
         ++m_position;
-        const int tenth = m_maximum > 0 ? int(qint64(m_position) * 10 / m_maximum) : 10;
+        const int tenth = int(qint64(std::min(m_position, m_maximum)) * 10 / m_maximum);
         if (tenth != m_shown) {
             m_shown = tenth;
             m_err << (m_pass == 1 ? "Размещение ценников: " : "Заполнение ценников: ") << tenth * 10 << "%"

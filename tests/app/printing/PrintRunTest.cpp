@@ -108,9 +108,9 @@ TEST_F(PrintRunTest, MarkedRowsGiveTheirCopiesInTableOrder)
                       {QStringLiteral("0"), QStringLiteral("Ноль"), QStringLiteral("2"), QStringLiteral("шт"), QStringLiteral("2")},
                       {QStringLiteral("да"), QStringLiteral("Сахар"), QStringLiteral("не число"), QStringLiteral("кг"), QStringLiteral("2002")}});
     const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
-    ASSERT_EQ(print(path), PrintStatus::Printed) << error;
+    ASSERT_EQ(print(path), PrintStatus::Printed) << error.toStdString();
     EXPECT_EQ(tags, 5);
-    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
 
     const Output out = readOutput(dir.outputPath());
     ASSERT_EQ(out.count, 5);
@@ -176,7 +176,7 @@ TEST_F(PrintRunTest, SelectedRowsPrintWhetherMarkedOrNot)
     rows[8][0] = QStringLiteral("+");  // row 9, outside the selection
     fillGoods(table, rows);
     const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
-    ASSERT_EQ(print(path, PrintMode::SelectedRows, 5, 8), PrintStatus::Printed) << error;
+    ASSERT_EQ(print(path, PrintMode::SelectedRows, 5, 8), PrintStatus::Printed) << error.toStdString();
     const Output out = readOutput(dir.outputPath());
     ASSERT_EQ(out.count, 4);
     const char *expected[] = {"Товар 5", "Товар 5", "Товар 6", "Товар 8"};
@@ -218,7 +218,7 @@ TEST_F(PrintRunTest, FirmNameMarkerRulesAndPlaceholders)
     const QString two = makeTemplate(dir, "tag_basic.docx", QStringLiteral("two.doc"),
                                      {{QStringLiteral("Товар:"), QStringLiteral("###f&")},
                                       {QStringLiteral("Цена:"), QStringLiteral("<> <Нет поля> <Код>/<Код>")}});
-    ASSERT_EQ(print(two), PrintStatus::Printed) << error;
+    ASSERT_EQ(print(two), PrintStatus::Printed) << error.toStdString();
     Output out = readOutput(dir.outputPath());
     ASSERT_EQ(out.count, 2);
     for (const QString &text : out.texts) {
@@ -231,7 +231,7 @@ TEST_F(PrintRunTest, FirmNameMarkerRulesAndPlaceholders)
     // No marker: the firm name goes in front of the frame's first text, nothing between.
     const QString none = makeTemplate(dir, "tag_basic.docx", QStringLiteral("none.doc"),
                                       {{QStringLiteral("###f&"), QString()}});
-    ASSERT_EQ(print(none), PrintStatus::Printed) << error;
+    ASSERT_EQ(print(none), PrintStatus::Printed) << error.toStdString();
     out = readOutput(dir.outputPath());
     ASSERT_EQ(out.count, 2);
     for (const QString &text : out.texts)
@@ -244,7 +244,7 @@ TEST_F(PrintRunTest, FullPageStartsTheNextAtTheFirstPosition)
     // (150 + 150 + 150 + 150 = 600), V = 769.9 holds rows at 10, 90, ..., 650 (9 rows).
     fillGoods(table, {{QStringLiteral("11"), QStringLiteral("Хлеб"), QStringLiteral("45"), QStringLiteral("шт")}});
     const QString path = dir.addTemplate(fixture("tag_merged.docx"), QStringLiteral("merged.doc"));
-    ASSERT_EQ(print(path), PrintStatus::Printed) << error;
+    ASSERT_EQ(print(path), PrintStatus::Printed) << error.toStdString();
     const Output out = readOutput(dir.outputPath());
     ASSERT_EQ(out.count, 11);
     const TagLayout layout{523.3, 769.9, 150, 10};
