@@ -236,6 +236,17 @@ TEST_F(PrintRunTest, FirmNameMarkerRulesAndPlaceholders)
     ASSERT_EQ(out.count, 2);
     for (const QString &text : out.texts)
         EXPECT_TRUE(text.startsWith(Firm + QStringLiteral("Товар:"))) << text.toStdString();
+
+    // A firm name holding the marker itself loses it like any further marker, and the run ends.
+    PrintRun run(table, formats, prompts, progress);
+    PrintJob job;
+    job.templatePath = two;
+    job.firmName = QStringLiteral("А###f&Б");
+    job.outputPath = dir.outputPath();
+    ASSERT_EQ(run.run(job), PrintStatus::Printed);
+    out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 2);
+    EXPECT_TRUE(out.texts[0].startsWith(QStringLiteral("АБ"))) << out.texts[0].toStdString();
 }
 
 TEST_F(PrintRunTest, FullPageStartsTheNextAtTheFirstPosition)
