@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -471,19 +473,14 @@ struct StoryText
     }
 };
 
-bool skippedInText(xml_node node)
+bool skippedInText(std::string_view name)
 {
-    static const char *const skipped[] = {"w:pPr", "w:rPr", "w:instrText", "w:delText", "w:drawing", "w:pict",
-                                          "w:txbxContent", "w:object", "w:sectPr", "w:tblPr", "w:trPr",
-                                          "w:tcPr", "w:tblGrid", "w:del", "w:moveFrom", "mc:Fallback",
-                                          "w:fldChar", "w:footnoteReference", "w:endnoteReference",
-                                          "w:commentReference", "w:bookmarkStart", "w:bookmarkEnd",
-                                          "w:proofErr", "w:lastRenderedPageBreak", "w:sdtPr", "w:sdtEndPr"};
-    for (const char *name : skipped) {
-        if (std::strcmp(node.name(), name) == 0)
-            return true;
-    }
-    return false;
+    static const std::unordered_set<std::string_view> skipped = {
+        "w:pPr", "w:rPr", "w:instrText", "w:delText", "w:drawing", "w:pict", "w:txbxContent", "w:object",
+        "w:sectPr", "w:tblPr", "w:trPr", "w:tcPr", "w:tblGrid", "w:del", "w:moveFrom", "mc:Fallback",
+        "w:fldChar", "w:footnoteReference", "w:endnoteReference", "w:commentReference", "w:bookmarkStart",
+        "w:bookmarkEnd", "w:proofErr", "w:lastRenderedPageBreak", "w:sdtPr", "w:sdtEndPr"};
+    return skipped.count(name) != 0;
 }
 
 void appendPiece(StoryText &story, Piece::Kind kind, xml_node node, xml_node run, xml_node paragraph,
@@ -496,26 +493,28 @@ void appendPiece(StoryText &story, Piece::Kind kind, xml_node node, xml_node run
 void collectText(xml_node parent, StoryText &story, xml_node paragraph, xml_node run)
 {
     for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || skippedInText(c))
+        if (c.type() != pugi::node_element)
             continue;
-        const char *name = c.name();
-        if (std::strcmp(name, "w:p") == 0) {
+        const std::string_view name(c.name());
+        if (name == "w:p") {
             collectText(c, story, c, {});
             appendPiece(story, Piece::ParagraphEnd, c, {}, c, QStringLiteral("\r"));
-        } else if (std::strcmp(name, "w:r") == 0) {
+        } else if (name == "w:r") {
             collectText(c, story, paragraph, c);
-        } else if (run && std::strcmp(name, "w:t") == 0) {
+        } else if (run && name == "w:t") {
             const QString text = qs(c.child_value());
             if (!text.isEmpty())
                 appendPiece(story, Piece::Text, c, run, paragraph, text);
-        } else if (run && std::strcmp(name, "w:tab") == 0) {
+        } else if (skippedInText(name)) {
+            continue;
+        } else if (run && name == "w:tab") {
             appendPiece(story, Piece::Symbol, c, run, paragraph, QStringLiteral("\t"));
-        } else if (run && (std::strcmp(name, "w:br") == 0 || std::strcmp(name, "w:cr") == 0)) {
+        } else if (run && (name == "w:br" || name == "w:cr")) {
             const bool page = std::strcmp(c.attribute("w:type").value(), "page") == 0;
             appendPiece(story, Piece::Symbol, c, run, paragraph, page ? QStringLiteral("\f") : QStringLiteral("\v"));
-        } else if (run && std::strcmp(name, "w:noBreakHyphen") == 0) {
+        } else if (run && name == "w:noBreakHyphen") {
             appendPiece(story, Piece::Symbol, c, run, paragraph, QStringLiteral("-"));
-        } else if (std::strcmp(name, "mc:AlternateContent") == 0) {
+        } else if (name == "mc:AlternateContent") {
             if (!run) {
                 if (xml_node choice = c.child("mc:Choice"))
                     collectText(choice, story, paragraph, run);
