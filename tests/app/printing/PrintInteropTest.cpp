@@ -2,6 +2,7 @@
 #include "app/formulas/FormatsText.h"
 #include "app/printing/TagLayout.h"
 #include "app/printing/TemplateDir.h"
+#include "cli/PrintCommands.h"
 #include "platform/docx/DocxDocument.h"
 #include "support/qtprinters.h"
 
@@ -187,6 +188,45 @@ TEST_F(PrintInteropTest, FixtureTemplatesPrintCorrectly)
             EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << c.fixtureName << ": " << shown << "\n" << text.toStdString();
         EXPECT_EQ(text.count(FirmWord), 5) << c.fixtureName;
         EXPECT_FALSE(text.contains(QStringLiteral("###f&")));
+    }
+}
+
+// The ready program directory prints its own sample table with every sample template.
+TEST_F(PrintInteropTest, ShippedProgramDirectoryPrintsItsMarkedRows)
+{
+    if (!QFile::exists(QStringLiteral(DIST_DIR "/db.cnn")))
+        GTEST_SKIP() << "no sample goods table in the program directory";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DIST_DIR "/db.cnn"), dir.file(QStringLiteral("db.cnn"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DIST_DIR "/formati.rtf"), dir.file(QStringLiteral("formati.rtf"))));
+    ASSERT_TRUE(table.LoadFromFile(dir.file(QStringLiteral("db.cnn"))));
+    const FieldFormats formats(LoadFormatsText(dir.file(QStringLiteral("formati.rtf"))), QLatin1Char(','));
+
+    for (const QString &name : TemplateDir::namesIn(QStringLiteral(DIST_DIR "/CNN"))) {
+        dir.addTemplate(QStringLiteral(DIST_DIR "/CNN/") + name, name);
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        const int code = runPrintCommand({QStringLiteral("--dir"), dir.path(), QStringLiteral("--template"), name,
+                                          QStringLiteral("--firm"), Firm},
+                                         outStream, errStream);
+        ASSERT_EQ(code, 0) << err.toStdString();
+        const QString pdf = toPdf(dir.outputPath());
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString text = pdfText(pdf);
+        int marked = 0;
+        for (int row = 1; row < table.RowCount(); ++row) {
+            if (table.Cell(0, row).isEmpty())
+                continue;
+            ++marked;
+            for (int col = 1; col < table.ColumnCount(); ++col) {
+                const QString shown = formats.FormatFieldValue(table.FieldName(col), table.Cell(col, row)).simplified();
+                EXPECT_TRUE(text.contains(shown)) << name.toStdString() << ": " << shown.toStdString();
+            }
+        }
+        EXPECT_GT(marked, 0);
+        EXPECT_GE(text.count(FirmWord), marked) << name.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("<Цена>")));
     }
 }
 
