@@ -44,6 +44,7 @@ struct TemplateSpec
     double height;
     double gap;    // the frame's left and top: first position and gap between tags
     int columns;
+    std::vector<double> columnShares;   // of the frame's inner width, one per column
     std::vector<double> rowHeights;     // points, minimum heights
     std::vector<std::vector<CellSpec>> rows;
     const char *lineColor;
@@ -64,21 +65,21 @@ const CellStyle FirmCentre{7, false, "808080", "center"};
 const std::vector<TemplateSpec> &templates()
 {
     static const std::vector<TemplateSpec> all = {
-        {"Ценник малый.doc", 100, 80, 12, 1, {30, 24, 10, 10},
+        {"Ценник малый.doc", 100, 80, 12, 1, {1.0}, {30, 24, 10, 10},
          {{{"<Наименование>", Name}},
           {{"<Цена>", {11, true, "C00000", "center"}}},
           {{"за <Ед. изм.>   код <Код>", Small}},
           {{"###f&", Firm}}},
          "000000"},
-        {"Ценник средний.doc", 150, 100, 12, 1, {12, 34, 28, 12, 10},
+        {"Ценник средний.doc", 150, 100, 12, 1, {1.0}, {12, 34, 28, 12, 10},
          {{{"###f&", FirmCentre}},
           {{"<Наименование>", {11, true, "000000", "center"}}},
           {{"<Цена>", {16, true, "C00000", "center"}}},
           {{"за <Ед. изм.>", {8, false, "000000", "center"}}},
           {{"Код: <Код>", Small}}},
          "1F4E79"},
-        {"Ценник полочный.doc", 270, 56, 12, 2, {26, 14, 10},
-         {{{"<Наименование>", {10, true, "000000", "left"}}, {"<Цена>", {15, true, "C00000", "right"}}},
+        {"Ценник полочный.doc", 270, 56, 12, 2, {0.44, 0.56}, {26, 14, 10},
+         {{{"<Наименование>", {10, true, "000000", "left"}}, {"<Цена>", {14, true, "C00000", "right"}}},
           {{"Код: <Код>", Small}, {"за <Ед. изм.>", SmallRight}},
           {{"###f&", Firm}, {"", Small}}},
          "1F4E79"},
@@ -139,11 +140,14 @@ void styleParagraph(xml_node p, const CellStyle &style)
 
 void styleTable(xml_node table, const TemplateSpec &spec)
 {
-    const long long width = std::llround((spec.width - 2 * Inset) * TwipsPerPoint);
-    const long long column = width / spec.columns;
+    const double width = (spec.width - 2 * Inset) * TwipsPerPoint;
+    std::vector<long long> columns;
+    for (double share : spec.columnShares)
+        columns.push_back(std::llround(width * share));
     xml_node grid = table.child("w:tblGrid");
-    for (xml_node g = grid.child("w:gridCol"); g; g = g.next_sibling("w:gridCol"))
-        setVal(g, "w:w", column);
+    size_t g = 0;
+    for (xml_node col = grid.child("w:gridCol"); col; col = col.next_sibling("w:gridCol"), ++g)
+        setVal(col, "w:w", columns[g]);
     int r = 0;
     for (xml_node row = table.child("w:tr"); row; row = row.next_sibling("w:tr"), ++r) {
         xml_node trPr = childOrPrepend(row, "w:trPr");
@@ -153,7 +157,7 @@ void styleTable(xml_node table, const TemplateSpec &spec)
         int c = 0;
         for (xml_node cell = row.child("w:tc"); cell; cell = cell.next_sibling("w:tc"), ++c) {
             xml_node tcPr = childOrPrepend(cell, "w:tcPr");
-            setVal(tcPr.child("w:tcW"), "w:w", column);
+            setVal(tcPr.child("w:tcW"), "w:w", columns[size_t(c)]);
             setVal(tcPr.child("w:vAlign") ? tcPr.child("w:vAlign") : tcPr.append_child("w:vAlign"), "w:val", "center");
             for (xml_node p = cell.child("w:p"); p; p = p.next_sibling("w:p"))
                 styleParagraph(p, spec.rows[size_t(r)][size_t(c)].style);
