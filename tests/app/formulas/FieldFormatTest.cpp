@@ -60,6 +60,11 @@ struct FormatCase
     const char *printed;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.format << " | " << c.cell;
+}
+
 class ApplyFieldFormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(ApplyFieldFormatTest, PrintsUnderTheFormat)

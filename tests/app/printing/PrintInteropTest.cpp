@@ -172,7 +172,9 @@ TEST_F(PrintInteropTest, PrintedSampleTagsShowEveryRowOnTheRightNumberOfPages)
 TEST_F(PrintInteropTest, FixtureTemplatesPrintCorrectly)
 {
     struct Case { const char *fixtureName; const char *shown; };
-    for (const Case &c : {Case{"tag_basic.docx", "Цена:"}, Case{"tag_merged.docx", "руб. за кг"}}) {
+    // The binary Word 97 file is converted by the engine through LibreOffice on opening.
+    for (const Case &c : {Case{"tag_basic.docx", "Цена:"}, Case{"tag_merged.docx", "руб. за кг"},
+                          Case{"tag_basic.doc", "Цена:"}}) {
         fillSampleGoods(QStringLiteral("2"));
         // A seven-digit price outgrows these small frames; LibreOffice then clips the tag.
         table.SetCell(2, 4, QStringLiteral("250,45"));

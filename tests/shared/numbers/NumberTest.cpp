@@ -20,6 +20,11 @@ struct ReadCase
     qint64 raw;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class ReadNumberTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadNumberTest, ReadsUnderEitherSeparator)
