@@ -193,6 +193,12 @@ int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         return Failed;
     }
 
+    if (TemplateDir::path().isEmpty()) {
+        err << QStringLiteral("Не удалось создать папку шаблонов ценников \"%1\".")
+                   .arg(ProgramDir::file(QStringLiteral("CNN")))
+            << Qt::endl;
+        return Failed;
+    }
     const QStringList templates = TemplateDir::names();
     if (templates.isEmpty()) {
         err << QStringLiteral("В папке шаблонов \"%1\" нет ни одного шаблона ценника (*.doc).")
