@@ -24,14 +24,6 @@ QStringList emptyColumn(int rows)
     return column;
 }
 
-void appendInt32(QByteArray &out, qint32 value)
-{
-    const auto u = static_cast<quint32>(value);
-    const char bytes[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff),
-                           char((u >> 24) & 0xff)};
-    out.append(bytes, 4);
-}
-
 qint32 readInt32(const char *p)
 {
     const auto *u = reinterpret_cast<const unsigned char *>(p);
@@ -383,19 +375,26 @@ QByteArray GoodsTable::Serialize() const
         for (const QString &cell : column)
             size += std::min<qsizetype>(cell.size(), MaxStoredCellLength);
     }
-    QByteArray out;
-    out.reserve(size);
-    appendInt32(out, ColumnCount());
-    appendInt32(out, m_rowCount);
+    QByteArray out(size, Qt::Uninitialized);
+    char *p = out.data();
+    auto put32 = [&p](qint32 value) {
+        const auto u = static_cast<quint32>(value);
+        *p++ = char(u & 0xff);
+        *p++ = char((u >> 8) & 0xff);
+        *p++ = char((u >> 16) & 0xff);
+        *p++ = char((u >> 24) & 0xff);
+    };
+    put32(ColumnCount());
+    put32(m_rowCount);
     for (int col = 0; col < ColumnCount(); ++col) {
-        appendInt32(out, m_widths[col]);
+        put32(m_widths[col]);
         for (const QString &cell : m_columns[col]) {
             const qsizetype length = std::min<qsizetype>(cell.size(), MaxStoredCellLength);
-            out.append(char(length));
-            for (qsizetype i = 0; i < length; ++i)
-                out.append(CodePage::toWindows1251(cell[i]));
+            *p++ = char(length);
+            p = CodePage::toWindows1251(QStringView(cell).left(length), p);
         }
     }
+    Q_ASSERT(p == out.data() + size);
     return out;
 }
 

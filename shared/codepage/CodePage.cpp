@@ -117,6 +117,17 @@ char toWindows1251(QChar c)
     return (b == 0 && c.unicode() != 0) ? '?' : static_cast<char>(b);
 }
 
+char *toWindows1251(QStringView text, char *out)
+{
+    const ReverseTable &reverse = windows1251Reverse();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const unsigned char b = reverse[u];
+        *out++ = (b == 0 && u != 0) ? '?' : static_cast<char>(b);
+    }
+    return out;
+}
+
 QString fromCp866(const QByteArray &bytes)
 {
     return decode(bytes.constData(), bytes.size(), Cp866High);

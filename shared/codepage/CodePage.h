@@ -15,6 +15,8 @@ QString fromWindows1251(const QByteArray &bytes);
 QByteArray toWindows1251(QStringView text);
 /// Encodes one character; '?' when the code page has no byte for it.
 char toWindows1251(QChar c);
+/// Encodes into a buffer of at least text.size() bytes; returns the end of what was written.
+char *toWindows1251(QStringView text, char *out);
 
 QString fromCp866(const QByteArray &bytes);
 QByteArray toCp866(QStringView text);

@@ -1,0 +1,304 @@
+#include "MyStringGridCNN.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Stores every keystroke at once, so the row is recomputed while the user types.
+class LiveEditDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            auto *self = const_cast<LiveEditDelegate *>(this);
+            connect(line, &QLineEdit::textEdited, self, [self, line] { emit self->commitData(line); });
+        }
+        return editor;
+    }
+};
+
+} // namespace
+
+TMyStringGridCNN::TMyStringGridCNN(QWidget *parent)
+    : QTableView(parent)
+{
+    setItemDelegate(new LiveEditDelegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setMinimumSectionSize(10);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setToolTip(QStringLiteral("Выберите строку нажатием кл. \"Insert\" или двойным нажантием мыши"));
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TMyStringGridCNN::onSectionMoved);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMyStringGridCNN::onSectionResized);
+}
+
+void TMyStringGridCNN::setTable(GoodsTable *table)
+{
+    m_table = table;
+    setModel(table);
+    connect(table, &GoodsTable::currentCellRequested, this, &TMyStringGridCNN::moveToCell);
+    connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::applyWidths);
+    connect(table, &GoodsTable::modelReset, this, [this] {
+        applyWidths();
+        moveToCell(m_table->SelectCol(), m_table->SelectRow());
+    });
+    connect(table, &GoodsTable::columnWidthChanged, this, [this](int col, int width) {
+        m_syncing = true;
+        horizontalHeader()->resizeSection(col, width);
+        m_syncing = false;
+    });
+    applyWidths();
+    moveToCell(table->SelectCol(), table->SelectRow());
+}
+
+void TMyStringGridCNN::applyWidths()
+{
+    if (!m_table)
+        return;
+    m_syncing = true;
+    for (int col = 0; col < m_table->ColumnCount(); ++col)
+        horizontalHeader()->resizeSection(col, m_table->ColumnWidth(col));
+    m_syncing = false;
+}
+
+void TMyStringGridCNN::onSectionResized(int logical, int, int newSize)
+{
+    if (!m_syncing && m_table)
+        m_table->SetColumnWidth(logical, newSize);
+}
+
+void TMyStringGridCNN::onSectionMoved(int, int oldVisual, int newVisual)
+{
+    // The header only moved a picture of the column: put the picture back and move the data,
+    // so display order, data order and the saved file stay one and the same.
+    QHeaderView *header = horizontalHeader();
+    m_syncing = true;
+    {
+        const QSignalBlocker blocker(header);
+        header->moveSection(newVisual, oldVisual);
+    }
+    m_syncing = false;
+    m_headerPressed = false;
+    // The marks column stays first: it cannot be moved, and nothing can be moved before it.
+    if (!m_table || oldVisual == 0 || newVisual == 0)
+        return;
+    const int selectCol = m_table->SelectCol();
+    m_table->MoveColumn(oldVisual, newVisual);
+    if (selectCol == oldVisual)
+        m_table->SelectCell(newVisual, m_table->SelectRow());
+    emit columnMoved();
+}
+
+void TMyStringGridCNN::moveToCell(int col, int row)
+{
+    if (!m_table || !model())
+        return;
+    const QModelIndex index = model()->index(row - 1, col);
+    if (!index.isValid())
+        return;
+    m_syncing = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+    scrollTo(index);
+    m_table->NoteSelection({col, row, col, row});
+}
+
+void TMyStringGridCNN::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_table || !current.isValid())
+        return;
+    const int col = current.column();
+    const int row = current.row() + 1;
+    if (!m_hasRemembered || m_rememberedCol != col || m_rememberedRow != row)
+        m_hasRemembered = false;
+    m_table->NoteCurrentCell(col, row);
+    emit OnSelectCellEx(col, row);
+}
+
+void TMyStringGridCNN::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    if (!m_table || m_syncing)
+        return;
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty())
+        return;
+    CellRect rect{INT_MAX, INT_MAX, -1, -1};
+    for (const QItemSelectionRange &range : selection) {
+        rect.left = std::min(rect.left, range.left());
+        rect.right = std::max(rect.right, range.right());
+        rect.top = std::min(rect.top, range.top() + 1);
+        rect.bottom = std::max(rect.bottom, range.bottom() + 1);
+    }
+    m_table->NoteSelection(rect);
+}
+
+void TMyStringGridCNN::setEditingOn(bool on)
+{
+    m_editingOn = on;
+    setEditTriggers(on ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+void TMyStringGridCNN::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool sameCell = index.isValid() && index == m_previousClick;
+    m_previousClick = index;
+    setEditingOn(sameCell);
+    QTableView::mousePressEvent(event);
+    if (sameCell && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
+        edit(index, QAbstractItemView::SelectedClicked, event);
+}
+
+void TMyStringGridCNN::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
+        setEditingOn(false);
+    QTableView::mouseMoveEvent(event);
+}
+
+void TMyStringGridCNN::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton)
+        emit cellDoubleClicked(index.column(), index.row() + 1);
+    event->accept();
+}
+
+void TMyStringGridCNN::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift) {
+        setEditingOn(false);
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        restoreRememberedText();
+        event->accept();
+        return;
+    }
+    // Insert toggles a mark on release; it must not open the editor on press.
+    if (event->key() == Qt::Key_Insert) {
+        event->accept();
+        return;
+    }
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        setEditingOn(true);
+    if (event->key() == Qt::Key_Down && m_table && currentIndex().isValid()
+        && currentIndex().row() + 1 == m_table->RowCount() - 1) {
+        m_table->AddRow();
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TMyStringGridCNN::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Insert && !event->isAutoRepeat()) {
+        emit insertReleased();
+        event->accept();
+        return;
+    }
+    QTableView::keyReleaseEvent(event);
+}
+
+bool TMyStringGridCNN::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger != QAbstractItemView::AllEditTriggers && trigger != QAbstractItemView::SelectedClicked
+        && !m_editingOn)
+        return false;
+    // The key that opens the editor is typed into it before the base class returns, so the text
+    // to put back is taken first.
+    const QString before = m_table && index.isValid() ? m_table->Cell(index.column(), index.row() + 1) : QString();
+    const bool wasEditing = state() == QAbstractItemView::EditingState;
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && m_table && !wasEditing && state() == QAbstractItemView::EditingState) {
+        m_hasRemembered = true;
+        m_rememberedCol = index.column();
+        m_rememberedRow = index.row() + 1;
+        m_rememberedText = before;
+    }
+    return opened;
+}
+
+void TMyStringGridCNN::commitData(QWidget *editor)
+{
+    QTableView::commitData(editor);
+    const QModelIndex index = currentIndex();
+    if (index.isValid())
+        emit cellEdited(index.column(), index.row() + 1);
+}
+
+void TMyStringGridCNN::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool escaped = hint == QAbstractItemDelegate::RevertModelCache;
+    if (!escaped)
+        commitData(editor);
+    QTableView::closeEditor(editor, hint);
+    if (escaped)
+        restoreRememberedText();
+}
+
+void TMyStringGridCNN::restoreRememberedText()
+{
+    if (!m_table || !m_hasRemembered)
+        return;
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || index.column() != m_rememberedCol || index.row() + 1 != m_rememberedRow)
+        return;
+    if (!m_rememberedText.isEmpty()) {
+        m_table->SetCell(m_rememberedCol, m_rememberedRow, m_rememberedText);
+        emit cellEdited(m_rememberedCol, m_rememberedRow);
+    }
+    setEditingOn(true);
+}
+
+bool TMyStringGridCNN::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_headerPressed = mouse->position().y() < horizontalHeader()->height();
+                m_headerPressPos = mouse->position().toPoint();
+            }
+        } else if (event->type() == QEvent::MouseMove) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if ((mouse->position().toPoint() - m_headerPressPos).manhattanLength()
+                >= QApplication::startDragDistance())
+                m_headerPressed = false;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                const QPoint pos = mouse->position().toPoint();
+                const bool inHeader = pos.y() >= 0 && pos.y() < horizontalHeader()->height();
+                const int col = horizontalHeader()->logicalIndexAt(pos.x());
+                const bool pressed = m_headerPressed;
+                m_headerPressed = false;
+                if (pressed && inHeader && col >= 0)
+                    emit headerClicked(col);
+            }
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}

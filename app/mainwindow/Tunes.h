@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+/// One entry of the settings table: a Russian key, its type ("boolean", "string", "integer")
+/// and its value of that type.
+struct TuneEntry
+{
+    QString key;
+    QString type;
+    QVariant value;
+    bool operator==(const TuneEntry &) const = default;
+};
+
+/// The program's settings table, persisted in tune.txt: 19 typed entries in a fixed order.
+class TTunes
+{
+public:
+    static constexpr int EntryCount = 19;
+
+    /// Every entry gets its key, type and default.
+    void ResetSettings();
+    /// Applies the lines of the file over the entries; a missing file changes nothing.
+    void ReadSettingsFile(const QString &path);
+    /// Writes the whole table in Windows-1251 with CR LF, atomically. False when it could not.
+    bool WriteSettingsFile(const QString &path) const;
+    /// The text WriteSettingsFile writes.
+    QByteArray Serialize() const;
+    /// Applies Windows-1251 settings text over the entries.
+    void Apply(const QByteArray &bytes);
+
+    /// The value of the entry with exactly that key; an invalid QVariant for an unknown key.
+    QVariant GetSetting(const QString &key) const;
+    /// Stores the value unchanged; an unknown key changes nothing.
+    void SetSetting(const QString &key, const QVariant &value);
+
+    bool GetBool(const QString &key) const { return GetSetting(key).toBool(); }
+    int GetInt(const QString &key) const { return GetSetting(key).toInt(); }
+    QString GetString(const QString &key) const { return GetSetting(key).toString(); }
+
+    int Count() const { return int(m_entries.size()); }
+    const std::vector<TuneEntry> &Entries() const { return m_entries; }
+
+    /// Reads a decimal integer the way the file allows: blanks before it, none after.
+    static bool ParseInteger(const QString &text, int &value);
+
+private:
+    TuneEntry *find(const QString &key);
+    std::vector<TuneEntry> m_entries;
+};
+
+/// The style text of a font: "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut" for the styles
+/// it has, joined without separators; reading finds each name anywhere in the text.
+struct FontStyle
+{
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QString text() const;
+    static FontStyle fromText(const QString &text);
+    bool operator==(const FontStyle &) const = default;
+};
+
+namespace TuneKeys {
+inline const QString HintPanel = QStringLiteral("Окно подсказок");
+inline const QString DefaultTemplate = QStringLiteral("Ценник по умолчанию");
+inline const QString WindowLeft = QStringLiteral("Левая координата главного окна");
+inline const QString WindowTop = QStringLiteral("Верхняя координата главного окна");
+inline const QString WindowWidth = QStringLiteral("Ширина главного окна");
+inline const QString WindowHeight = QStringLiteral("Высота главного окна");
+inline const QString WindowState = QStringLiteral("Статус главного окна");
+inline const QString XlsFile = QStringLiteral("Загрузка из файла XLS");
+inline const QString TxtFile = QStringLiteral("Загрузка из файла TXT");
+inline const QString TableColor = QStringLiteral("Цвет главной таблицы");
+inline const QString FontName = QStringLiteral("Шрифт главной таблицы -> Имя");
+inline const QString FontCharset = QStringLiteral("Шрифт главной таблицы -> Набор символов");
+inline const QString FontColor = QStringLiteral("Шрифт главной таблицы -> Цвет");
+inline const QString FontSize = QStringLiteral("Шрифт главной таблицы -> Размер");
+inline const QString FontStyle = QStringLiteral("Шрифт главной таблицы -> Стиль");
+inline const QString DbfFile = QStringLiteral("Загрузка из файла DBF");
+inline const QString PrintToPrinter = QStringLiteral("Вывод на принтер");
+inline const QString PrintPause = QStringLiteral("Пауза диалога вывода на принтер");
+inline const QString NoMarkDialogs = QStringLiteral("Отключить диалоги меток");
+} // namespace TuneKeys

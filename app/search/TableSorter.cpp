@@ -1,0 +1,83 @@
+#include "TableSorter.h"
+
+#include "app/goods/GoodsTable.h"
+#include "shared/progress/Progress.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+QCollator sortCollator(const QLocale &locale)
+{
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Digits are compared as text, as in a sorted list box: 10, 100, 9.
+    collator.setNumericMode(false);
+    collator.setIgnorePunctuation(false);
+    return collator;
+}
+
+} // namespace
+
+void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &progress,
+                  const QLocale &locale)
+{
+    if (col < 0 || col >= table.ColumnCount())
+        return;
+    state.descending = col == state.lastColumn ? !state.descending : false;
+
+    const int rowCount = table.RowCount();
+    const int dataRows = rowCount - 1;
+    progress.open(rowCount, QStringLiteral("Сортировка таблицы!"));
+    progress.reset();
+
+    // Each key is collated once; sorting the row numbers then costs only key comparisons.
+    const QCollator collator = sortCollator(locale);
+    const QStringList &keyColumn = table.Columns()[col];
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(dataRows);
+    for (int row = 1; row < rowCount; ++row) {
+        keys.push_back(collator.sortKey(keyColumn[row]));
+        progress.step();
+    }
+
+    std::vector<int> order(dataRows);
+    std::iota(order.begin(), order.end(), 0);
+    // Equal keys keep their order in both directions: descending reverses the key order, not
+    // the rows within one key.
+    if (state.descending) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return keys[b].compare(keys[a]) < 0; });
+    } else {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    }
+    progress.reset();
+
+    // Cells are implicitly shared: copying one into its new place copies no text.
+    const std::vector<QStringList> &columns = table.Columns();
+    std::vector<QStringList> sorted(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        sorted[c].reserve(rowCount);
+        sorted[c].append(columns[c][0]);
+    }
+    for (int p = 0; p < dataRows; ++p) {
+        const int from = order[p] + 1;
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            sorted[c].append(columns[c][from]);
+        progress.step();
+    }
+    progress.reset();
+
+    const int selectCol = table.SelectCol();
+    const int selectRow = table.SelectRow();
+    table.Assign(std::move(sorted), table.Widths(), rowCount);
+    table.SelectCell(selectCol, selectRow);
+    progress.close();
+    state.lastColumn = col;
+}

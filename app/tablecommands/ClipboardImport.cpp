@@ -1,0 +1,128 @@
+#include "ClipboardImport.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+void keepSelectionInside(GoodsTable &table)
+{
+    const int col = std::clamp(table.SelectCol(), 0, table.ColumnCount() - 1);
+    const int row = std::clamp(table.SelectRow(), 1, table.RowCount() - 1);
+    if (col != table.SelectCol() || row != table.SelectRow())
+        table.SelectCell(col, row);
+}
+
+} // namespace
+
+ClipboardImport::ClipboardImport(const QString &dataFilePath, const GoodsTable &current)
+{
+    const bool saved = QFileInfo::exists(dataFilePath) && m_preview.LoadFromFile(dataFilePath);
+    const GoodsTable &layout = saved ? m_preview : current;
+    m_expectedColumns = layout.ColumnCount();
+    for (int col = 1; col < layout.ColumnCount(); ++col)
+        m_headers.append({layout.FieldName(col), layout.ColumnWidth(col)});
+
+    std::vector<QStringList> columns(m_expectedColumns, QStringList{QString(), QString()});
+    std::vector<int> widths(m_expectedColumns, GoodsTable::MarksColumnWidth);
+    m_preview.Assign(std::move(columns), std::move(widths), 2);
+    ApplyHeaders(m_preview, m_headers);
+}
+
+void ClipboardImport::Parse(const QString &text)
+{
+    // The column count follows the grid's own rules while the text is read: a tab may widen
+    // it, and every line end sets it to that line's cells plus the marks column.
+    int columnCount = m_preview.ColumnCount();
+    int col = 1;
+    QString current;
+    QStringList cells;
+    std::vector<QStringList> lines;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\t')) {
+            cells.append(current);
+            current.clear();
+            ++col;
+            if (col - 1 > columnCount)
+                columnCount = col;
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            ++i;
+            cells.append(current);
+            current.clear();
+            columnCount = col + 1;
+            lines.push_back(std::move(cells));
+            cells = QStringList();
+            col = 1;
+        } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            current.append(c);
+        }
+    }
+    // Whatever stands after the last line end (cells and current) is not a row.
+
+    m_singleColumn = columnCount == 2;
+    m_dataRows = int(lines.size());
+    for (int j = m_expectedColumns; j < columnCount; ++j)
+        m_headers.append({QStringLiteral("Столбец") + QString::number(j - 1), ExtraColumnWidth});
+    columnCount = std::max(columnCount, m_expectedColumns);
+
+    const int rowCount = std::max(2, m_dataRows + 1);
+    std::vector<QStringList> columns(columnCount);
+    std::vector<int> widths(columnCount, ExtraColumnWidth);
+    widths[0] = GoodsTable::MarksColumnWidth;
+    for (int c = 0; c < columnCount; ++c) {
+        QStringList &column = columns[c];
+        column.resize(rowCount);
+        if (c == 0)
+            continue;
+        for (int r = 0; r < m_dataRows; ++r) {
+            if (c - 1 < lines[r].size())
+                column[r + 1] = lines[r][c - 1];
+        }
+    }
+    m_preview.Assign(std::move(columns), std::move(widths), rowCount);
+    ApplyHeaders(m_preview, m_headers);
+}
+
+void ClipboardImport::ApplyHeaders(GoodsTable &preview, const QList<PreviewHeader> &headers)
+{
+    const int last = std::min<int>(preview.ColumnCount() - 1, int(headers.size()));
+    for (int col = 1; col <= last; ++col) {
+        preview.SetCell(col, 0, headers[col - 1].text);
+        preview.SetColumnWidth(col, headers[col - 1].width);
+    }
+}
+
+void ClipboardImport::WriteSingleColumn(GoodsTable &goods) const
+{
+    keepSelectionInside(goods);
+    for (int r = 1; r <= m_dataRows; ++r) {
+        goods.SetCell(goods.SelectCol(), goods.SelectRow(), m_preview.Cell(1, r));
+        if (r < m_dataRows)
+            goods.NextRow();
+    }
+}
+
+void ClipboardImport::WritePreview(GoodsTable &goods) const
+{
+    keepSelectionInside(goods);
+    // Every preview column is offered, not only the first ColumnCount() of the goods table: a
+    // field deleted since the last save shifts the saved layout, and the columns to its right
+    // would otherwise be lost.
+    std::vector<std::pair<int, int>> targets; // preview column, goods column
+    for (int a = 1; a < m_preview.ColumnCount(); ++a) {
+        const QString name = m_preview.FieldName(a);
+        if (name.isEmpty())
+            continue;
+        const int field = goods.FieldIndex(name);
+        if (field >= 1)
+            targets.emplace_back(a, field);
+    }
+    for (int r = 1; r <= m_dataRows; ++r) {
+        for (const auto &[from, to] : targets)
+            goods.SetCell(to, goods.SelectRow(), m_preview.Cell(from, r));
+        if (r < m_dataRows)
+            goods.NextRow();
+    }
+}

@@ -1,0 +1,79 @@
+#include "CrClip.h"
+
+#include "app/goods/MyStringGridCNN.h"
+#include "app/tablecommands/ClipboardImport.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TCrClip_::TCrClip_(GoodsTable &preview, QList<PreviewHeader> headers, QWidget *parent)
+    : QDialog(parent)
+    , m_preview(preview)
+    , m_headers(std::move(headers))
+    , m_grid(new TMyStringGridCNN(this))
+    , m_instruction(new QLabel(InstructionText(), this))
+    , m_paste(new QPushButton(QStringLiteral("Вставить"), this))
+    , m_cancel(new QPushButton(QStringLiteral("Отменить"), this))
+{
+    setWindowTitle(QStringLiteral("Просмотр и настройка данных, копируемых через буфер объмена"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    m_grid->setFont(font);
+    m_grid->setTable(&m_preview);
+    // The grid moves the data with its header; the header list then puts every header text and
+    // width back in its place, so dragging a column assigns its data to another field.
+    connect(m_grid, &TMyStringGridCNN::columnMoved, this, &TCrClip_::restoreHeaders);
+
+    m_instruction->setWordWrap(true);
+    m_instruction->setFixedHeight(41);
+    m_instruction->setAutoFillBackground(true);
+    QPalette palette = m_instruction->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_instruction->setPalette(palette);
+    m_instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_instruction->setIndent(4);
+
+    m_paste->setDefault(true);
+    m_cancel->setAutoDefault(false);
+    connect(m_paste, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_paste);
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_instruction);
+    layout->addLayout(buttons);
+    resize(800, 500);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QString TCrClip_::InstructionText()
+{
+    return QStringLiteral("Переместите данные соответственно заголовкам колонок таблицы по смыслу. ")
+        + QLatin1Char('\n')
+        + QStringLiteral("Для этого левой кн. мышки нажмите на заголовок выбранной колонки и, не "
+                         "отпуская ее, переместите мышку и данные на новое место. Затем отпустите "
+                         "левую кн. мыши.");
+}
+
+void TCrClip_::restoreHeaders()
+{
+    ClipboardImport::ApplyHeaders(m_preview, m_headers);
+}
+
+bool ClipboardPreviewWindow::show(GoodsTable &preview, const QList<PreviewHeader> &headers)
+{
+    TCrClip_ window(preview, headers, m_owner);
+    return window.exec() == QDialog::Accepted;
+}

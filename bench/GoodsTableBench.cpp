@@ -1,0 +1,66 @@
+#include "BenchTables.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Fields = 10;
+
+void BM_SaveTable(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    GoodsTable table;
+    fillBenchTable(table, Rows, Fields);
+    const QString path = dir.filePath(QStringLiteral("db.cnn"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(table.SaveToFile(path));
+    state.counters["bytes"] = double(QFile(path).size());
+}
+BENCHMARK(BM_SaveTable)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTable(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db.cnn"));
+    {
+        GoodsTable table;
+        fillBenchTable(table, Rows, Fields);
+        table.SaveToFile(path);
+    }
+    for (auto _ : state) {
+        GoodsTable table;
+        benchmark::DoNotOptimize(table.LoadFromFile(path));
+    }
+}
+BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
+
+// Memory a loaded table holds: the growth of the peak resident size over one load.
+void BM_TableMemory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db.cnn"));
+    {
+        GoodsTable table;
+        fillBenchTable(table, Rows, Fields);
+        table.SaveToFile(path);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    auto *table = new GoodsTable;
+    for (auto _ : state)
+        table->LoadFromFile(path);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["peak_rss_MB"] = double(after.ru_maxrss) / 1024.0;
+    delete table;
+}
+BENCHMARK(BM_TableMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,270 @@
+#include "app/goods/MyStringGridCNN.h"
+#include "app/mainwindow/CrMain.h"
+#include "cli/TableCommands.h"
+#include "platform/shell/ProgramDir.h"
+#include "shared/codepage/CodePage.h"
+#include "shared/prompts/Prompts.h"
+#include "support/qtprinters.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CrMainTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ProgramDir::setOverride(m_dir.path());
+        GoodsTable table;
+        QString error;
+        ASSERT_TRUE(TableFromText(QStringLiteral("\tНаименование\tЦена\n+\tХлеб\t54,50\n3\tСыр\t749,00\n\tЧай\t329,50\n"),
+                                  table, &error));
+        ASSERT_TRUE(table.SaveToFile(m_dir.filePath(QStringLiteral("db.cnn"))));
+        QDir(m_dir.path()).mkdir(QStringLiteral("CNN"));
+        touch(QStringLiteral("CNN/Малый.doc"));
+        touch(QStringLiteral("CNN/Большой.doc"));
+    }
+
+    void touch(const QString &name)
+    {
+        QFile file(m_dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    void writeTune(const QString &text)
+    {
+        QFile file(m_dir.filePath(QStringLiteral("tune.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(CodePage::toWindows1251(text));
+    }
+
+    QString readTune()
+    {
+        QFile file(m_dir.filePath(QStringLiteral("tune.txt")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return CodePage::fromWindows1251(file.readAll());
+    }
+
+    // Typing into a cell: the first key opens the editor, the rest go to whatever has the focus.
+    static void type(TCrMain_ &window, const QString &text)
+    {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.grid()->setFocus();
+        QTest::keyClicks(window.grid(), text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedPrompts m_prompts;
+};
+
+} // namespace
+
+TEST_F(CrMainTest, StartsInsertTogglesAndCloseWritesTableThenSettings)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Разработка и печать ценников, ярлыков и этикеток (Pricella версия 3.2.9)"));
+    EXPECT_EQ(window.table().RowCount(), 4);
+    EXPECT_EQ(window.templateList()->count(), 2);
+    EXPECT_EQ(window.templateList()->currentText(), QStringLiteral("Большой.doc"));
+
+    window.table().SelectCell(1, 2);
+    QTest::keyClick(window.grid(), Qt::Key_Insert);
+    EXPECT_EQ(window.table().Cell(0, 2), QStringLiteral("+"));
+    QTest::keyClick(window.grid(), Qt::Key_Insert);
+    EXPECT_EQ(window.table().Cell(0, 2), QString());
+    QTest::keyClick(window.grid(), Qt::Key_Insert);
+
+    QSignalSpy written(&window, &TCrMain_::fileWritten);
+    window.close();
+    ASSERT_EQ(written.count(), 2);
+    EXPECT_EQ(written[0][0].toString(), QStringLiteral("db.cnn"));
+    EXPECT_EQ(written[1][0].toString(), QStringLiteral("tune.txt"));
+
+    GoodsTable saved;
+    ASSERT_TRUE(saved.LoadFromFile(m_dir.filePath(QStringLiteral("db.cnn"))));
+    EXPECT_EQ(saved.Cell(0, 2), QStringLiteral("+"));
+    EXPECT_TRUE(readTune().contains(QStringLiteral("Ценник по умолчанию=Большой.doc\r\n")));
+}
+
+TEST_F(CrMainTest, FirstStartUsesSmallestSizeAtTopLeft)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    EXPECT_EQ(window.size(), QSize(700, 400));
+    EXPECT_EQ(window.pos(), QPoint(0, 0));
+    EXPECT_TRUE(window.hintPanel()->isVisible());
+    EXPECT_TRUE(window.hintsAction()->isChecked());
+}
+
+TEST_F(CrMainTest, SettingsApplyAndCollect)
+{
+    writeTune(QStringLiteral("Ценник по умолчанию=нет такого.doc\r\nШирина главного окна=900\r\n"
+                             "Окно подсказок=false\r\nШрифт главной таблицы -> Стиль=fsUnderlinefsBold\r\n"));
+    TCrMain_ window(&m_prompts);
+    window.show();
+    EXPECT_EQ(window.templateList()->currentIndex(), 0);
+    EXPECT_EQ(window.width(), 900);
+    EXPECT_FALSE(window.hintPanel()->isVisible());
+    EXPECT_TRUE(window.grid()->font().bold());
+    window.close();
+    const QString tune = readTune();
+    EXPECT_TRUE(tune.contains(QStringLiteral("Окно подсказок=false\r\n")));
+    EXPECT_TRUE(tune.contains(QStringLiteral("Шрифт главной таблицы -> Стиль=fsBoldfsUnderline\r\n")));
+    EXPECT_TRUE(tune.contains(QStringLiteral("Ширина главного окна=900\r\n")));
+}
+
+TEST_F(CrMainTest, HintMenuAndCloseButtonShowAndHideThePanel)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.hintsAction()->trigger();
+    EXPECT_FALSE(window.hintPanel()->isVisible());
+    window.hintsAction()->trigger();
+    EXPECT_TRUE(window.hintPanel()->isVisible());
+}
+
+TEST_F(CrMainTest, HintLinkMarksAndWalksDownThenUp)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(1, 1);
+    window.MarkAndWalk();
+    EXPECT_EQ(window.table().Cell(0, 1), QString());
+    EXPECT_EQ(window.table().SelectRow(), 2);
+    window.MarkAndWalk();
+    EXPECT_EQ(window.table().SelectRow(), 3);
+    EXPECT_EQ(window.walkDirection(), -1);
+    window.MarkAndWalk();
+    EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("+"));
+    EXPECT_EQ(window.table().SelectRow(), 2);
+}
+
+TEST_F(CrMainTest, DamagedTableIsKeptAsideAndReported)
+{
+    {
+        QFile file(m_dir.filePath(QStringLiteral("db.cnn")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x05\x00\x00\x00\x09\x00", 6);
+    }
+    TCrMain_ window(&m_prompts);
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("db.cnn.bad")));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("db.cnn.bad"))));
+    EXPECT_EQ(window.table().RowCount(), 2);
+}
+
+TEST_F(CrMainTest, GridMovesColumnsWithTheirDataButNotTheMarksColumn)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QHeaderView *header = window.grid()->horizontalHeader();
+    header->moveSection(2, 1);
+    EXPECT_EQ(window.table().FieldName(1), QStringLiteral("Цена"));
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("54,50"));
+    EXPECT_EQ(header->visualIndex(1), 1);
+    header->moveSection(0, 2);
+    EXPECT_EQ(window.table().FieldName(0), QString());
+    EXPECT_EQ(window.table().Cell(0, 1), QStringLiteral("+"));
+}
+
+TEST_F(CrMainTest, DownOnTheLastRowAppendsARow)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(1, 3);
+    QTest::keyClick(window.grid(), Qt::Key_Down);
+    EXPECT_EQ(window.table().RowCount(), 5);
+    EXPECT_EQ(window.table().SelectRow(), 4);
+}
+
+TEST_F(CrMainTest, EscPutsBackTheTextTheCellHadWhenEditingStarted)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(1, 1);
+    type(window, QStringLiteral("Baton"));
+    QApplication::processEvents();
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Baton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Хлеб"));
+}
+
+TEST_F(CrMainTest, TypedLettersInTheMarksColumnBecomePlus)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(0, 3);
+    type(window, QStringLiteral("da"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("+"));
+    window.table().SelectCell(0, 3);
+    type(window, QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("7"));
+}
+
+TEST_F(CrMainTest, RecordedCommandsCanBeUndoneAndCloseEmptiesTheStack)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QAction *undo = window.action(QStringLiteral("Кнопки/Отменить"));
+    QAction *redo = window.action(QStringLiteral("Кнопки/Вернуть"));
+    EXPECT_FALSE(undo->isEnabled());
+    window.action(QStringLiteral("Данные/Очистить таблицу"))->trigger();
+    EXPECT_EQ(window.table().Cell(1, 1), QString());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Хлеб"));
+    EXPECT_TRUE(redo->isEnabled());
+    window.close();
+    EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("Stek"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CrMainTest, ContextPasteFollowsTheClipboard)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QAction *paste = window.action(QStringLiteral("Контекст/Вставить"));
+    QApplication::clipboard()->clear();
+    window.grid()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(paste->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    window.grid()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(paste->isEnabled());
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            menu->close();
+    }
+}
+
+TEST_F(CrMainTest, HeaderClickSortsAndAgainReverses)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QHeaderView *header = window.grid()->horizontalHeader();
+    const QPoint onName(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Сыр"));
+    EXPECT_EQ(window.table().Cell(1, 3), QStringLiteral("Чай"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Чай"));
+    EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("3"));
+}

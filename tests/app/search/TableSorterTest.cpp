@@ -1,0 +1,273 @@
+#include "app/search/TableSorter.h"
+
+#include "app/goods/GoodsTable.h"
+#include "shared/progress/Progress.h"
+#include "support/qtprinters.h"
+
+#include <QCollator>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+const QLocale Russian(QLocale::Russian, QLocale::Russia);
+
+/// A table with fields "Имя" and "Код": every data row gets its key in column 1, a unique id
+/// in column 2 and the given mark.
+void fill(GoodsTable &table, const QStringList &keys, const QStringList &marks = {})
+{
+    std::vector<QStringList> columns(3);
+    columns[0] << QString();
+    columns[1] << QStringLiteral("Имя");
+    columns[2] << QStringLiteral("Код");
+    for (int i = 0; i < keys.size(); ++i) {
+        columns[0] << (i < marks.size() ? marks[i] : QString());
+        columns[1] << keys[i];
+        columns[2] << QString::number(i);
+    }
+    table.Assign(std::move(columns), {25, 80, 40}, int(keys.size()) + 1);
+}
+
+QStringList column(const GoodsTable &table, int col)
+{
+    return table.Columns()[col].mid(1);
+}
+
+QStringList ids(const GoodsTable &table)
+{
+    return column(table, 2);
+}
+
+/// The sort as the original program does it: sort the keys, then for each sorted key (taken
+/// backwards when descending) take the first unused row with that key, letter case ignored.
+QStringList referenceIds(const QStringList &keys, bool descending)
+{
+    QCollator collator(Russian);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QStringList sortedKeys = keys;
+    std::sort(sortedKeys.begin(), sortedKeys.end(),
+              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    if (descending)
+        std::reverse(sortedKeys.begin(), sortedKeys.end());
+    std::vector<bool> taken(keys.size(), false);
+    QStringList result;
+    for (const QString &key : sortedKeys) {
+        for (int i = 0; i < keys.size(); ++i) {
+            if (!taken[i] && keys[i].compare(key, Qt::CaseInsensitive) == 0) {
+                taken[i] = true;
+                result << QString::number(i);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+class RecordingProgress : public ProgressSink
+{
+public:
+    void open(int maximum, const QString &title) override
+    {
+        calls << QStringLiteral("open %1 %2").arg(maximum).arg(title);
+    }
+    void step() override { ++steps; }
+    void reset() override { calls << QStringLiteral("reset"); }
+    void close() override { calls << QStringLiteral("close"); }
+    QStringList calls;
+    int steps = 0;
+};
+
+NullProgress none;
+
+} // namespace
+
+struct DirectionCase
+{
+    std::vector<int> clicks;
+    bool descending;
+};
+
+void PrintTo(const DirectionCase &c, std::ostream *os)
+{
+    *os << "clicks";
+    for (int col : c.clicks)
+        *os << ' ' << col;
+}
+
+class SortDirectionTest : public testing::TestWithParam<DirectionCase> {};
+
+TEST_P(SortDirectionTest, FollowsTheClickedColumns)
+{
+    GoodsTable table;
+    fill(table, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")},
+         {QStringLiteral("+"), QString(), QStringLiteral("2")});
+    SortState state;
+    for (int col : GetParam().clicks)
+        SortByColumn(table, col, state, none, Russian);
+    EXPECT_EQ(state.lastColumn, GetParam().clicks.back());
+    EXPECT_EQ(state.descending, GetParam().descending);
+    const QStringList keys = column(table, 1);
+    if (GetParam().clicks.back() == 1) {
+        EXPECT_EQ(keys, GetParam().descending
+                            ? QStringList({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")})
+                            : QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, SortDirectionTest, testing::Values(
+    DirectionCase{{1}, false},
+    DirectionCase{{1, 1}, true},
+    DirectionCase{{1, 1, 1}, false},
+    DirectionCase{{1, 1, 2}, false},
+    DirectionCase{{2, 1}, false},
+    DirectionCase{{0}, true},        // the first sort of the marks column in a run
+    DirectionCase{{0, 0}, false},
+    DirectionCase{{1, 0}, false}),
+    [](const testing::TestParamInfo<DirectionCase> &info) {
+        std::string name = "Clicks";
+        for (int col : info.param.clicks)
+            name += "_" + std::to_string(col);
+        return name;
+    });
+
+TEST(TableSorterTest, DigitsCompareAsText)
+{
+    GoodsTable table;
+    fill(table, {QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("100")});
+    SortState state;
+    SortByColumn(table, 1, state, none, Russian);
+    EXPECT_EQ(column(table, 1),
+              QStringList({QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("9")}));
+}
+
+TEST(TableSorterTest, CyrillicInAlphabeticalOrderLetterCaseIgnored)
+{
+    GoodsTable table;
+    fill(table, {QStringLiteral("яблоко"), QStringLiteral("Банан"), QStringLiteral("арбуз"),
+                 QStringLiteral("ёрш"), QStringLiteral("Ель")});
+    SortState state;
+    SortByColumn(table, 1, state, none, Russian);
+    EXPECT_EQ(column(table, 1),
+              QStringList({QStringLiteral("арбуз"), QStringLiteral("Банан"), QStringLiteral("Ель"),
+                           QStringLiteral("ёрш"), QStringLiteral("яблоко")}));
+}
+
+TEST(TableSorterTest, KeysDifferingOnlyInCaseKeepTheirOrderBothWays)
+{
+    GoodsTable table;
+    fill(table, {QStringLiteral("Мыло"), QStringLiteral("б"), QStringLiteral("мыло"),
+                 QStringLiteral("а"), QStringLiteral("МЫЛО")});
+    SortState state;
+    SortByColumn(table, 1, state, none, Russian);
+    EXPECT_EQ(ids(table), QStringList({QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("0"),
+                                       QStringLiteral("2"), QStringLiteral("4")}));
+    SortByColumn(table, 1, state, none, Russian);
+    ASSERT_TRUE(state.descending);
+    EXPECT_EQ(ids(table), QStringList({QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"),
+                                       QStringLiteral("1"), QStringLiteral("3")}));
+}
+
+TEST(TableSorterTest, DollarKeysSortAsTextAndEveryRowStays)
+{
+    const QStringList keys = {QStringLiteral("$$$"), QStringLiteral("b"), QStringLiteral("$$$"),
+                              QStringLiteral("a"), QString(), QStringLiteral("$$")};
+    for (bool descending : {false, true}) {
+        GoodsTable table;
+        fill(table, keys);
+        SortState state;
+        if (descending)
+            SortByColumn(table, 1, state, none, Russian);
+        SortByColumn(table, 1, state, none, Russian);
+        ASSERT_EQ(state.descending, descending);
+        EXPECT_EQ(ids(table), referenceIds(keys, descending));
+        QStringList seen = ids(table);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                     QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
+    }
+}
+
+TEST(TableSorterTest, WholeRowsMoveHeaderAndWidthsStay)
+{
+    GoodsTable table;
+    fill(table, {QStringLiteral("в"), QStringLiteral("а"), QStringLiteral("б")},
+         {QStringLiteral("+"), QString(), QStringLiteral("3")});
+    table.SelectCell(2, 3);
+    SortState state;
+    SortByColumn(table, 1, state, none, Russian);
+    EXPECT_EQ(column(table, 0), QStringList({QString(), QStringLiteral("3"), QStringLiteral("+")}));
+    EXPECT_EQ(ids(table), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")}));
+    EXPECT_EQ(table.FieldName(1), QStringLiteral("Имя"));
+    EXPECT_EQ(table.FieldName(2), QStringLiteral("Код"));
+    EXPECT_EQ(table.Widths(), std::vector<int>({25, 80, 40}));
+    EXPECT_EQ(table.RowCount(), 4);
+    EXPECT_EQ(table.SelectCol(), 2);
+    EXPECT_EQ(table.SelectRow(), 3);
+}
+
+TEST(TableSorterTest, MatchesTheRowByRowAlgorithmOnRandomTables)
+{
+    const QStringList alphabet = {QStringLiteral("a"),  QStringLiteral("A"),   QStringLiteral("b"),
+                                  QStringLiteral("ab"), QStringLiteral("AB"),  QStringLiteral("10"),
+                                  QStringLiteral("9"),  QStringLiteral("100"), QStringLiteral("$$$"),
+                                  QString(),            QStringLiteral("я"),   QStringLiteral("Я"),
+                                  QStringLiteral("ё"),  QStringLiteral("е"),   QStringLiteral("a b")};
+    std::mt19937 random(7);
+    for (int round = 0; round < 30; ++round) {
+        QStringList keys;
+        const int rows = 1 + int(random() % 40);
+        for (int i = 0; i < rows; ++i)
+            keys << alphabet[random() % alphabet.size()];
+        for (bool descending : {false, true}) {
+            GoodsTable table;
+            fill(table, keys);
+            SortState state{1, !descending};
+            SortByColumn(table, 1, state, none, Russian);
+            ASSERT_EQ(state.descending, descending);
+            EXPECT_EQ(ids(table), referenceIds(keys, descending)) << "round " << round;
+        }
+    }
+}
+
+TEST(TableSorterTest, ReportsProgressOverTheRows)
+{
+    GoodsTable table;
+    fill(table, {QStringLiteral("b"), QStringLiteral("a")});
+    RecordingProgress progress;
+    SortState state;
+    SortByColumn(table, 1, state, progress, Russian);
+    ASSERT_FALSE(progress.calls.isEmpty());
+    EXPECT_EQ(progress.calls.front(), QStringLiteral("open 3 Сортировка таблицы!"));
+    EXPECT_EQ(progress.calls.back(), QStringLiteral("close"));
+    EXPECT_EQ(progress.steps, 4);
+}
+
+TEST(TableSorterTest, ColumnOutsideTheTableDoesNothing)
+{
+    GoodsTable table;
+    fill(table, {QStringLiteral("b"), QStringLiteral("a")});
+    RecordingProgress progress;
+    SortState state;
+    SortByColumn(table, 5, state, progress, Russian);
+    EXPECT_EQ(state, SortState{});
+    EXPECT_TRUE(progress.calls.isEmpty());
+    EXPECT_EQ(column(table, 1), QStringList({QStringLiteral("b"), QStringLiteral("a")}));
+}
+
+TEST(HeaderPressFlagTest, SortsOnlyAfterPressAndReleaseInTheHeader)
+{
+    struct Case { bool pressIn; bool moved; bool releaseIn; bool sorts; };
+    const Case cases[] = {{true, false, true, true},   {true, false, false, false},
+                          {false, false, true, false}, {true, true, true, false}};
+    for (const Case &c : cases) {
+        HeaderPressFlag flag;
+        flag.press(c.pressIn);
+        if (c.moved)
+            flag.columnMoved();
+        EXPECT_EQ(flag.release(c.releaseIn), c.sorts);
+        EXPECT_FALSE(flag.isSet());
+    }
+}
