@@ -111,8 +111,9 @@ TEST_F(DocxDocumentTest, SavingUntouchedDocumentKeepsEveryPartByteForByte)
     const auto after = entries(save(doc, "moved.doc"));
     ASSERT_EQ(after.size(), before.size());
     for (const auto &[name, data] : before) {
-        if (name != QStringLiteral("word/document.xml"))
+        if (name != QStringLiteral("word/document.xml")) {
             EXPECT_EQ(after.at(name), data) << name.toStdString();
+        }
     }
     EXPECT_NE(after.at(QStringLiteral("word/document.xml")), before.at(QStringLiteral("word/document.xml")));
 }
@@ -371,7 +372,7 @@ QByteArray withDeclaredSize(quint32 size)
 {
     QByteArray bytes = DocxTestFiles::package(QByteArray("<w:p><w:r><w:t>") + QByteArray(200000, 'x') + "</w:t></w:r></w:p>");
     const QByteArray name = "word/document.xml";
-    for (const QByteArray signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+    for (const QByteArray &signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
         const int sizeOffset = signature[2] == 3 ? 22 : 24;
         const int nameOffset = signature[2] == 3 ? 30 : 46;
         for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
