@@ -534,3 +534,15 @@ TEST_F(DocxDocumentTest, CopyAnchoredInAnEarlierPageKeepsDocumentOrder)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(reopened.shapeName(i), doc.shapeName(i));
 }
+
+TEST_F(DocxDocumentTest, LegacyWordFileWithoutLibreOfficeAsksToInstallIt)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    DocxDocument doc;
+    const bool opened = doc.open(fixture("tag_basic.doc"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(doc.errorString().contains(QStringLiteral("tag_basic.doc")));
+    EXPECT_TRUE(doc.errorString().contains(QStringLiteral("установите LibreOffice"))) << doc.errorString().toStdString();
+}
