@@ -111,3 +111,10 @@ bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double 
 bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordSelectionInFrame();
+
+// Additions for tests and for the document window.
+/// The text of a frame (paragraphs end in '\r'), empty on failure.
+QString WordShapeText(const ShapeRef &shape);
+class DocxDocument;
+/// The active document of the engine, borrowed; null when none is open.
+DocxDocument *WordActiveDocument();
