@@ -1064,8 +1064,12 @@ bool DocxDocument::open(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        d->error = QStringLiteral("Файл \"%1\" не найден.").arg(name);
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        d->error = QStringLiteral("Не удалось открыть файл \"%1\": %2.").arg(name, file.errorString());
+        d->error = QStringLiteral("Не удалось открыть файл \"%1\": нет доступа (%2).").arg(name, file.errorString());
         return false;
     }
     if (file.size() > DocxPackage::MaxFileSize) {

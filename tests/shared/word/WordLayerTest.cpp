@@ -207,6 +207,8 @@ TEST(WordLayerLifecycleTest, OperationsFailWithoutAStartedEngine)
     EXPECT_FALSE(WordIsSaved());
     EXPECT_FALSE(WordOpenDocument(QStringLiteral(FIXTURES_DIR "/MANIFEST.md")));
     EXPECT_TRUE(WordLastError().contains(QStringLiteral("MANIFEST.md")));
+    EXPECT_FALSE(WordOpenDocument(QStringLiteral(FIXTURES_DIR "/нет такого.doc")));
+    EXPECT_EQ(WordLastError(), QStringLiteral("Файл \"нет такого.doc\" не найден."));
     EXPECT_TRUE(WordQuit());
     EXPECT_FALSE(WordQuit());
     EXPECT_TRUE(WordStarted());
