@@ -72,8 +72,26 @@ void BM_PrintRun(benchmark::State &state)
     state.counters["tags"] = double(state.range(0));
 }
 
+// Opening a printed document again: the engine indexes every shape once.
+void BM_OpenPrinted(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("printed.doc"));
+    layOutAndFill(int(state.range(0)), output);
+    for (auto _ : state) {
+        WordStart();
+        WordOpenDocument(output);
+        benchmark::DoNotOptimize(WordShapeName(WordShapeCount()));
+        WordCloseDocument();
+        WordQuit();
+    }
+    state.counters["tags"] = double(state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(BM_PrintRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(BM_OpenPrinted)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

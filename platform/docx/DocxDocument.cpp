@@ -37,7 +37,10 @@ const char *const OfficeDocumentType =
 const char *const SettingsType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
 const char *const SettingsContentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
 
-constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+// Declarations, comments and processing instructions are kept so that a saved part differs from
+// the read one only where the engine changed it; a lone blank in w:t is text, not layout.
+constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
+    | pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
 bool named(xml_node node, const char *name)
 {
@@ -158,8 +161,12 @@ struct XmlWriter : pugi::xml_writer
     void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
 };
 
-QByteArray serialize(const xml_document &doc)
+QByteArray serialize(xml_document &doc)
 {
+    // Parts are always written as UTF-8, whatever encoding they were read in.
+    xml_node declaration = doc.first_child();
+    if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding"))
+        declaration.attribute("encoding").set_value("UTF-8");
     XmlWriter writer;
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return writer.out;
@@ -1057,8 +1064,12 @@ bool DocxDocument::open(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        d->error = QStringLiteral("Файл \"%1\" не найден.").arg(name);
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        d->error = QStringLiteral("Не удалось открыть файл \"%1\": %2.").arg(name, file.errorString());
+        d->error = QStringLiteral("Не удалось открыть файл \"%1\": нет доступа (%2).").arg(name, file.errorString());
         return false;
     }
     if (file.size() > DocxPackage::MaxFileSize) {

@@ -641,3 +641,19 @@ bool WordSelectionInFrame()
         return doc && doc->selectionShape() >= 0 && !doc->shapeName(doc->selectionShape()).isEmpty();
     });
 }
+
+QString WordShapeText(const ShapeRef &shape)
+{
+    return guarded(QString(), [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return QString();
+        const int frame = frameIndexOf(*doc, shape);
+        return frame >= 0 ? doc->shapeText(frame) : QString();
+    });
+}
+
+DocxDocument *WordActiveDocument()
+{
+    return g_word ? g_word->active : nullptr;
+}

@@ -111,8 +111,9 @@ TEST_F(DocxDocumentTest, SavingUntouchedDocumentKeepsEveryPartByteForByte)
     const auto after = entries(save(doc, "moved.doc"));
     ASSERT_EQ(after.size(), before.size());
     for (const auto &[name, data] : before) {
-        if (name != QStringLiteral("word/document.xml"))
+        if (name != QStringLiteral("word/document.xml")) {
             EXPECT_EQ(after.at(name), data) << name.toStdString();
+        }
     }
     EXPECT_NE(after.at(QStringLiteral("word/document.xml")), before.at(QStringLiteral("word/document.xml")));
 }
@@ -371,7 +372,7 @@ QByteArray withDeclaredSize(quint32 size)
 {
     QByteArray bytes = DocxTestFiles::package(QByteArray("<w:p><w:r><w:t>") + QByteArray(200000, 'x') + "</w:t></w:r></w:p>");
     const QByteArray name = "word/document.xml";
-    for (const QByteArray signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+    for (const QByteArray &signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
         const int sizeOffset = signature[2] == 3 ? 22 : 24;
         const int nameOffset = signature[2] == 3 ? 30 : 46;
         for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
@@ -479,4 +480,69 @@ TEST_F(DocxDocumentTest, LegacyWordFileIsConvertedThroughLibreOffice)
     EXPECT_EQ(doc.shapeType(0), DocxShapeType::TextBox);
     EXPECT_TRUE(doc.shapeText(0).contains(QStringLiteral("<Цена>")));
     EXPECT_EQ(doc.path(), fixture("tag_basic.doc"));
+}
+
+TEST_F(DocxDocumentTest, VmlTextBoxIsAFrameWithGeometryFromItsStyle)
+{
+    const QByteArray body =
+        R"(<w:p><w:r><w:pict><v:shapetype id="_x0000_t202" coordsize="21600,21600"/>)"
+        R"(<v:shape id="Надпись 3" type="#_x0000_t202" style="position:absolute;margin-left:1in;margin-top:36pt;width:144pt;height:2cm">)"
+        R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>&lt;Цена&gt;</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape>)"
+        R"(</w:pict></w:r><w:r><w:pict><v:line id="Линия" from="0,0" to="10pt,0"/></w:pict></w:r></w:p>)";
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(write("vml.docx", DocxTestFiles::package(body))));
+    ASSERT_EQ(doc.shapeCount(), 2);
+    EXPECT_EQ(doc.shapeType(0), DocxShapeType::TextBox);
+    EXPECT_EQ(doc.shapeType(1), DocxShapeType::Line);
+    EXPECT_EQ(doc.shapeName(0), QStringLiteral("Надпись 3"));
+    DocxShapeGeometry geometry;
+    ASSERT_TRUE(doc.shapeGeometry(0, geometry));
+    EXPECT_DOUBLE_EQ(geometry.left, 72);
+    EXPECT_DOUBLE_EQ(geometry.top, 36);
+    EXPECT_DOUBLE_EQ(geometry.width, 144);
+    EXPECT_NEAR(geometry.height, 56.69, 0.01);
+    ASSERT_TRUE(doc.selectShape(0));
+    EXPECT_EQ(doc.replaceAll(QStringLiteral("<Цена>"), QStringLiteral("5")), 1);
+    ASSERT_TRUE(doc.setShapeWidth(0, 100));
+    // The copy is anchored at the end of the selected shape's paragraph, after the line.
+    ASSERT_EQ(doc.duplicateShape(0), 2);
+    EXPECT_EQ(doc.shapeName(2), QStringLiteral("Надпись 2"));
+    EXPECT_EQ(doc.shapeType(1), DocxShapeType::Line);
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(save(doc, "vml.doc")));
+    ASSERT_EQ(reopened.shapeCount(), 3);
+    EXPECT_EQ(reopened.shapeText(2), QStringLiteral("5\r"));
+    ASSERT_TRUE(reopened.shapeGeometry(2, geometry));
+    EXPECT_DOUBLE_EQ(geometry.width, 100);
+}
+
+TEST_F(DocxDocumentTest, CopyAnchoredInAnEarlierPageKeepsDocumentOrder)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.docx")));
+    doc.selectBodyEnd();
+    ASSERT_EQ(doc.duplicateShape(0), 1);
+    ASSERT_TRUE(doc.newPage());
+    doc.selectBodyEnd();
+    ASSERT_EQ(doc.duplicateShape(0), 2);
+    const QString onPageTwo = doc.shapeName(2);
+    ASSERT_TRUE(doc.selectShape(0));
+    ASSERT_EQ(doc.duplicateShape(2), 2); // lands in the first page's paragraph
+    EXPECT_EQ(doc.shapeIndex(onPageTwo), 3);
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(save(doc, "order.doc")));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(reopened.shapeName(i), doc.shapeName(i));
+}
+
+TEST_F(DocxDocumentTest, LegacyWordFileWithoutLibreOfficeAsksToInstallIt)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    DocxDocument doc;
+    const bool opened = doc.open(fixture("tag_basic.doc"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(doc.errorString().contains(QStringLiteral("tag_basic.doc")));
+    EXPECT_TRUE(doc.errorString().contains(QStringLiteral("установите LibreOffice"))) << doc.errorString().toStdString();
 }

@@ -93,6 +93,7 @@ TEST_F(WordLayerTest, PrintRunPatternFillsEachTagOnItsOwn)
     EXPECT_EQ(WordShapeType(tags), WordFrameType);
     ASSERT_TRUE(WordSelectShape(7));
     EXPECT_TRUE(WordFindWrapped(QStringLiteral("Товар 7")));
+    EXPECT_EQ(WordShapeText(7), QStringLiteral("Товар:\rТовар 7\rЦена:\r7\rМоя Фирма\r<Ед. изм.>\r"));
     EXPECT_TRUE(WordFindWrapped(QStringLiteral("Моя Фирма")));
     EXPECT_TRUE(WordQuit());
     EXPECT_FALSE(WordQuit());
@@ -206,6 +207,8 @@ TEST(WordLayerLifecycleTest, OperationsFailWithoutAStartedEngine)
     EXPECT_FALSE(WordIsSaved());
     EXPECT_FALSE(WordOpenDocument(QStringLiteral(FIXTURES_DIR "/MANIFEST.md")));
     EXPECT_TRUE(WordLastError().contains(QStringLiteral("MANIFEST.md")));
+    EXPECT_FALSE(WordOpenDocument(QStringLiteral(FIXTURES_DIR "/нет такого.doc")));
+    EXPECT_EQ(WordLastError(), QStringLiteral("Файл \"нет такого.doc\" не найден."));
     EXPECT_TRUE(WordQuit());
     EXPECT_FALSE(WordQuit());
     EXPECT_TRUE(WordStarted());
