@@ -49,12 +49,15 @@ constexpr int WordFrameType = 17;
 bool WordStart();
 /// True from the start of WordStart until a start fails.
 bool WordStarted();
+/// Records the flag; the engine has no window of its own yet.
 bool WordSetVisible(bool visible);
 bool WordNewDocument();
 bool WordOpenDocument(const QString &path);
+/// Writes the .docx format whatever the extension; a failed save keeps the old file.
 bool WordSaveAs(const QString &path);
 bool WordSave();
 bool WordIsSaved();
+/// Without an answer a changed document is closed without saving (nobody can be asked).
 bool WordCloseDocument();
 bool WordCloseDocument(bool saveChanges);
 bool WordQuit();
@@ -70,18 +73,24 @@ bool WordInsertDocumentText(const QString &text, bool atEnd);
 bool WordSelectionToStart();
 bool WordSelectionToEnd();
 bool WordNewPage();
+/// Find and replace match case and work across run boundaries. With a shape selected (or the
+/// selection in a shape) they act on that shape's text only, otherwise on the body text.
 bool WordFind(const QString &text);
 bool WordFindWrapped(const QString &text);
 void WordReplaceAll(const QString &findText, const QString &replacement);
+/// With a whole shape selected the text goes in front of the shape's text. The new text ends up selected.
 void WordSetSelectedText(const QString &text);
 bool WordTypeText(const QString &text);
 bool WordInsertDateTime(const QString &format, bool asField);
 
+/// Tables are counted in the story of the selection: the body, or the selected shape's text.
+/// index is the new table's position there; WordSetCellText and WordAddTableRow use the same story.
 bool WordAddTable(int rows, int columns, int &index);
 bool WordAddTableInFrame(const ShapeRef &shape, int rows, int columns, int &index);
 bool WordSetCellText(int table, int row, int column, const QString &text);
 bool WordAddTableRow(int table);
 bool WordClearFrameTableBorders(const ShapeRef &shape, int table);
+/// Records the view flag of the active window.
 bool WordShowGridlines(bool on);
 
 bool WordAddFrame(double left, double top, double width, double height, QString &name);
@@ -91,11 +100,21 @@ QString WordShapeName(const ShapeRef &shape);
 int WordShapeType(const ShapeRef &shape);
 /// Number of shapes of the active document, 0 on failure.
 int WordShapeCount();
+/// Copies to the engine's own clipboard; the system clipboard is not touched.
 bool WordCopyShape(const ShapeRef &shape, double &left, double &top);
 bool WordPasteFrame(double left, double top, QString &name);
+/// Copies are anchored in the paragraph where the selection ends: after WordNewPage and
+/// WordSelectionToEnd, on the new page.
 bool WordDuplicateShape(QString &name, double left, double top, double width, double height);
 bool WordInsertFrameText(const ShapeRef &shape, const QString &text, bool atEnd);
 bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double &width, double &height);
 bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordSelectionInFrame();
+
+// Additions for tests and for the document window.
+/// The text of a frame (paragraphs end in '\r'), empty on failure.
+QString WordShapeText(const ShapeRef &shape);
+class DocxDocument;
+/// The active document of the engine, borrowed; null when none is open.
+DocxDocument *WordActiveDocument();

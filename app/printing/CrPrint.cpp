@@ -1,0 +1,128 @@
+#include "CrPrint.h"
+
+#include "platform/shell/Shell.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, int tickMilliseconds)
+    : QDialog(parent), m_stored(storedDestination)
+{
+    setWindowTitle(QStringLiteral("Печать"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    m_word = new QRadioButton(QStringLiteral("Вывести в MS Word"), this);
+    m_printer = new QRadioButton(QStringLiteral("Вывести на принтер"), this);
+    (storedDestination == 1 ? m_printer : m_word)->setChecked(true);
+    m_pauseLabel = new QLabel(this);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_word);
+    layout->addWidget(m_printer);
+    layout->addWidget(m_pauseLabel);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(tickMilliseconds);
+    connect(m_timer, &QTimer::timeout, this, &TCrPrint_::tick);
+    connect(m_word, &QRadioButton::clicked, this, &TCrPrint_::stopCountdown);
+    connect(m_printer, &QRadioButton::clicked, this, &TCrPrint_::stopCountdown);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TCrPrint_::confirm);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    m_countdown = pauseSeconds;
+    if (m_countdown > 0) {
+        showCountdown();
+        m_timer->start();
+    }
+}
+
+int TCrPrint_::destination() const
+{
+    if (result() != QDialog::Accepted)
+        return 2;
+    if (m_printer->isChecked())
+        return 1;
+    return m_word->isChecked() ? 0 : 2;
+}
+
+bool TCrPrint_::countdownRunning() const
+{
+    return m_timer->isActive();
+}
+
+void TCrPrint_::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TCrPrint_::tick()
+{
+    const int before = m_countdown;
+    --m_countdown;
+    if (before == 1) {
+        m_timer->stop();
+        confirm();
+    }
+    showCountdown();
+}
+
+void TCrPrint_::confirm()
+{
+    if (m_word->isChecked())
+        m_stored = 0;
+    else if (m_printer->isChecked())
+        m_stored = 1;
+    accept();
+}
+
+void TCrPrint_::stopCountdown()
+{
+    m_timer->stop();
+}
+
+void TCrPrint_::showCountdown()
+{
+    m_pauseLabel->setText(QStringLiteral("Пауза %1 сек.").arg(m_countdown));
+}
+
+int AskPrintDestination(int &storedDestination, int pauseSeconds, QWidget *parent, int tickMilliseconds)
+{
+    TCrPrint_ dialog(storedDestination, pauseSeconds, parent, tickMilliseconds);
+    dialog.exec();
+    if (dialog.result() == QDialog::Accepted)
+        storedDestination = dialog.storedDestination();
+    return dialog.destination();
+}
+
+bool DesktopShellActions::openFile(const QString &path, QString *error)
+{
+    if (Shell::openFile(path))
+        return true;
+    if (error)
+        *error = QStringLiteral("Не удалось открыть файл \"%1\": в системе не задана программа для таких документов.")
+                     .arg(path);
+    return false;
+}
+
+bool DesktopShellActions::printFile(const QString &path, QString *error)
+{
+    return Shell::printFile(path, error);
+}

@@ -1,0 +1,57 @@
+#include "FirmName.h"
+
+#include "platform/shell/ProgramDir.h"
+#include "shared/codepage/CodePage.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+QString FirmName::filePath()
+{
+    return ProgramDir::file(QStringLiteral("firm.txt"));
+}
+
+QString FirmName::load()
+{
+    return loadFrom(filePath());
+}
+
+QString FirmName::loadFrom(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return defaultName();
+    return normalized(CodePage::fromWindows1251(file.readAll()));
+}
+
+bool FirmName::save(const QString &name, QString *error)
+{
+    return saveTo(filePath(), name, error);
+}
+
+bool FirmName::saveTo(const QString &path, const QString &name, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = CodePage::toWindows1251(normalized(name)) + "\r\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Не удалось сохранить название фирмы в файл \"%1\".").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QString FirmName::normalized(const QString &name)
+{
+    QString text = name;
+    const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineEnd >= 0)
+        text.truncate(lineEnd);
+    // Count characters, not UTF-16 units, and never cut a pair in half.
+    qsizetype units = 0;
+    for (int chars = 0; units < text.size() && chars < MaxLength; ++chars)
+        units += (text[units].isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
+    text.truncate(units);
+    return text;
+}

@@ -1,0 +1,300 @@
+#include "PrintRun.h"
+
+#include "TagLayout.h"
+#include "app/formulas/FieldFormat.h"
+#include "shared/progress/Progress.h"
+#include "shared/prompts/Prompts.h"
+#include "shared/word/WordLayer.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Word and the progress window must be gone whichever way the run ends.
+class RunCleanup
+{
+public:
+    explicit RunCleanup(Progress2Sink &progress) : m_progress(progress) {}
+    ~RunCleanup() { finish(); }
+    void wordStarted() { m_word = true; }
+    void progressOpened() { m_progressOpen = true; }
+    void closeProgress()
+    {
+        if (m_progressOpen)
+            m_progress.close();
+        m_progressOpen = false;
+    }
+    void finish()
+    {
+        closeProgress();
+        if (m_word)
+            WordQuit();
+        m_word = false;
+    }
+
+private:
+    Progress2Sink &m_progress;
+    bool m_word = false;
+    bool m_progressOpen = false;
+};
+
+// A marker that Word keeps finding although it was removed would loop for ever.
+constexpr int MaxMarkersPerTag = 1000;
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+PrintRun::PrintRun(GoodsTable &table, const FieldFormats &formats, Prompts &prompts, Progress2Sink &progress)
+    : m_table(table), m_formats(formats), m_prompts(prompts), m_progress(progress)
+{
+}
+
+PrintJob PrintRun::jobForSelection(const GoodsTable &table)
+{
+    PrintJob job;
+    const CellRect selection = table.Selection();
+    job.mode = selection.top == selection.bottom ? PrintMode::MarkedRows : PrintMode::SelectedRows;
+    job.firstRow = std::min(selection.top, selection.bottom);
+    job.lastRow = std::max(selection.top, selection.bottom);
+    return job;
+}
+
+bool PrintRun::isCountMark(const QString &mark)
+{
+    bool ok = false;
+    if (GoodsTable::IsWholeNumber(mark))
+        mark.toInt(&ok);
+    return ok;
+}
+
+int PrintRun::copiesOf(const QString &mark, PrintMode mode, bool inSelection)
+{
+    if (mode == PrintMode::SelectedRows && !inSelection)
+        return 0;
+    if (mark.isEmpty())
+        return mode == PrintMode::SelectedRows ? 1 : 0;
+    // "+", and any mark that is no count (a word, or a number too big for one), gives one tag.
+    if (!isCountMark(mark))
+        return 1;
+    const int count = mark.toInt();
+    return count > 0 ? count : 0;
+}
+
+int PrintRun::copiesOfCursorRow() const
+{
+    const int row = m_table.Cursor();
+    const bool inSelection = row >= m_job.firstRow && row <= m_job.lastRow;
+    return copiesOf(m_table.ValueAt(0), m_job.mode, inSelection);
+}
+
+bool PrintRun::hasMarkedRow() const
+{
+    for (int row = 1; row < m_table.RowCount(); ++row) {
+        if (!m_table.Cell(0, row).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+PrintStatus PrintRun::fail(PrintStatus status, const QString &message)
+{
+    m_error = message;
+    m_prompts.inform(message);
+    return status;
+}
+
+PrintStatus PrintRun::run(const PrintJob &job)
+{
+    m_job = job;
+    m_tagCount = 0;
+    m_answer = -1;
+    m_error.clear();
+    m_lastTag.clear();
+
+    if (job.mode == PrintMode::MarkedRows && !hasMarkedRow()) {
+        return fail(PrintStatus::NothingMarked,
+                    QStringLiteral("Не отмечена ни одна строка для печати ценников!\n"
+                                   "Используйте клавишу \"Insert\" или двойное нажатие лев. клавиши мышки."));
+    }
+    if (job.templatePath.isEmpty() || !QFileInfo(job.templatePath).isFile()) {
+        return fail(PrintStatus::NoTemplate,
+                    job.templatePath.isEmpty()
+                        ? QStringLiteral("Не выбран шаблон ценника. Выберите шаблон в списке \"Шаблон ценника\".")
+                        : QStringLiteral("Шаблон ценника \"%1\" не найден.").arg(fileName(job.templatePath)));
+    }
+
+    RunCleanup cleanup(m_progress);
+    if (!WordStart())
+        return fail(PrintStatus::WordMissing, QStringLiteral("Для работы программы установите MS Word версии не раньше 97"));
+    cleanup.wordStarted();
+    WordSetVisible(false);
+
+    if (!openTemplate(job.templatePath)) {
+        cleanup.finish();
+        return fail(PrintStatus::TemplateUnusable, m_error);
+    }
+
+    PageSetupRecord pageSetup;
+    WordReadPageSetup(pageSetup);
+    m_left = 0;
+    m_top = 0;
+    const bool copied = WordCopyShape(ShapeRef(1), m_left, m_top);
+    WordCloseDocument();
+    if (!copied) {
+        cleanup.finish();
+        return fail(PrintStatus::TemplateUnusable,
+                    QStringLiteral("Не удалось скопировать надпись шаблона ценника \"%1\".").arg(fileName(job.templatePath)));
+    }
+
+    if (!WordNewDocument()) {
+        cleanup.finish();
+        return fail(PrintStatus::DocumentFailed, QStringLiteral("Не удалось создать документ для ценников."));
+    }
+    WordWritePageSetup(pageSetup);
+    m_progress.open(m_table.RowCount(), QString());
+    cleanup.progressOpened();
+    WordShowGridlines(false);
+    WordSelectionToEnd();
+    m_progress.setInner(0);
+
+    m_placeholders.clear();
+    for (int col = 0; col < m_table.ColumnCount(); ++col)
+        m_placeholders.append(QLatin1Char('<') + m_table.FieldName(col) + QLatin1Char('>'));
+
+    placeTags();
+    m_progress.reset();
+    fillTags();
+
+    WordShowGridlines(false);
+    const bool saved = save(job.outputPath);
+    WordCloseDocument();
+    cleanup.finish();
+    if (!saved) {
+        return fail(PrintStatus::SaveFailed,
+                    QStringLiteral("Не удалось сохранить ценники в файл \"%1\". Закройте этот файл в других "
+                                   "программах и проверьте место на диске.").arg(job.outputPath));
+    }
+
+    carryOut(job.outputPath);
+    return PrintStatus::Printed;
+}
+
+bool PrintRun::openTemplate(const QString &path)
+{
+    if (!WordOpenDocument(path)) {
+        m_error = QStringLiteral("Не удалось открыть шаблон ценника \"%1\".").arg(fileName(path));
+        return false;
+    }
+    // Only the first shape is printed, and it has to be the tag frame.
+    if (WordShapeType(ShapeRef(1)) != WordFrameType) {
+        WordCloseDocument();
+        m_error = QStringLiteral("Шаблон ценника \"%1\" не подходит для печати: первым элементом шаблона "
+                                 "должна быть надпись, в таблице которой размещены поля ценника.")
+                      .arg(fileName(path));
+        return false;
+    }
+    return true;
+}
+
+void PrintRun::placeTags()
+{
+    int position = 1;
+    for (m_table.First(); !m_table.Eof(); m_table.Next()) {
+        const int copies = copiesOfCursorRow();
+        const bool counted = isCountMark(m_table.ValueAt(0));
+        if (counted)
+            m_progress.setInner(copies);
+        for (int copy = 0; copy < copies; ++copy) {
+            placeTag(position++);
+            if (counted)
+                m_progress.stepInner();
+        }
+        m_progress.step();
+    }
+    m_tagCount = position - 1;
+}
+
+void PrintRun::placeTag(int position)
+{
+    if (position == 1) {
+        QString name;
+        if (WordPasteFrame(m_left, m_top, name))
+            m_lastTag = name;
+        return;
+    }
+    double usableWidth = 0;
+    double usableHeight = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!WordUsableArea(usableWidth, usableHeight) || !WordShapeGeometry(ShapeRef(m_lastTag), x, y, w, h))
+        return;
+    const TagLayout layout{usableWidth, usableHeight, m_left, m_top};
+    const TagLayout::Place place = layout.next(x, y, w, h);
+    if (place.newPage) {
+        WordNewPage();
+        WordSelectionToEnd();
+    }
+    QString name = m_lastTag;
+    if (WordDuplicateShape(name, place.left, place.top, w, h))
+        m_lastTag = name;
+}
+
+void PrintRun::fillTags()
+{
+    int position = 1;
+    for (m_table.First(); !m_table.Eof(); m_table.Next()) {
+        const int copies = copiesOfCursorRow();
+        const bool counted = isCountMark(m_table.ValueAt(0));
+        if (counted)
+            m_progress.setInner(copies);
+        for (int copy = 0; copy < copies; ++copy) {
+            fillTag(position++);
+            if (counted)
+                m_progress.stepInner();
+        }
+        m_progress.step();
+    }
+}
+
+void PrintRun::fillTag(int position)
+{
+    const QString name = WordShapeName(ShapeRef(position));
+    // A tag that could not be placed has no shape; the selection must not stay on another tag.
+    if (name.isEmpty() || !WordSelectShape(ShapeRef(name)))
+        return;
+
+    if (WordFindWrapped(marker()))
+        WordSetSelectedText(m_job.firmName);
+    else
+        WordInsertFrameText(ShapeRef(name), m_job.firmName, false);
+    for (int removed = 0; removed < MaxMarkersPerTag && WordFindWrapped(marker()); ++removed)
+        WordSetSelectedText(QString());
+
+    for (int col = 0; col < m_table.ColumnCount(); ++col) {
+        WordSelectShape(ShapeRef(name));
+        WordReplaceAll(m_placeholders[col], m_formats.FormatFieldValue(m_table.FieldName(col), m_table.ValueAt(col)));
+    }
+}
+
+bool PrintRun::save(const QString &outputPath)
+{
+    return WordSaveAs(outputPath);
+}
+
+void PrintRun::carryOut(const QString &outputPath)
+{
+    if (!m_destination)
+        return;
+    m_answer = m_destination->askDestination();
+    if (!m_shell || (m_answer != 0 && m_answer != 1))
+        return;
+    QString error;
+    const bool done = m_answer == 0 ? m_shell->openFile(outputPath, &error) : m_shell->printFile(outputPath, &error);
+    if (!done && !error.isEmpty())
+        m_prompts.inform(error);
+}

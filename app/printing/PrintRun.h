@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/goods/GoodsTable.h"
+
+#include <QString>
+
+class FieldFormats;
+class Prompts;
+class Progress2Sink;
+
+/// Asks the user what to do with the finished tag document.
+class PrintDestination
+{
+public:
+    virtual ~PrintDestination() = default;
+    /// 0 open it in the word processor, 1 send it to the printer, 2 do nothing.
+    virtual int askDestination() = 0;
+};
+
+/// The shell's actions on the finished document; the program uses Shell::openFile/printFile,
+/// tests record the calls.
+class ShellActions
+{
+public:
+    virtual ~ShellActions() = default;
+    /// Each returns false and sets *error to a message for the user when the action fails.
+    virtual bool openFile(const QString &path, QString *error) = 0;
+    virtual bool printFile(const QString &path, QString *error) = 0;
+};
+
+enum class PrintMode { MarkedRows, SelectedRows };
+
+/// What one print run prints and where.
+struct PrintJob
+{
+    PrintMode mode = PrintMode::MarkedRows;
+    int firstRow = 1; // selected-rows mode: the selected data rows, first to last
+    int lastRow = 1;
+    QString templatePath; // the chosen template: TemplateDir::templatePath(name)
+    QString firmName;     // FirmName::load()
+    QString outputPath;   // TemplateDir::outputPath()
+};
+
+enum class PrintStatus {
+    Printed,          // saved; the destination was asked and carried out
+    NothingMarked,    // marked-rows mode without a marked row; Word was not started
+    NoTemplate,       // no template chosen; Word was not started
+    WordMissing,      // Word could not be started: the caller ends the program
+    TemplateUnusable, // the template could not be opened or holds no frame first
+    DocumentFailed,   // the tag document could not be created
+    SaveFailed,       // the tag document could not be saved; the previous output stays
+};
+
+/// The print run: fills one copy of the template's frame per tag from rows of the goods table,
+/// lays the tags out on pages, saves the document and hands it to the destination the user
+/// picks. It drives the word processor only through the Word layer and talks to the user only
+/// through Prompts, the progress sink and the destination question. Every failure is reported
+/// through prompts.inform() and errorString(); the word processor is always quit and the
+/// progress closed before the run returns.
+class PrintRun
+{
+public:
+    static QString marker() { return QStringLiteral("###f&"); }
+
+    PrintRun(GoodsTable &table, const FieldFormats &formats, Prompts &prompts, Progress2Sink &progress);
+
+    /// The question asked after saving; without one (the command-line tool) nothing is asked.
+    void setDestination(PrintDestination *destination) { m_destination = destination; }
+    /// Carries out the answer; without one the answer is only recorded.
+    void setShell(ShellActions *shell) { m_shell = shell; }
+
+    /// The job that the "Печать" command runs for the table's selection: marked-rows mode when
+    /// the selection's top row is its bottom row, otherwise selected-rows mode over its rows.
+    static PrintJob jobForSelection(const GoodsTable &table);
+    /// Copies of a row with this mark. A mark that is neither empty, "+" nor a whole number
+    /// (the table tidies such marks to "+") counts as one copy, as "+" does.
+    static int copiesOf(const QString &mark, PrintMode mode, bool inSelection);
+    /// True for a mark that is a whole number of tags (the inner progress bar counts its copies).
+    static bool isCountMark(const QString &mark);
+
+    PrintStatus run(const PrintJob &job);
+
+    int tagCount() const { return m_tagCount; }
+    /// The destination answered by the last run, -1 when none was asked.
+    int destination() const { return m_answer; }
+    QString errorString() const { return m_error; }
+
+private:
+    bool hasMarkedRow() const;
+    bool openTemplate(const QString &path);
+    int copiesOfCursorRow() const;
+    void placeTags();
+    void placeTag(int position);
+    void fillTags();
+    void fillTag(int position);
+    bool save(const QString &outputPath);
+    void carryOut(const QString &outputPath);
+    PrintStatus fail(PrintStatus status, const QString &message);
+
+    GoodsTable &m_table;
+    const FieldFormats &m_formats;
+    Prompts &m_prompts;
+    Progress2Sink &m_progress;
+    PrintDestination *m_destination = nullptr;
+    ShellActions *m_shell = nullptr;
+
+    PrintJob m_job;
+    double m_left = 0; // the template frame's left and top: first position and gaps
+    double m_top = 0;
+    QString m_lastTag;
+    QStringList m_placeholders; // "<" + field name + ">" per column
+    int m_tagCount = 0;
+    int m_answer = -1;
+    QString m_error;
+};

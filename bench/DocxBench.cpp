@@ -1,0 +1,97 @@
+// The print run's pattern through the Word layer: paste one frame, lay out N copies page by
+// page, fill each, save.
+#include "shared/word/WordLayer.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+void layOutAndFill(int tags, const QString &output)
+{
+    WordStart();
+    WordSetVisible(false);
+    WordOpenDocument(QStringLiteral(FIXTURES_DIR "/tag_basic.docx"));
+    PageSetupRecord page;
+    WordReadPageSetup(page);
+    double left = 0, top = 0;
+    WordCopyShape(1, left, top);
+    WordCloseDocument();
+    WordNewDocument();
+    WordWritePageSetup(page);
+    WordShowGridlines(false);
+    WordSelectionToEnd();
+    QString last;
+    WordPasteFrame(left, top, last);
+    for (int p = 2; p <= tags; ++p) {
+        double u = 0, v = 0, x = 0, y = 0, w = 0, h = 0;
+        if (!WordUsableArea(u, v) || !WordShapeGeometry(last, x, y, w, h))
+            continue;
+        double nx = left, ny = top;
+        if (u > x + w + left + w) {
+            nx = x + w + left;
+            ny = y;
+        } else if (v > y + h + top + h) {
+            ny = y + h + top;
+        } else {
+            WordNewPage();
+            WordSelectionToEnd();
+        }
+        WordDuplicateShape(last, nx, ny, w, h);
+    }
+    const QString fields[] = {QStringLiteral("<Наименование>"), QStringLiteral("<Цена>"),
+                              QStringLiteral("<Ед. изм.>"), QStringLiteral("<Код>")};
+    for (int p = 1; p <= tags; ++p) {
+        const QString name = WordShapeName(p);
+        WordSelectShape(name);
+        if (WordFindWrapped(QStringLiteral("###f&")))
+            WordSetSelectedText(QStringLiteral("Моя Фирма"));
+        for (const QString &field : fields) {
+            WordSelectShape(name);
+            WordReplaceAll(field, QStringLiteral("Значение %1").arg(p));
+        }
+    }
+    WordShowGridlines(false);
+    WordSaveAs(output);
+    WordCloseDocument();
+    WordQuit();
+}
+
+void BM_PrintRun(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("Ценники на товар Pricella.doc"));
+    for (auto _ : state)
+        layOutAndFill(int(state.range(0)), output);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["tags"] = double(state.range(0));
+}
+
+// Opening a printed document again: the engine indexes every shape once.
+void BM_OpenPrinted(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("printed.doc"));
+    layOutAndFill(int(state.range(0)), output);
+    for (auto _ : state) {
+        WordStart();
+        WordOpenDocument(output);
+        benchmark::DoNotOptimize(WordShapeName(WordShapeCount()));
+        WordCloseDocument();
+        WordQuit();
+    }
+    state.counters["tags"] = double(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_PrintRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(BM_OpenPrinted)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+/// Shape types as the word processor's object model numbers them.
+namespace DocxShapeType {
+constexpr int AutoShape = 1;
+constexpr int Group = 6;
+constexpr int Line = 9;
+constexpr int Picture = 13;
+constexpr int TextBox = 17;
+} // namespace DocxShapeType
+
+/// Position and size of a shape in points. Left and Top are measured against whatever the shape
+/// is positioned against (page, margin, column, paragraph); the engine never changes that.
+struct DocxShapeGeometry
+{
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const DocxShapeGeometry &) const = default;
+};
+
+/// A shape taken out of a document, with the parts it refers to (pictures and the like), ready
+/// to be pasted into another document. This is the engine's own clipboard content; the system
+/// clipboard is never touched.
+struct DocxShapeClip
+{
+    struct Part
+    {
+        QString relationshipId;
+        QString relationshipType;
+        QString partName;    // inside the source package, e.g. "word/media/image1.png"
+        QString contentType;
+        QByteArray data;
+        QString externalTarget; // set instead of data for a link outside the package
+    };
+    struct Namespace
+    {
+        QString prefix;
+        QString uri;
+    };
+    QByteArray runXml; // one w:r holding the shape
+    QString relationshipsPrefix;
+    QList<Namespace> namespaces;
+    QList<Part> parts;
+    int type = 0;
+    QString name;
+    bool isEmpty() const { return runXml.isEmpty(); }
+};
+
+/// Page setup values of the document's (last) section, as the word processor's PageSetup object
+/// names them. Lengths are in points.
+enum class DocxPageField {
+    BottomMargin,
+    DifferentFirstPageHeaderFooter,
+    FirstPageTray,
+    FooterDistance,
+    Gutter,
+    HeaderDistance,
+    LeftMargin,
+    LineNumbering,
+    MirrorMargins,
+    OddAndEvenPagesHeaderFooter,
+    Orientation,
+    OtherPagesTray,
+    PageHeight,
+    PageWidth,
+    RightMargin,
+    SectionStart,
+    SuppressEndnotes,
+    TopMargin,
+    VerticalAlignment,
+};
+
+/// A word-processing document (.docx content, any file extension) with a selection, as the
+/// Word layer drives it: shapes, the text of the body and of text boxes, tables and page setup.
+///
+/// Shapes are addressed by their 0-based index in document order. The selection is either a
+/// range of the body's text, a selected shape, or a range of a text box's text. Find, replace
+/// and insertion match text across run boundaries; new text takes the formatting of the first
+/// character it replaces. Every part and element the engine does not touch is saved as read.
+class DocxDocument
+{
+public:
+    DocxDocument();
+    ~DocxDocument();
+    DocxDocument(const DocxDocument &) = delete;
+    DocxDocument &operator=(const DocxDocument &) = delete;
+
+    /// Makes an empty A4 portrait document built from scratch.
+    void createNew();
+    /// Opens a package; a legacy binary Word file is converted through LibreOffice first.
+    /// On failure returns false and sets errorString() (Russian, naming the file).
+    bool open(const QString &path);
+    /// Saves to the path the document was opened from or last saved to.
+    bool save();
+    /// Writes beside the target first and renames, so a failed save keeps the old file.
+    bool saveAs(const QString &path);
+    /// The document as the bytes of a package.
+    QByteArray toBytes();
+    QString path() const;
+    bool isModified() const;
+    QString errorString() const;
+
+    // Page setup of the last section.
+    double pageValue(DocxPageField field) const;
+    /// Refuses values outside what the format allows (returns false, sets errorString()).
+    bool setPageValue(DocxPageField field, double value);
+
+    // Shapes.
+    int shapeCount() const;
+    /// -1 when no shape has the name.
+    int shapeIndex(const QString &name) const;
+    QString shapeName(int index) const;
+    /// 0 for a bad index.
+    int shapeType(int index) const;
+    bool shapeGeometry(int index, DocxShapeGeometry &geometry) const;
+    bool setShapeLeft(int index, double points);
+    bool setShapeTop(int index, double points);
+    bool setShapeWidth(int index, double points);
+    bool setShapeHeight(int index, double points);
+    /// A copy of the shape with a new unique id and name, anchored where the selection ends.
+    /// Returns the new shape's index, -1 on failure.
+    int duplicateShape(int index);
+    DocxShapeClip copyShape(int index) const;
+    /// Anchors the clip where the selection ends and selects it. Returns its index, -1 on failure.
+    int pasteShape(const DocxShapeClip &clip);
+    /// A new text box positioned against the page, with one empty paragraph. Returns its index.
+    int addTextBox(double left, double top, double width, double height);
+    QString shapeText(int index) const;
+
+    // Selection.
+    void selectBodyStart();
+    void selectBodyEnd();
+    bool selectShape(int index);
+    /// Index of the shape the selection lies in or is, -1 when it lies in the body.
+    int selectionShape() const;
+    /// The selected text; empty for a selected shape.
+    QString selectedText() const;
+
+    // Text.
+    QString bodyText() const;
+    /// Searches forward from the end of the selection; with wrap, again from the start of the
+    /// story. A selected shape's text is searched alone. Selects what it finds.
+    bool find(const QString &text, bool wrap);
+    /// Replaces every occurrence in the body, or in the selected shape's text only.
+    /// Returns the number of replacements, -1 on failure.
+    int replaceAll(const QString &text, const QString &replacement);
+    /// Replaces the selection (or inserts at an insertion point); with a shape selected, inserts
+    /// at the start of its text. The new text ends up selected.
+    bool setSelectedText(const QString &text);
+    bool insertBodyText(const QString &text, bool atEnd);
+    bool insertShapeText(int index, const QString &text, bool atEnd);
+    /// Inserts a DATE field with the given picture, or the date as plain text, at the selection.
+    bool insertDateTime(const QString &format, bool asField, const QDateTime &now);
+    /// Ends the paragraph at the end of the body with a page break and starts a new one there.
+    bool newPage();
+
+    // Tables of the story the selection lies in (the body, or the selected shape's text).
+    int tableCount() const;
+    /// Adds a table at the selection. Returns its 1-based index in the story, 0 on failure.
+    int addTable(int rows, int columns);
+    bool setCellText(int table, int row, int column, const QString &text);
+    QString cellText(int table, int row, int column) const;
+    bool addTableRow(int table);
+    bool clearTableBorders(int table);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+/// Word's date-picture format ("dd.MM.yyyy", "d MMMM yyyy г.", "HH:mm") applied to a date.
+QString formatWordDate(const QString &picture, const QDateTime &when);

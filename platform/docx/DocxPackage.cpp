@@ -1,0 +1,256 @@
+#include "platform/docx/DocxPackage.h"
+
+#include <zip.h>
+
+
+namespace {
+
+QString zipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+} // namespace
+
+struct DocxPackage::Archive
+{
+    QByteArray bytes; // must outlive the zip source that reads from it
+    zip_t *zip = nullptr;
+    ~Archive()
+    {
+        if (zip)
+            zip_discard(zip);
+    }
+};
+
+DocxPackage::DocxPackage() = default;
+DocxPackage::~DocxPackage() = default;
+
+QString DocxPackage::errorString() const
+{
+    return m_error;
+}
+
+bool DocxPackage::openData(const QByteArray &data, const QString &displayName)
+{
+    m_displayName = displayName;
+    m_entries.clear();
+    m_archive.reset();
+    const auto fail = [&](const QString &why) {
+        m_error = QStringLiteral("Файл \"%1\" не является документом Word (%2).").arg(displayName, why);
+        m_archive.reset();
+        m_entries.clear();
+        return false;
+    };
+    if (data.size() > MaxFileSize)
+        return fail(QStringLiteral("файл слишком велик"));
+    if (!data.startsWith("PK"))
+        return fail(QStringLiteral("это не zip-архив"));
+
+    auto archive = std::make_unique<Archive>();
+    archive->bytes = data;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(archive->bytes.constData(),
+                                                    zip_uint64_t(archive->bytes.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return fail(QStringLiteral("это не zip-архив"));
+    }
+    archive->zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive->zip) {
+        zip_source_free(source);
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return fail(QStringLiteral("повреждённый zip-архив: %1").arg(why));
+    }
+    zip_error_fini(&error);
+
+    const zip_int64_t count = zip_get_num_entries(archive->zip, 0);
+    if (count < 0 || count > MaxEntries)
+        return fail(QStringLiteral("слишком много частей в архиве"));
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive->zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            return fail(QStringLiteral("повреждённый zip-архив"));
+        if (st.valid & ZIP_STAT_SIZE) {
+            if (st.size > zip_uint64_t(MaxInflatedSize))
+                return fail(QStringLiteral("распакованный размер части превышает допустимый"));
+            total += qint64(st.size);
+            if (total > MaxInflatedSize)
+                return fail(QStringLiteral("распакованный размер архива превышает допустимый"));
+        }
+        Entry entry;
+        entry.name = QString::fromUtf8(st.name);
+        entry.sourceIndex = i;
+        m_entries.append(entry);
+    }
+    m_archive = std::move(archive);
+    return true;
+}
+
+QStringList DocxPackage::entryNames() const
+{
+    QStringList names;
+    names.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        names.append(e.name);
+    return names;
+}
+
+int DocxPackage::indexOf(const QString &name) const
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool DocxPackage::contains(const QString &name) const
+{
+    return indexOf(name) >= 0;
+}
+
+std::optional<QByteArray> DocxPackage::read(const QString &name) const
+{
+    const int i = indexOf(name);
+    if (i < 0) {
+        m_error = QStringLiteral("В файле \"%1\" нет части %2.").arg(m_displayName, name);
+        return std::nullopt;
+    }
+    const Entry &entry = m_entries[i];
+    if (entry.sourceIndex < 0)
+        return entry.data;
+
+    const auto fail = [&](const QString &why) {
+        m_error = QStringLiteral("Файл \"%1\": часть %2 не читается (%3).").arg(m_displayName, name, why);
+        return std::nullopt;
+    };
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive->zip, zip_uint64_t(entry.sourceIndex), 0, &st) != 0)
+        return fail(QStringLiteral("повреждённый архив"));
+    const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : MaxInflatedSize;
+    zip_file_t *file = zip_fopen_index(m_archive->zip, zip_uint64_t(entry.sourceIndex), 0);
+    if (!file)
+        return fail(zipErrorText(zip_error_code_zip(zip_get_error(m_archive->zip))));
+    QByteArray out;
+    out.reserve(qsizetype(std::min<qint64>(declared, 64 * 1024 * 1024)));
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        // A declared size that lies about the inflated data is the mark of a zip bomb.
+        if (out.size() + n > declared) {
+            zip_fclose(file);
+            return fail(QStringLiteral("распакованный размер больше заявленного"));
+        }
+        out.append(buffer, qsizetype(n));
+    }
+    zip_fclose(file);
+    if (!ok)
+        return fail(QStringLiteral("повреждённые сжатые данные"));
+    return out;
+}
+
+void DocxPackage::write(const QString &name, const QByteArray &data)
+{
+    const int i = indexOf(name);
+    if (i >= 0) {
+        m_entries[i].sourceIndex = -1;
+        m_entries[i].data = data;
+        return;
+    }
+    Entry entry;
+    entry.name = name;
+    entry.data = data;
+    m_entries.append(entry);
+}
+
+void DocxPackage::remove(const QString &name)
+{
+    const int i = indexOf(name);
+    if (i >= 0)
+        m_entries.removeAt(i);
+}
+
+std::optional<QByteArray> DocxPackage::serialize() const
+{
+    const auto fail = [&](const QString &why) {
+        m_error = QStringLiteral("Не удалось записать документ \"%1\": %2.").arg(m_displayName, why);
+        return std::nullopt;
+    };
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!target) {
+        zip_error_fini(&error);
+        return fail(QStringLiteral("нет памяти"));
+    }
+    // Without keep the buffer would be freed by zip_close before we read it.
+    zip_source_keep(target);
+    zip_t *out = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    if (!out) {
+        zip_source_free(target);
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return fail(why);
+    }
+    zip_error_fini(&error);
+
+    const auto discard = [&](const QString &why) {
+        const QString text = why.isEmpty() ? QString::fromLocal8Bit(zip_strerror(out)) : why;
+        zip_discard(out);
+        zip_source_free(target);
+        return fail(text);
+    };
+    for (const Entry &entry : m_entries) {
+        zip_source_t *source = nullptr;
+        if (entry.sourceIndex >= 0)
+            source = zip_source_zip(out, m_archive->zip, zip_uint64_t(entry.sourceIndex), 0, 0, 0);
+        else
+            source = zip_source_buffer(out, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+        if (!source)
+            return discard(QString());
+        const QByteArray name = entry.name.toUtf8();
+        const zip_int64_t index = zip_file_add(out, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            return discard(QString());
+        }
+        if (entry.sourceIndex < 0)
+            zip_set_file_compression(out, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+    }
+    if (zip_close(out) != 0)
+        return discard(QString());
+
+    QByteArray bytes;
+    if (zip_source_open(target) == 0) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            bytes.resize(qsizetype(st.size));
+            const zip_int64_t n = zip_source_read(target, bytes.data(), st.size);
+            if (n != zip_int64_t(st.size))
+                bytes.clear();
+        }
+        zip_source_close(target);
+    }
+    zip_source_free(target);
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("ошибка сжатия"));
+    return bytes;
+}

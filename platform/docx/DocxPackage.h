@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+/// The zip container of an Office Open XML package. Entries that are never replaced are copied
+/// into the saved file as they are (compressed data and all); replaced and new entries are
+/// deflated afresh.
+class DocxPackage
+{
+public:
+    /// Limits that keep a hostile file from exhausting memory.
+    static constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
+    static constexpr qint64 MaxInflatedSize = 256LL * 1024 * 1024;
+    static constexpr int MaxEntries = 20000;
+
+    DocxPackage();
+    ~DocxPackage();
+    DocxPackage(const DocxPackage &) = delete;
+    DocxPackage &operator=(const DocxPackage &) = delete;
+
+    /// Reads the archive held in data. displayName names the file in messages.
+    /// On failure returns false and sets errorString().
+    bool openData(const QByteArray &data, const QString &displayName);
+
+    QStringList entryNames() const;
+    bool contains(const QString &name) const;
+    /// The uncompressed bytes of an entry; std::nullopt (and errorString()) when it is missing or
+    /// cannot be inflated within the limits.
+    std::optional<QByteArray> read(const QString &name) const;
+    /// Replaces an entry or adds it at the end.
+    void write(const QString &name, const QByteArray &data);
+    void remove(const QString &name);
+
+    /// Builds the archive in memory. On failure returns std::nullopt and sets errorString().
+    std::optional<QByteArray> serialize() const;
+
+    QString errorString() const;
+
+private:
+    struct Archive;
+    struct Entry
+    {
+        QString name;
+        qint64 sourceIndex = -1; // index in the opened archive while untouched
+        QByteArray data;         // the new content when sourceIndex is -1
+    };
+    int indexOf(const QString &name) const;
+
+    std::unique_ptr<Archive> m_archive;
+    QList<Entry> m_entries;
+    QString m_displayName;
+    mutable QString m_error;
+};

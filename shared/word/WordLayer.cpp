@@ -1,0 +1,659 @@
+#include "shared/word/WordLayer.h"
+
+#include "platform/docx/DocxDocument.h"
+
+#include <QDateTime>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// The in-process word processor: its open documents, the active one and its own clipboard.
+struct WordApplication
+{
+    std::vector<std::unique_ptr<DocxDocument>> documents;
+    DocxDocument *active = nullptr;
+    DocxShapeClip clipboard;
+    bool visible = false;
+    bool tableGridlines = true;
+};
+
+std::unique_ptr<WordApplication> g_word;
+bool g_started = false;
+QString g_lastError;
+
+bool fail(const QString &message)
+{
+    g_lastError = message;
+    return false;
+}
+
+const QString &notRunning()
+{
+    static const QString text = QStringLiteral("Текстовый процессор не запущен.");
+    return text;
+}
+
+/// The active document, or null with the last error set.
+DocxDocument *activeDocument()
+{
+    if (!g_word) {
+        g_lastError = notRunning();
+        return nullptr;
+    }
+    if (!g_word->active)
+        g_lastError = QStringLiteral("Нет открытого документа.");
+    return g_word->active;
+}
+
+/// Runs an operation so that no exception escapes it.
+template<typename Result, typename Body>
+Result guarded(Result onFailure, Body body)
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        g_lastError = QStringLiteral("Внутренняя ошибка: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        g_lastError = QStringLiteral("Внутренняя ошибка.");
+    }
+    return onFailure;
+}
+
+int shapeIndexOf(DocxDocument &doc, const ShapeRef &shape)
+{
+    const int index = shape.position > 0 ? shape.position - 1 : doc.shapeIndex(shape.name);
+    if (index < 0 || index >= doc.shapeCount()) {
+        g_lastError = shape.position > 0 ? QStringLiteral("Нет фигуры с номером %1.").arg(shape.position)
+                                         : QStringLiteral("Нет фигуры \"%1\".").arg(shape.name);
+        return -1;
+    }
+    return index;
+}
+
+/// The shape's index when it is a frame (a text box), else -1 and nothing is changed.
+int frameIndexOf(DocxDocument &doc, const ShapeRef &shape)
+{
+    const int index = shapeIndexOf(doc, shape);
+    if (index < 0)
+        return -1;
+    if (doc.shapeType(index) != WordFrameType) {
+        g_lastError = QStringLiteral("Фигура \"%1\" не является надписью.").arg(doc.shapeName(index));
+        return -1;
+    }
+    return index;
+}
+
+bool documentResult(DocxDocument &doc, bool ok)
+{
+    return ok || fail(doc.errorString());
+}
+
+void closeActive(bool save, bool &ok)
+{
+    DocxDocument *doc = g_word->active;
+    ok = true;
+    if (save && doc->isModified())
+        ok = doc->save() || fail(doc->errorString());
+    if (!ok)
+        return;
+    auto &docs = g_word->documents;
+    for (auto it = docs.begin(); it != docs.end(); ++it) {
+        if (it->get() == doc) {
+            docs.erase(it);
+            break;
+        }
+    }
+    g_word->active = docs.empty() ? nullptr : docs.back().get();
+}
+
+bool setPage(DocxDocument &doc, DocxPageField field, double value)
+{
+    return documentResult(doc, doc.setPageValue(field, value));
+}
+
+} // namespace
+
+bool WordStart()
+{
+    g_started = true;
+    // An engine already running is reused, as an automation client attaches to a running server.
+    const bool ok = guarded(false, [] {
+        if (!g_word)
+            g_word = std::make_unique<WordApplication>();
+        return true;
+    });
+    if (!ok)
+        g_started = false;
+    return ok;
+}
+
+bool WordStarted()
+{
+    return g_started;
+}
+
+bool WordSetVisible(bool visible)
+{
+    if (!g_word)
+        return fail(notRunning());
+    g_word->visible = visible;
+    return true;
+}
+
+bool WordNewDocument()
+{
+    return guarded(false, [] {
+        if (!g_word)
+            return fail(notRunning());
+        auto doc = std::make_unique<DocxDocument>();
+        g_word->active = doc.get();
+        g_word->documents.push_back(std::move(doc));
+        return true;
+    });
+}
+
+bool WordOpenDocument(const QString &path)
+{
+    return guarded(false, [&] {
+        if (!g_word)
+            return fail(notRunning());
+        auto doc = std::make_unique<DocxDocument>();
+        if (!doc->open(path))
+            return fail(doc->errorString());
+        g_word->active = doc.get();
+        g_word->documents.push_back(std::move(doc));
+        return true;
+    });
+}
+
+bool WordSaveAs(const QString &path)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->saveAs(path));
+    });
+}
+
+bool WordSave()
+{
+    return guarded(false, [] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->save());
+    });
+}
+
+bool WordIsSaved()
+{
+    return guarded(false, [] {
+        DocxDocument *doc = activeDocument();
+        return doc && !doc->isModified();
+    });
+}
+
+bool WordCloseDocument()
+{
+    // Closing without an answer discards changes: a hidden word processor has nobody to ask.
+    return WordCloseDocument(false);
+}
+
+bool WordCloseDocument(bool saveChanges)
+{
+    return guarded(false, [&] {
+        if (!activeDocument())
+            return false;
+        bool ok = false;
+        closeActive(saveChanges, ok);
+        return ok;
+    });
+}
+
+bool WordQuit()
+{
+    if (!g_word)
+        return fail(notRunning());
+    g_word.reset();
+    return true;
+}
+
+QString WordLastError()
+{
+    return g_lastError;
+}
+
+bool WordReadPageSetup(PageSetupRecord &record)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const auto value = [&](DocxPageField f) { return doc->pageValue(f); };
+        record.BottomMargin = value(DocxPageField::BottomMargin);
+        record.DifferentFirstPageHeaderFooter = value(DocxPageField::DifferentFirstPageHeaderFooter) != 0;
+        record.FirstPageTray = qint32(value(DocxPageField::FirstPageTray));
+        record.FooterDistance = value(DocxPageField::FooterDistance);
+        record.Gutter = value(DocxPageField::Gutter);
+        record.HeaderDistance = value(DocxPageField::HeaderDistance);
+        record.LeftMargin = value(DocxPageField::LeftMargin);
+        record.LineNumbering = value(DocxPageField::LineNumbering) != 0;
+        record.MirrorMargins = value(DocxPageField::MirrorMargins) != 0;
+        record.OddAndEvenPagesHeaderFooter = value(DocxPageField::OddAndEvenPagesHeaderFooter) != 0;
+        record.Orientation = qint32(value(DocxPageField::Orientation));
+        record.OtherPagesTray = qint32(value(DocxPageField::OtherPagesTray));
+        record.PageHeight = value(DocxPageField::PageHeight);
+        record.PageWidth = value(DocxPageField::PageWidth);
+        record.RightMargin = value(DocxPageField::RightMargin);
+        record.SectionStart = qint32(value(DocxPageField::SectionStart));
+        record.SuppressEndnotes = value(DocxPageField::SuppressEndnotes) != 0;
+        record.TopMargin = value(DocxPageField::TopMargin);
+        record.VerticalAlignment = qint32(value(DocxPageField::VerticalAlignment));
+        return true;
+    });
+}
+
+bool WordWritePageSetup(const PageSetupRecord &r)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        // The word processor's member order; writing stops at the first value it refuses.
+        return setPage(*doc, DocxPageField::BottomMargin, r.BottomMargin)
+            && setPage(*doc, DocxPageField::DifferentFirstPageHeaderFooter, r.DifferentFirstPageHeaderFooter)
+            && setPage(*doc, DocxPageField::FirstPageTray, r.FirstPageTray)
+            && setPage(*doc, DocxPageField::FooterDistance, r.FooterDistance)
+            && setPage(*doc, DocxPageField::Gutter, r.Gutter)
+            && setPage(*doc, DocxPageField::HeaderDistance, r.HeaderDistance)
+            && setPage(*doc, DocxPageField::LeftMargin, r.LeftMargin)
+            && setPage(*doc, DocxPageField::LineNumbering, r.LineNumbering)
+            && setPage(*doc, DocxPageField::MirrorMargins, r.MirrorMargins)
+            && setPage(*doc, DocxPageField::OddAndEvenPagesHeaderFooter, r.OddAndEvenPagesHeaderFooter)
+            && setPage(*doc, DocxPageField::Orientation, r.Orientation)
+            && setPage(*doc, DocxPageField::OtherPagesTray, r.OtherPagesTray)
+            && setPage(*doc, DocxPageField::PageHeight, r.PageHeight)
+            && setPage(*doc, DocxPageField::PageWidth, r.PageWidth)
+            && setPage(*doc, DocxPageField::RightMargin, r.RightMargin)
+            && setPage(*doc, DocxPageField::SectionStart, r.SectionStart)
+            && setPage(*doc, DocxPageField::SuppressEndnotes, r.SuppressEndnotes)
+            && setPage(*doc, DocxPageField::TopMargin, r.TopMargin)
+            && setPage(*doc, DocxPageField::VerticalAlignment, r.VerticalAlignment);
+    });
+}
+
+bool WordSetLeftTopMargins(double left, double top)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && setPage(*doc, DocxPageField::LeftMargin, left) && setPage(*doc, DocxPageField::TopMargin, top);
+    });
+}
+
+bool WordUsableArea(double &width, double &height)
+{
+    width = 0;
+    height = 0;
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        width = doc->pageValue(DocxPageField::PageWidth) - doc->pageValue(DocxPageField::LeftMargin)
+            - doc->pageValue(DocxPageField::RightMargin);
+        height = doc->pageValue(DocxPageField::PageHeight) - doc->pageValue(DocxPageField::TopMargin)
+            - doc->pageValue(DocxPageField::BottomMargin);
+        return true;
+    });
+}
+
+bool WordInsertDocumentText(const QString &text, bool atEnd)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->insertBodyText(text, atEnd));
+    });
+}
+
+bool WordSelectionToStart()
+{
+    return guarded(false, [] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        doc->selectBodyStart();
+        return true;
+    });
+}
+
+bool WordSelectionToEnd()
+{
+    return guarded(false, [] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        doc->selectBodyEnd();
+        return true;
+    });
+}
+
+bool WordNewPage()
+{
+    return guarded(false, [] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->newPage());
+    });
+}
+
+bool WordFind(const QString &text)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->find(text, false));
+    });
+}
+
+bool WordFindWrapped(const QString &text)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->find(text, true));
+    });
+}
+
+void WordReplaceAll(const QString &findText, const QString &replacement)
+{
+    guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->replaceAll(findText, replacement) >= 0);
+    });
+}
+
+void WordSetSelectedText(const QString &text)
+{
+    guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->setSelectedText(text));
+    });
+}
+
+bool WordTypeText(const QString &text)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->setSelectedText(text));
+    });
+}
+
+bool WordInsertDateTime(const QString &format, bool asField)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->insertDateTime(format, asField, QDateTime::currentDateTime()));
+    });
+}
+
+bool WordAddTable(int rows, int columns, int &index)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int added = doc->addTable(rows, columns);
+        if (added <= 0)
+            return fail(doc->errorString());
+        index = added;
+        return true;
+    });
+}
+
+bool WordAddTableInFrame(const ShapeRef &shape, int rows, int columns, int &index)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int frame = frameIndexOf(*doc, shape);
+        if (frame < 0 || !documentResult(*doc, doc->selectShape(frame)))
+            return false;
+        const int added = doc->addTable(rows, columns);
+        if (added <= 0)
+            return fail(doc->errorString());
+        index = added;
+        return true;
+    });
+}
+
+bool WordSetCellText(int table, int row, int column, const QString &text)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->setCellText(table, row, column, text));
+    });
+}
+
+bool WordAddTableRow(int table)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        return doc && documentResult(*doc, doc->addTableRow(table));
+    });
+}
+
+bool WordClearFrameTableBorders(const ShapeRef &shape, int table)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int frame = frameIndexOf(*doc, shape);
+        return frame >= 0 && documentResult(*doc, doc->selectShape(frame))
+            && documentResult(*doc, doc->clearTableBorders(table));
+    });
+}
+
+bool WordShowGridlines(bool on)
+{
+    return guarded(false, [&] {
+        if (!activeDocument())
+            return false;
+        g_word->tableGridlines = on;
+        return true;
+    });
+}
+
+bool WordAddFrame(double left, double top, double width, double height, QString &name)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int index = doc->addTextBox(left, top, width, height);
+        if (index < 0)
+            return fail(doc->errorString());
+        name = doc->shapeName(index);
+        return true;
+    });
+}
+
+bool WordSelectShape(const ShapeRef &shape)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int index = shapeIndexOf(*doc, shape);
+        return index >= 0 && documentResult(*doc, doc->selectShape(index));
+    });
+}
+
+QString WordShapeName(const ShapeRef &shape)
+{
+    return guarded(QString(), [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return QString();
+        const int index = shapeIndexOf(*doc, shape);
+        return index >= 0 ? doc->shapeName(index) : QString();
+    });
+}
+
+int WordShapeType(const ShapeRef &shape)
+{
+    return guarded(0, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return 0;
+        const int index = shapeIndexOf(*doc, shape);
+        return index >= 0 ? doc->shapeType(index) : 0;
+    });
+}
+
+int WordShapeCount()
+{
+    return guarded(0, [] {
+        DocxDocument *doc = activeDocument();
+        return doc ? doc->shapeCount() : 0;
+    });
+}
+
+bool WordCopyShape(const ShapeRef &shape, double &left, double &top)
+{
+    left = 0;
+    top = 0;
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int index = shapeIndexOf(*doc, shape);
+        DocxShapeGeometry geometry;
+        if (index < 0 || !documentResult(*doc, doc->selectShape(index))
+            || !documentResult(*doc, doc->shapeGeometry(index, geometry)))
+            return false;
+        DocxShapeClip clip = doc->copyShape(index);
+        if (clip.isEmpty())
+            return fail(doc->errorString());
+        g_word->clipboard = std::move(clip);
+        left = geometry.left;
+        top = geometry.top;
+        return true;
+    });
+}
+
+bool WordPasteFrame(double left, double top, QString &name)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int index = doc->pasteShape(g_word->clipboard);
+        if (index < 0)
+            return fail(doc->errorString());
+        if (doc->shapeType(index) != WordFrameType)
+            return fail(QStringLiteral("Вставленная фигура не является надписью."));
+        name = doc->shapeName(index);
+        return documentResult(*doc, doc->setShapeLeft(index, left))
+            && documentResult(*doc, doc->setShapeTop(index, top));
+    });
+}
+
+bool WordDuplicateShape(QString &name, double left, double top, double width, double height)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int source = shapeIndexOf(*doc, ShapeRef(name));
+        if (source < 0)
+            return false;
+        const int copy = doc->duplicateShape(source);
+        if (copy < 0)
+            return fail(doc->errorString());
+        if (!documentResult(*doc, doc->setShapeLeft(copy, left)) || !documentResult(*doc, doc->setShapeTop(copy, top))
+            || !documentResult(*doc, doc->setShapeWidth(copy, width))
+            || !documentResult(*doc, doc->setShapeHeight(copy, height)))
+            return false;
+        name = doc->shapeName(copy);
+        return true;
+    });
+}
+
+bool WordInsertFrameText(const ShapeRef &shape, const QString &text, bool atEnd)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int frame = frameIndexOf(*doc, shape);
+        return frame >= 0 && documentResult(*doc, doc->insertShapeText(frame, text, atEnd));
+    });
+}
+
+bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double &width, double &height)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int frame = frameIndexOf(*doc, shape);
+        DocxShapeGeometry geometry;
+        if (frame < 0 || !documentResult(*doc, doc->shapeGeometry(frame, geometry)))
+            return false;
+        left = geometry.left;
+        top = geometry.top;
+        width = geometry.width;
+        height = geometry.height;
+        return true;
+    });
+}
+
+bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double width, double height)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int frame = frameIndexOf(*doc, shape);
+        return frame >= 0 && documentResult(*doc, doc->setShapeLeft(frame, left))
+            && documentResult(*doc, doc->setShapeTop(frame, top))
+            && documentResult(*doc, doc->setShapeWidth(frame, width))
+            && documentResult(*doc, doc->setShapeHeight(frame, height));
+    });
+}
+
+bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height)
+{
+    return guarded(false, [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return false;
+        const int index = shapeIndexOf(*doc, shape);
+        return index >= 0 && documentResult(*doc, doc->setShapeLeft(index, left))
+            && documentResult(*doc, doc->setShapeTop(index, top))
+            && (width < 0 || documentResult(*doc, doc->setShapeWidth(index, width)))
+            && (height < 0 || documentResult(*doc, doc->setShapeHeight(index, height)));
+    });
+}
+
+bool WordSelectionInFrame()
+{
+    return guarded(false, [] {
+        DocxDocument *doc = activeDocument();
+        return doc && doc->selectionShape() >= 0 && !doc->shapeName(doc->selectionShape()).isEmpty();
+    });
+}
+
+QString WordShapeText(const ShapeRef &shape)
+{
+    return guarded(QString(), [&] {
+        DocxDocument *doc = activeDocument();
+        if (!doc)
+            return QString();
+        const int frame = frameIndexOf(*doc, shape);
+        return frame >= 0 ? doc->shapeText(frame) : QString();
+    });
+}
+
+DocxDocument *WordActiveDocument()
+{
+    return g_word ? g_word->active : nullptr;
+}

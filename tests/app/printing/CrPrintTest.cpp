@@ -1,0 +1,159 @@
+#include "app/printing/CrFirm.h"
+#include "app/printing/CrPrint.h"
+#include "app/printing/FirmName.h"
+#include "platform/shell/ProgramDir.h"
+#include "support/qtprinters.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QPushButton *button(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+// Runs action on the modal dialog once it is shown.
+template<typename Dialog, typename Action>
+void whenShown(Action action)
+{
+    QTimer::singleShot(0, [action] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        action(dialog);
+    });
+}
+
+TEST(CrPrintTest, CountdownConfirmsTheStoredChoiceByItself)
+{
+    TCrPrint_ dialog(1, 3, nullptr, 40);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Печать"));
+    EXPECT_TRUE(dialog.printerButton()->isChecked());
+    QStringList shown{dialog.pauseLabel()->text()};
+    dialog.show();
+    const bool closed = QTest::qWaitFor([&] {
+        if (shown.last() != dialog.pauseLabel()->text())
+            shown.append(dialog.pauseLabel()->text());
+        return !dialog.isVisible();
+    }, 5000);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Пауза 3 сек."), QStringLiteral("Пауза 2 сек."),
+                                  QStringLiteral("Пауза 1 сек."), QStringLiteral("Пауза 0 сек.")}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.destination(), 1);
+    EXPECT_EQ(dialog.storedDestination(), 1);
+
+    int stored = 0;
+    EXPECT_EQ(AskPrintDestination(stored, 1, nullptr, 10), 0);
+    EXPECT_EQ(stored, 0);
+}
+
+TEST(CrPrintTest, NoPauseNoCountdown)
+{
+    for (int pause : {0, -4}) {
+        TCrPrint_ dialog(0, pause, nullptr, 10);
+        EXPECT_TRUE(dialog.pauseLabel()->text().isEmpty());
+        EXPECT_FALSE(dialog.countdownRunning());
+    }
+}
+
+TEST(CrPrintTest, ClickingAChoiceStopsTheCountdown)
+{
+    TCrPrint_ dialog(0, 3, nullptr, 60);
+    dialog.show();
+    QTest::mouseClick(dialog.printerButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.countdownRunning());
+    QTest::qWait(200);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.pauseLabel()->text(), QStringLiteral("Пауза 3 сек."));
+    QTest::mouseClick(button(&dialog, QStringLiteral("OK")), Qt::LeftButton);
+    EXPECT_EQ(dialog.destination(), 1);
+    EXPECT_EQ(dialog.storedDestination(), 1);
+}
+
+TEST(CrPrintTest, CancelEscapeAndCloseGiveTwoAndStoreNothing)
+{
+    int stored = 1;
+    whenShown<TCrPrint_>([](TCrPrint_ *d) {
+        d->wordButton()->click();
+        QTest::mouseClick(button(d, QStringLiteral("Отмена")), Qt::LeftButton);
+    });
+    EXPECT_EQ(AskPrintDestination(stored, 0), 2);
+    EXPECT_EQ(stored, 1);
+
+    whenShown<TCrPrint_>([](TCrPrint_ *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    EXPECT_EQ(AskPrintDestination(stored, 5, nullptr, 10000), 2);
+    whenShown<TCrPrint_>([](TCrPrint_ *d) { d->close(); });
+    EXPECT_EQ(AskPrintDestination(stored, 0), 2);
+    EXPECT_EQ(stored, 1);
+}
+
+TEST(CrPrintTest, OkStoresTheChoiceAndUnknownSettingChecksWord)
+{
+    int stored = 5;
+    whenShown<TCrPrint_>([](TCrPrint_ *d) {
+        EXPECT_TRUE(d->wordButton()->isChecked());
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(AskPrintDestination(stored, 0), 0);
+    EXPECT_EQ(stored, 0);
+
+    whenShown<TCrPrint_>([](TCrPrint_ *d) {
+        d->printerButton()->click();
+        QTest::mouseClick(button(d, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    DialogPrintDestination destination(stored, 0, nullptr);
+    EXPECT_EQ(destination.askDestination(), 1);
+    EXPECT_EQ(stored, 1);
+}
+
+TEST(CrFirmTest, OkStoresTheNameCancelKeepsIt)
+{
+    QTemporaryDir dir;
+    ProgramDir::setOverride(dir.path());
+    whenShown<TCrFirm_>([](TCrFirm_ *d) {
+        EXPECT_EQ(d->nameEdit()->text(), QStringLiteral("Моя Фирма"));
+        d->nameEdit()->clear();
+        d->nameEdit()->insert(QStringLiteral("ИП Иванов"));
+        QTest::mouseClick(button(d, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(EditFirmName());
+    EXPECT_EQ(FirmName::load(), QStringLiteral("ИП Иванов"));
+
+    whenShown<TCrFirm_>([](TCrFirm_ *d) {
+        d->nameEdit()->setText(QStringLiteral("Другая"));
+        QTest::mouseClick(button(d, QStringLiteral("Отмена")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditFirmName());
+    EXPECT_EQ(FirmName::load(), QStringLiteral("ИП Иванов"));
+
+    TCrFirm_ dialog(QString(300, QLatin1Char('x')));
+    EXPECT_EQ(dialog.firmName().size(), FirmName::MaxLength);
+    ProgramDir::setOverride(QString());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Test discovery runs the program without the test environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,143 @@
+#include "PrintTestSupport.h"
+#include "cli/PrintCommands.h"
+#include "platform/docx/DocxDocument.h"
+#include "support/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+template<typename Command>
+Result call(Command command, const QStringList &args)
+{
+    Result r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = command(args, out, err);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+class PrintCommandsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GoodsTable table;
+        fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45,50"), QStringLiteral("шт"), QStringLiteral("125")},
+                          {QString(), QStringLiteral("Сахар"), QStringLiteral("123,45"), QStringLiteral("кг"), QStringLiteral("2002")},
+                          {QStringLiteral("2"), QStringLiteral("Масло"), QStringLiteral("1234250,45"), QStringLiteral("кг"), QStringLiteral("3003")}});
+        ASSERT_TRUE(table.SaveToFile(dir.file(QStringLiteral("db.cnn"))));
+        QFile formats(dir.file(QStringLiteral("formati.rtf")));
+        ASSERT_TRUE(formats.open(QIODevice::WriteOnly));
+        formats.write(PriceFormats.toUtf8());
+    }
+
+    QStringList dirArgs() const { return {QStringLiteral("--dir"), dir.path()}; }
+
+    int tagCount() const
+    {
+        DocxDocument doc;
+        return doc.open(dir.outputPath()) ? doc.shapeCount() : -1;
+    }
+
+    ProgramDirFixture dir;
+};
+
+TEST_F(PrintCommandsTest, PrintsMarkedRowsWithTheFirstTemplate)
+{
+    dir.addTemplate(fixture("tag_merged.docx"), QStringLiteral("б полочный.doc"));
+    dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("а малый.doc"));
+    const Result r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--firm"), QStringLiteral("ИП Петров")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, dir.outputPath() + QLatin1Char('\n'));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Заполнение ценников: 100%"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Шаблон \"а малый.doc\", ценников: 3."))) << r.err.toStdString();
+    EXPECT_EQ(tagCount(), 3);
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(dir.outputPath()));
+    EXPECT_TRUE(doc.shapeText(0).contains(QStringLiteral("ИП Петров")));
+    EXPECT_TRUE(doc.shapeText(2).contains(QStringLiteral("1 234 250 руб. 45 коп.")));
+}
+
+TEST_F(PrintCommandsTest, RowsOptionPrintsThoseRowsWhetherMarkedOrNot)
+{
+    dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("малый.doc"));
+    const Result r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--template"), QStringLiteral("малый.doc"),
+                                                                  QStringLiteral("--rows"), QStringLiteral("2-2")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(tagCount(), 1);
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(dir.outputPath()));
+    EXPECT_TRUE(doc.shapeText(0).contains(QStringLiteral("Сахар")));
+    EXPECT_TRUE(doc.shapeText(0).contains(QStringLiteral("Моя Фирма")));
+}
+
+TEST_F(PrintCommandsTest, ErrorsAreClearAndNotZero)
+{
+    Result r = call(runPrintCommand, dirArgs());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("нет ни одного шаблона ценника"))) << r.err.toStdString();
+
+    dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("малый.doc"));
+    r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--template"), QStringLiteral("большой.doc")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Шаблон ценника \"большой.doc\" не найден. Есть шаблоны: малый.doc.")))
+        << r.err.toStdString();
+
+    for (const char *rows : {"0-2", "3-2", "1-4", "x", "1-2-3"}) {
+        r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--rows"), QString::fromUtf8(rows)});
+        EXPECT_EQ(r.code, 2) << rows;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Неверный диапазон строк"))) << rows;
+    }
+    r = call(runPrintCommand, QStringList{});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--dir")));
+    r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--color")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Неизвестный параметр: --color")));
+    EXPECT_FALSE(QFile::exists(dir.outputPath()));
+
+    // No marked row.
+    GoodsTable table;
+    fillGoods(table, {{QString(), QStringLiteral("Хлеб")}});
+    ASSERT_TRUE(table.SaveToFile(dir.file(QStringLiteral("db.cnn"))));
+    r = call(runPrintCommand, dirArgs());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Не отмечена ни одна строка для печати ценников!")));
+    EXPECT_TRUE(r.out.isEmpty());
+    QFile::remove(dir.file(QStringLiteral("db.cnn")));
+    r = call(runPrintCommand, dirArgs());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Нет таблицы товаров")));
+}
+
+TEST_F(PrintCommandsTest, FormatPrintsTheFormattedValue)
+{
+    const QStringList base = dirArgs();
+    Result r = call(runFormatCommand, base + QStringList{QStringLiteral("--separator"), QStringLiteral(","),
+                                                        QStringLiteral("--"), QStringLiteral("Цена"), QStringLiteral("1234250.45")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("1 234 250 руб. 45 коп.\n"));
+    r = call(runFormatCommand, base + QStringList{QStringLiteral("--separator"), QStringLiteral("."), QStringLiteral("--"),
+                                                 QStringLiteral("Цена"), QStringLiteral("-3,5")});
+    EXPECT_EQ(r.out, QStringLiteral("-3 руб. 50 коп.\n"));
+    r = call(runFormatCommand, base + QStringList{QStringLiteral("--"), QStringLiteral("Код"), QStringLiteral("--0012")});
+    EXPECT_EQ(r.out, QStringLiteral("--0012\n"));
+    r = call(runFormatCommand, base + QStringList{QStringLiteral("--separator"), QStringLiteral(";"), QStringLiteral("--"),
+                                                 QStringLiteral("Цена"), QStringLiteral("1")});
+    EXPECT_EQ(r.code, 2);
+    r = call(runFormatCommand, base + QStringList{QStringLiteral("--"), QStringLiteral("Цена")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ПОЛЕ ЗНАЧЕНИЕ")));
+}
+
+} // namespace

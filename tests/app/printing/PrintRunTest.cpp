@@ -1,0 +1,364 @@
+#include "PrintTestSupport.h"
+#include "app/printing/TagLayout.h"
+#include "platform/docx/DocxDocument.h"
+#include "shared/word/WordLayer.h"
+#include "support/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Firm = QStringLiteral("ООО \"Ромашка\"");
+
+struct Output
+{
+    int count = 0;
+    QStringList texts;
+    std::vector<DocxShapeGeometry> geometry;
+};
+
+Output readOutput(const QString &path)
+{
+    Output output;
+    DocxDocument doc;
+    if (!doc.open(path)) {
+        ADD_FAILURE() << doc.errorString().toStdString();
+        return output;
+    }
+    output.count = doc.shapeCount();
+    for (int i = 0; i < output.count; ++i) {
+        output.texts.append(doc.shapeText(i));
+        DocxShapeGeometry g;
+        doc.shapeGeometry(i, g);
+        output.geometry.push_back(g);
+    }
+    return output;
+}
+
+// A variant of a fixture template: every replacement made in the frame's text.
+QString makeTemplate(const ProgramDirFixture &dir, const char *fixtureName, const QString &name,
+                     const std::vector<std::pair<QString, QString>> &replacements)
+{
+    DocxDocument doc;
+    EXPECT_TRUE(doc.open(fixture(fixtureName))) << doc.errorString().toStdString();
+    for (const auto &[from, to] : replacements) {
+        doc.selectShape(0);
+        EXPECT_GT(doc.replaceAll(from, to), 0) << from.toStdString();
+    }
+    const QString path = dir.file(QStringLiteral("CNN/") + name);
+    EXPECT_TRUE(doc.saveAs(path)) << doc.errorString().toStdString();
+    return path;
+}
+
+class PrintRunTest : public testing::Test
+{
+protected:
+    PrintRunTest() : formats(PriceFormats, QLatin1Char(',')) {}
+
+    PrintStatus print(const QString &templatePath, PrintMode mode = PrintMode::MarkedRows, int first = 1,
+                      int last = 1)
+    {
+        PrintRun run(table, formats, prompts, progress);
+        run.setDestination(&destination);
+        run.setShell(&shell);
+        PrintJob job;
+        job.mode = mode;
+        job.firstRow = first;
+        job.lastRow = last;
+        job.templatePath = templatePath;
+        job.firmName = Firm;
+        job.outputPath = dir.outputPath();
+        const PrintStatus status = run.run(job);
+        tags = run.tagCount();
+        error = run.errorString();
+        return status;
+    }
+
+    void expectWordQuit() { EXPECT_FALSE(WordNewDocument()) << "Word is still running"; }
+
+    void writeOldOutput()
+    {
+        QFile file(dir.outputPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old output");
+    }
+
+    QByteArray outputBytes()
+    {
+        QFile file(dir.outputPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    ProgramDirFixture dir;
+    GoodsTable table;
+    FieldFormats formats;
+    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    FixedDestination destination{2};
+    RecordingShell shell;
+    int tags = 0;
+    QString error;
+};
+
+TEST_F(PrintRunTest, MarkedRowsGiveTheirCopiesInTableOrder)
+{
+    fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45,50"), QStringLiteral("шт"), QStringLiteral("125")},
+                      {QStringLiteral("3"), QStringLiteral("Масло"), QStringLiteral("1234250,45"), QStringLiteral("кг"), QStringLiteral("3003")},
+                      {QString(), QStringLiteral("Не печатать"), QStringLiteral("1"), QStringLiteral("шт"), QStringLiteral("1")},
+                      {QStringLiteral("0"), QStringLiteral("Ноль"), QStringLiteral("2"), QStringLiteral("шт"), QStringLiteral("2")},
+                      {QStringLiteral("да"), QStringLiteral("Сахар"), QStringLiteral("не число"), QStringLiteral("кг"), QStringLiteral("2002")}});
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    ASSERT_EQ(print(path), PrintStatus::Printed) << error.toStdString();
+    EXPECT_EQ(tags, 5);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
+
+    const Output out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 5);
+    const QStringList names{QStringLiteral("Хлеб"), QStringLiteral("Масло"), QStringLiteral("Масло"),
+                            QStringLiteral("Масло"), QStringLiteral("Сахар")};
+    const QStringList prices{QStringLiteral("45 руб. 50 коп."), QStringLiteral("1 234 250 руб. 45 коп."),
+                             QStringLiteral("1 234 250 руб. 45 коп."), QStringLiteral("1 234 250 руб. 45 коп."),
+                             QStringLiteral("не число")};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(out.texts[i].contains(names[i])) << i << out.texts[i].toStdString();
+        EXPECT_TRUE(out.texts[i].contains(prices[i])) << i << out.texts[i].toStdString();
+        EXPECT_TRUE(out.texts[i].contains(Firm)) << i;
+        EXPECT_FALSE(out.texts[i].contains(QLatin1Char('<'))) << i << out.texts[i].toStdString();
+        EXPECT_FALSE(out.texts[i].contains(QStringLiteral("###f&"))) << i;
+    }
+    // Side by side from the frame's 10/10, 100 by 80 with gaps of 10.
+    const double lefts[] = {10, 120, 230, 340, 10};
+    const double tops[] = {10, 10, 10, 10, 100};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(out.geometry[i].left, lefts[i], 0.01) << i;
+        EXPECT_NEAR(out.geometry[i].top, tops[i], 0.01) << i;
+        EXPECT_NEAR(out.geometry[i].width, 100, 0.01) << i;
+        EXPECT_NEAR(out.geometry[i].height, 80, 0.01) << i;
+    }
+
+    // Outer bar over every row (row 0 too) in both passes; the inner bar runs to 3 twice.
+    EXPECT_EQ(progress.opened, 1);
+    EXPECT_EQ(progress.closed, 1);
+    EXPECT_EQ(progress.outerMaximum, 6);
+    EXPECT_EQ(progress.outerSteps, 10);
+    EXPECT_EQ(progress.resets, 1);
+    EXPECT_EQ(progress.innerMaxima, (std::vector<int>{0, 3, 0, 3, 0}));
+    EXPECT_EQ(progress.innerSteps, 6);
+    EXPECT_TRUE(table.Eof());
+    expectWordQuit();
+
+    // The template itself is never changed.
+    DocxDocument templ;
+    ASSERT_TRUE(templ.open(path));
+    EXPECT_TRUE(templ.shapeText(0).contains(QStringLiteral("<Цена>")));
+}
+
+TEST_F(PrintRunTest, NoMarkedRowStopsBeforeWordStarts)
+{
+    fillGoods(table, {{QString(), QStringLiteral("Хлеб"), QStringLiteral("45")}});
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    EXPECT_EQ(print(path), PrintStatus::NothingMarked);
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("Не отмечена ни одна строка для печати ценников!\n"
+                                         "Используйте клавишу \"Insert\" или двойное нажатие лев. клавиши мышки.")});
+    EXPECT_EQ(progress.opened, 0);
+    EXPECT_EQ(destination.asked, 0);
+    EXPECT_FALSE(QFile::exists(dir.outputPath()));
+}
+
+TEST_F(PrintRunTest, SelectedRowsPrintWhetherMarkedOrNot)
+{
+    std::vector<QStringList> rows;
+    for (int r = 1; r <= 10; ++r)
+        rows.push_back({QString(), QStringLiteral("Товар %1").arg(r), QString::number(r)});
+    rows[4][0] = QStringLiteral("2");  // row 5: two copies
+    rows[6][0] = QStringLiteral("0");  // row 7: none
+    rows[8][0] = QStringLiteral("+");  // row 9, outside the selection
+    fillGoods(table, rows);
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    ASSERT_EQ(print(path, PrintMode::SelectedRows, 5, 8), PrintStatus::Printed) << error.toStdString();
+    const Output out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 4);
+    const char *expected[] = {"Товар 5", "Товар 5", "Товар 6", "Товар 8"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(out.texts[i].contains(QString::fromUtf8(expected[i]))) << i << out.texts[i].toStdString();
+    EXPECT_FALSE(out.texts[3].contains(QStringLiteral("Товар 9")));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(PrintRunTest, SelectionOfOneRowRunsTheMarkedMode)
+{
+    fillGoods(table, {{QString(), QStringLiteral("A")}, {QString(), QStringLiteral("B")}, {QStringLiteral("+"), QStringLiteral("C")}});
+    table.NoteSelection(CellRect{1, 2, 3, 2});
+    PrintJob job = PrintRun::jobForSelection(table);
+    EXPECT_EQ(job.mode, PrintMode::MarkedRows);
+    table.NoteSelection(CellRect{1, 1, 1, 3});
+    job = PrintRun::jobForSelection(table);
+    EXPECT_EQ(job.mode, PrintMode::SelectedRows);
+    EXPECT_EQ(job.firstRow, 1);
+    EXPECT_EQ(job.lastRow, 3);
+
+    struct CopiesCase { const char *mark; PrintMode mode; bool inSelection; int copies; };
+    const CopiesCase cases[] = {
+        {"", PrintMode::MarkedRows, false, 0}, {"+", PrintMode::MarkedRows, false, 1},
+        {"3", PrintMode::MarkedRows, false, 3}, {"0", PrintMode::MarkedRows, false, 0},
+        {"-2", PrintMode::MarkedRows, false, 0}, {"шт", PrintMode::MarkedRows, false, 1},
+        {"99999999999", PrintMode::MarkedRows, false, 1}, {"", PrintMode::SelectedRows, true, 1},
+        {"0", PrintMode::SelectedRows, true, 0}, {"4", PrintMode::SelectedRows, true, 4},
+        {"+", PrintMode::SelectedRows, false, 0}};
+    for (const CopiesCase &c : cases)
+        EXPECT_EQ(PrintRun::copiesOf(QString::fromUtf8(c.mark), c.mode, c.inSelection), c.copies) << c.mark;
+}
+
+TEST_F(PrintRunTest, FirmNameMarkerRulesAndPlaceholders)
+{
+    fillGoods(table, {{QStringLiteral("2"), QStringLiteral("Хлеб"), QStringLiteral("45"), QStringLiteral("шт"), QStringLiteral("125")}});
+    // Two markers: the firm name in the first, nothing in the second. "<>" shows the mark,
+    // a placeholder of no column stays, one field twice is filled twice.
+    const QString two = makeTemplate(dir, "tag_basic.docx", QStringLiteral("two.doc"),
+                                     {{QStringLiteral("Товар:"), QStringLiteral("###f&")},
+                                      {QStringLiteral("Цена:"), QStringLiteral("<> <Нет поля> <Код>/<Код>")}});
+    ASSERT_EQ(print(two), PrintStatus::Printed) << error.toStdString();
+    Output out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 2);
+    for (const QString &text : out.texts) {
+        EXPECT_EQ(text.count(Firm), 1) << text.toStdString();
+        EXPECT_LT(text.indexOf(Firm), text.indexOf(QStringLiteral("Хлеб"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("###f&")));
+        EXPECT_TRUE(text.contains(QStringLiteral("2 <Нет поля> 125/125"))) << text.toStdString();
+    }
+
+    // No marker: the firm name goes in front of the frame's first text, nothing between.
+    const QString none = makeTemplate(dir, "tag_basic.docx", QStringLiteral("none.doc"),
+                                      {{QStringLiteral("###f&"), QString()}});
+    ASSERT_EQ(print(none), PrintStatus::Printed) << error.toStdString();
+    out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 2);
+    for (const QString &text : out.texts)
+        EXPECT_TRUE(text.startsWith(Firm + QStringLiteral("Товар:"))) << text.toStdString();
+
+    // A firm name holding the marker itself loses it like any further marker, and the run ends.
+    PrintRun run(table, formats, prompts, progress);
+    PrintJob job;
+    job.templatePath = two;
+    job.firmName = QStringLiteral("А###f&Б");
+    job.outputPath = dir.outputPath();
+    ASSERT_EQ(run.run(job), PrintStatus::Printed);
+    out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 2);
+    EXPECT_TRUE(out.texts[0].startsWith(QStringLiteral("АБ"))) << out.texts[0].toStdString();
+}
+
+TEST_F(PrintRunTest, FullPageStartsTheNextAtTheFirstPosition)
+{
+    // tag_merged: 150 by 70 at 150/10 on A4 with 36 pt margins: U = 523.3 holds one column
+    // (150 + 150 + 150 + 150 = 600), V = 769.9 holds rows at 10, 90, ..., 650 (9 rows).
+    fillGoods(table, {{QStringLiteral("11"), QStringLiteral("Хлеб"), QStringLiteral("45"), QStringLiteral("шт")}});
+    const QString path = dir.addTemplate(fixture("tag_merged.docx"), QStringLiteral("merged.doc"));
+    ASSERT_EQ(print(path), PrintStatus::Printed) << error.toStdString();
+    const Output out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 11);
+    const TagLayout layout{523.3, 769.9, 150, 10};
+    EXPECT_EQ(layout.pageCount(11, 150, 70), 2);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(out.geometry[i].left, 150, 0.01) << i;
+        EXPECT_NEAR(out.geometry[i].top, 10 + 80 * i, 0.01) << i;
+    }
+    EXPECT_NEAR(out.geometry[9].top, 10, 0.01);
+    EXPECT_NEAR(out.geometry[10].top, 90, 0.01);
+    for (const QString &text : out.texts)
+        EXPECT_TRUE(text.contains(QStringLiteral("руб. за шт"))) << text.toStdString();
+}
+
+TEST_F(PrintRunTest, BadTemplatesStopWithAMessageAndKeepTheOldOutput)
+{
+    fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45")}});
+    {
+        QFile garbage(dir.file(QStringLiteral("CNN/испорчен.doc")));
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a document at all");
+    }
+    DocxDocument empty;
+    empty.createNew();
+    ASSERT_TRUE(empty.saveAs(dir.file(QStringLiteral("CNN/пустой.doc"))));
+    dir.addTemplate(testData("first-shape-is-a-line.docx"), QStringLiteral("линия.doc"));
+
+    struct BadCase { const char *name; PrintStatus status; const char *says; };
+    const BadCase cases[] = {
+        {"испорчен.doc", PrintStatus::TemplateUnusable, "Не удалось открыть шаблон ценника \"испорчен.doc\"."},
+        {"пустой.doc", PrintStatus::TemplateUnusable, "Шаблон ценника \"пустой.doc\" не подходит для печати"},
+        {"линия.doc", PrintStatus::TemplateUnusable, "Шаблон ценника \"линия.doc\" не подходит для печати"},
+        {"нет такого.doc", PrintStatus::NoTemplate, "Шаблон ценника \"нет такого.doc\" не найден."},
+    };
+    for (const BadCase &c : cases) {
+        writeOldOutput();
+        prompts.messages.clear();
+        progress = RecordingProgress();
+        EXPECT_EQ(print(dir.file(QStringLiteral("CNN/") + QString::fromUtf8(c.name))), c.status) << c.name;
+        ASSERT_EQ(prompts.messages.size(), 1) << c.name;
+        EXPECT_TRUE(prompts.messages[0].startsWith(QString::fromUtf8(c.says))) << prompts.messages[0].toStdString();
+        EXPECT_EQ(progress.opened, progress.closed);
+        EXPECT_EQ(destination.asked, 0);
+        EXPECT_EQ(outputBytes(), QByteArray("old output")) << c.name;
+        expectWordQuit();
+    }
+    EXPECT_EQ(print(QString()), PrintStatus::NoTemplate);
+    EXPECT_TRUE(prompts.messages.last().startsWith(QStringLiteral("Не выбран шаблон ценника.")));
+}
+
+TEST_F(PrintRunTest, FailedSaveKeepsWhatWasThereAndSaysSo)
+{
+    fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45")}});
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Ценники на товар Pricella.doc")));
+    QFile keep(dir.outputPath() + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    EXPECT_EQ(print(path), PrintStatus::SaveFailed);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(dir.outputPath()));
+    EXPECT_TRUE(QFile::exists(dir.outputPath() + QStringLiteral("/keep.txt")));
+    EXPECT_EQ(progress.opened, 1);
+    EXPECT_EQ(progress.closed, 1);
+    EXPECT_EQ(destination.asked, 0);
+    expectWordQuit();
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(PrintRunTest, DestinationDecidesTheShellAction)
+{
+    fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45")}});
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    destination.answer = 0;
+    ASSERT_EQ(print(path), PrintStatus::Printed);
+    destination.answer = 1;
+    ASSERT_EQ(print(path), PrintStatus::Printed);
+    destination.answer = 2;
+    ASSERT_EQ(print(path), PrintStatus::Printed);
+    EXPECT_EQ(destination.asked, 3);
+    EXPECT_EQ(shell.calls, (QStringList{QStringLiteral("open ") + dir.outputPath(),
+                                        QStringLiteral("print ") + dir.outputPath()}));
+    EXPECT_TRUE(QFile::exists(dir.outputPath()));
+
+    shell.printError = QStringLiteral("Для печати установите офисный пакет LibreOffice: программа soffice не найдена.");
+    destination.answer = 1;
+    ASSERT_EQ(print(path), PrintStatus::Printed);
+    EXPECT_EQ(prompts.messages, QStringList{shell.printError});
+}
+
+TEST_F(PrintRunTest, SecondRunReplacesTheFirstOutput)
+{
+    fillGoods(table, {{QStringLiteral("3"), QStringLiteral("Хлеб"), QStringLiteral("45")}});
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    ASSERT_EQ(print(path), PrintStatus::Printed);
+    EXPECT_EQ(readOutput(dir.outputPath()).count, 3);
+    table.SetCell(0, 1, QStringLiteral("+"));
+    table.SetCell(1, 1, QStringLiteral("Молоко"));
+    ASSERT_EQ(print(path), PrintStatus::Printed);
+    const Output out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 1);
+    EXPECT_TRUE(out.texts[0].contains(QStringLiteral("Молоко")));
+}
+
+} // namespace

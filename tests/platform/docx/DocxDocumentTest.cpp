@@ -1,0 +1,548 @@
+#include "platform/docx/DocxDocument.h"
+#include "platform/docx/DocxLegacyConverter.h"
+#include "platform/docx/DocxPackage.h"
+#include "platform/docx/DocxTestFiles.h"
+#include "support/qtprinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <set>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(FIXTURES_DIR "/") + QString::fromUtf8(name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The entries of a saved package, uncompressed.
+std::map<QString, QByteArray> entries(const QString &path)
+{
+    DocxPackage zip;
+    std::map<QString, QByteArray> out;
+    if (!zip.openData(readFile(path), path))
+        return out;
+    for (const QString &name : zip.entryNames())
+        out[name] = zip.read(name).value_or(QByteArray());
+    return out;
+}
+
+struct SavedXml
+{
+    pugi::xml_document doc;
+    explicit SavedXml(const QByteArray &bytes) { doc.load_buffer(bytes.constData(), size_t(bytes.size())); }
+    size_t count(const char *xpath) const { return doc.select_nodes(xpath).size(); }
+};
+
+class DocxDocumentTest : public testing::Test
+{
+protected:
+    QString write(const char *name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(DocxTestFiles::writeFile(path, bytes));
+        return path;
+    }
+    QString save(DocxDocument &doc, const char *name)
+    {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(doc.saveAs(path)) << doc.errorString().toStdString();
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+struct TemplateCase
+{
+    const char *file;
+    const char *name;
+    DocxShapeGeometry geometry;
+    const char *someText;
+};
+
+class DocxTemplateTest : public testing::TestWithParam<TemplateCase>
+{
+};
+
+} // namespace
+
+TEST_P(DocxTemplateTest, ReadsTheFrameOfTheTemplate)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture(GetParam().file))) << doc.errorString().toStdString();
+    ASSERT_EQ(doc.shapeCount(), 1);
+    EXPECT_EQ(doc.shapeType(0), DocxShapeType::TextBox);
+    EXPECT_EQ(doc.shapeName(0), QString::fromUtf8(GetParam().name));
+    DocxShapeGeometry geometry;
+    ASSERT_TRUE(doc.shapeGeometry(0, geometry));
+    EXPECT_EQ(geometry, GetParam().geometry);
+    EXPECT_TRUE(doc.shapeText(0).contains(QString::fromUtf8(GetParam().someText)));
+    EXPECT_EQ(doc.pageValue(DocxPageField::PageWidth), 595.3);
+    EXPECT_FALSE(doc.isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxTemplateTest,
+                         testing::Values(TemplateCase{"tag_basic.docx", "Ценник", {10, 10, 100, 80}, "<Наименование>"},
+                                         TemplateCase{"tag_merged.docx", "Ценник полочный", {150, 10, 150, 70},
+                                                      "руб. за <Ед. изм.>"},
+                                         TemplateCase{"tag_designer_layout.docx", "Ценник", {10, 10, 100, 80},
+                                                      "###f&"}));
+
+TEST_F(DocxDocumentTest, SavingUntouchedDocumentKeepsEveryPartByteForByte)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.docx")));
+    const auto before = entries(fixture("tag_basic.docx"));
+    EXPECT_EQ(entries(save(doc, "same.doc")), before);
+
+    ASSERT_TRUE(doc.setShapeLeft(0, 20));
+    const auto after = entries(save(doc, "moved.doc"));
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto &[name, data] : before) {
+        if (name != QStringLiteral("word/document.xml")) {
+            EXPECT_EQ(after.at(name), data) << name.toStdString();
+        }
+    }
+    EXPECT_NE(after.at(QStringLiteral("word/document.xml")), before.at(QStringLiteral("word/document.xml")));
+}
+
+TEST_F(DocxDocumentTest, FailedSaveKeepsTheOldFile)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.docx")));
+    const QString target = save(doc, "kept.doc");
+    const QByteArray old = readFile(target);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(doc.setShapeLeft(0, 30));
+    const bool saved = doc.saveAs(target);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (saved)
+        GTEST_SKIP() << "running with rights that ignore directory permissions";
+    EXPECT_TRUE(doc.errorString().contains(QStringLiteral("kept.doc")));
+    EXPECT_EQ(readFile(target), old);
+}
+
+TEST_F(DocxDocumentTest, NewDocumentIsAnEmptyA4Page)
+{
+    DocxDocument doc;
+    doc.createNew();
+    EXPECT_EQ(doc.shapeCount(), 0);
+    EXPECT_EQ(doc.pageValue(DocxPageField::PageWidth), 595.3);
+    EXPECT_EQ(doc.pageValue(DocxPageField::PageHeight), 841.9);
+    EXPECT_EQ(doc.pageValue(DocxPageField::Orientation), 0);
+    EXPECT_EQ(doc.pageValue(DocxPageField::LeftMargin), 85.05);
+    const QString path = save(doc, "new.doc");
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(path)) << reopened.errorString().toStdString();
+    const auto parts = entries(path);
+    for (const char *name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels",
+                             "word/styles.xml", "word/settings.xml"})
+        EXPECT_TRUE(parts.count(QString::fromUtf8(name))) << name;
+}
+
+TEST_F(DocxDocumentTest, ReplacementAcrossRunsTakesTheFormattingOfTheFirstCharacter)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(write("placeholder-split-across-runs.docx", DocxTestFiles::package(DocxTestFiles::splitPlaceholderBody()))));
+    // Body: "<" is bold, "на>" italic.
+    EXPECT_EQ(doc.replaceAll(QStringLiteral("<Цена>"), QStringLiteral("123,45")), 1);
+    EXPECT_TRUE(doc.bodyText().startsWith(QStringLiteral("Цена: 123,45 руб.\r")));
+    // Frame: "<Ц" is red, "ена>" small.
+    ASSERT_TRUE(doc.selectShape(0));
+    EXPECT_EQ(doc.replaceAll(QStringLiteral("<Цена>"), QStringLiteral("99")), 1);
+    EXPECT_EQ(doc.shapeText(0), QStringLiteral("99 ###f&\r"));
+
+    SavedXml xml(entries(save(doc, "replaced.doc")).at(QStringLiteral("word/document.xml")));
+    EXPECT_EQ(xml.count("//w:body/w:p/w:r[w:rPr/w:b][w:t='123,45']"), 1u);
+    EXPECT_EQ(xml.count("//w:body/w:p/w:r[w:rPr/w:i][w:t=' руб.']"), 1u);
+    EXPECT_EQ(xml.count("//w:txbxContent//w:r[w:rPr/w:color[@w:val='C00000']][w:t='99']"), 1u);
+    // Date and time fields stay fields.
+    EXPECT_EQ(xml.count("//w:fldSimple[contains(@w:instr,'DATE')]"), 1u);
+    EXPECT_EQ(xml.count("//w:instrText[contains(., 'TIME')]"), 1u);
+}
+
+TEST_F(DocxDocumentTest, FindWithAFrameSelectedSearchesThatFrameOnly)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(write("split.docx", DocxTestFiles::package(DocxTestFiles::splitPlaceholderBody()))));
+    ASSERT_TRUE(doc.selectShape(0));
+    EXPECT_FALSE(doc.find(QStringLiteral("руб."), true)); // body text only
+    EXPECT_TRUE(doc.find(QStringLiteral("###f&"), true));
+    EXPECT_EQ(doc.selectedText(), QStringLiteral("###f&"));
+    EXPECT_EQ(doc.selectionShape(), 0);
+    ASSERT_TRUE(doc.setSelectedText(QStringLiteral("Моя Фирма")));
+    EXPECT_EQ(doc.selectedText(), QStringLiteral("Моя Фирма"));
+    EXPECT_FALSE(doc.find(QStringLiteral("###f&"), true));
+    EXPECT_EQ(doc.selectedText(), QStringLiteral("Моя Фирма")); // a failed find keeps the selection
+    doc.selectBodyStart();
+    EXPECT_TRUE(doc.find(QStringLiteral("руб."), false));
+    EXPECT_EQ(doc.selectionShape(), -1);
+    EXPECT_FALSE(doc.find(QStringLiteral("руб."), false));
+    EXPECT_TRUE(doc.find(QStringLiteral("руб."), true));
+}
+
+TEST_F(DocxDocumentTest, ChangingFrameTextDropsTheStaleVmlCopy)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.docx")));
+    ASSERT_TRUE(doc.selectShape(0));
+    EXPECT_EQ(doc.replaceAll(QStringLiteral("<Цена>"), QStringLiteral("10")), 1);
+    SavedXml xml(entries(save(doc, "changed.doc")).at(QStringLiteral("word/document.xml")));
+    EXPECT_EQ(xml.count("//mc:AlternateContent"), 0u);
+    EXPECT_EQ(xml.count("//w:txbxContent"), 1u);
+    EXPECT_EQ(xml.count("//w:t[.='<Цена>']"), 0u);
+    // Every prefix the compatibility markup names is still declared.
+    const pugi::xml_node root = xml.doc.document_element();
+    for (const QString &prefix : QString::fromUtf8(root.attribute("mc:Ignorable").value()).split(QLatin1Char(' ')))
+        EXPECT_TRUE(root.attribute(("xmlns:" + prefix.toStdString()).c_str())) << prefix.toStdString();
+    EXPECT_TRUE(root.attribute("xmlns:wps"));
+}
+
+TEST_F(DocxDocumentTest, GeometryUpdatesExtentDrawingAndVmlFallback)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_merged.docx")));
+    ASSERT_TRUE(doc.setShapeLeft(0, 12.5));
+    ASSERT_TRUE(doc.setShapeTop(0, 20));
+    ASSERT_TRUE(doc.setShapeWidth(0, 50));
+    ASSERT_TRUE(doc.setShapeHeight(0, 40));
+    EXPECT_FALSE(doc.setShapeWidth(0, -1));
+    SavedXml xml(entries(save(doc, "geometry.doc")).at(QStringLiteral("word/document.xml")));
+    EXPECT_EQ(xml.count("//wp:positionH[@relativeFrom='page'][wp:posOffset='158750']"), 1u);
+    EXPECT_EQ(xml.count("//wp:positionV[@relativeFrom='page'][wp:posOffset='254000']"), 1u);
+    EXPECT_EQ(xml.count("//wp:extent[@cx='635000'][@cy='508000']"), 1u);
+    EXPECT_EQ(xml.count("//wps:spPr/a:xfrm/a:ext[@cx='635000'][@cy='508000']"), 1u);
+    const QString style = QString::fromUtf8(xml.doc.select_node("//v:rect").node().attribute("style").value());
+    EXPECT_TRUE(style.contains(QStringLiteral("width:50pt"))) << style.toStdString();
+    EXPECT_TRUE(style.contains(QStringLiteral("margin-left:12.5pt"))) << style.toStdString();
+}
+
+TEST_F(DocxDocumentTest, DuplicatesGetUniqueIdsAndNamesAndKeepDocumentOrder)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.docx")));
+    doc.selectBodyEnd();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(doc.duplicateShape(i), i + 1);
+    ASSERT_TRUE(doc.newPage());
+    doc.selectBodyEnd();
+    ASSERT_EQ(doc.duplicateShape(0), 6);
+    std::set<QString> names;
+    for (int i = 0; i < doc.shapeCount(); ++i) {
+        names.insert(doc.shapeName(i));
+        EXPECT_EQ(doc.shapeIndex(doc.shapeName(i)), i);
+    }
+    EXPECT_EQ(names.size(), 7u);
+    EXPECT_EQ(doc.shapeName(1), QStringLiteral("Ценник 2"));
+
+    const QString path = save(doc, "copies.doc");
+    SavedXml xml(entries(path).at(QStringLiteral("word/document.xml")));
+    std::set<std::string> ids;
+    for (const pugi::xpath_node &n : xml.doc.select_nodes("//wp:docPr"))
+        ids.insert(n.node().attribute("id").value());
+    EXPECT_EQ(ids.size(), 7u);
+    // Two page paragraphs: the first ends in a page break after its six anchors.
+    EXPECT_EQ(xml.count("/w:document/w:body/w:p[1]//wp:anchor"), 6u);
+    EXPECT_EQ(xml.count("/w:document/w:body/w:p[1]/w:r[last()]/w:br[@w:type='page']"), 1u);
+    EXPECT_EQ(xml.count("/w:document/w:body/w:p[2]//wp:anchor"), 1u);
+
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(path));
+    ASSERT_EQ(reopened.shapeCount(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(reopened.shapeName(i), doc.shapeName(i));
+}
+
+TEST_F(DocxDocumentTest, PastedPictureBringsItsPart)
+{
+    DocxDocument source;
+    ASSERT_TRUE(source.open(write("picture.docx", DocxTestFiles::package(DocxTestFiles::pictureParagraph(),
+                                                                         {{QStringLiteral("word/media/image1.png"), DocxTestFiles::tinyPng()}},
+                                                                         DocxTestFiles::pictureRels()))));
+    ASSERT_EQ(source.shapeType(0), DocxShapeType::Picture);
+    const DocxShapeClip clip = source.copyShape(0);
+    ASSERT_FALSE(clip.isEmpty());
+
+    DocxDocument target;
+    target.createNew();
+    target.selectBodyEnd();
+    ASSERT_EQ(target.pasteShape(clip), 0);
+    EXPECT_EQ(target.selectionShape(), 0);
+    EXPECT_EQ(target.shapeType(0), DocxShapeType::Picture);
+    DocxShapeGeometry geometry;
+    ASSERT_TRUE(target.shapeGeometry(0, geometry));
+    EXPECT_EQ(geometry, (DocxShapeGeometry{20, 40, 50, 30}));
+    const auto parts = entries(save(target, "pasted.doc"));
+    ASSERT_TRUE(parts.count(QStringLiteral("word/media/image1.png")));
+    EXPECT_EQ(parts.at(QStringLiteral("word/media/image1.png")), DocxTestFiles::tinyPng());
+    SavedXml xml(parts.at(QStringLiteral("word/document.xml")));
+    SavedXml rels(parts.at(QStringLiteral("word/_rels/document.xml.rels")));
+    const std::string id = xml.doc.select_node("//a:blip").node().attribute("r:embed").value();
+    const pugi::xml_node rel = rels.doc.document_element().find_child_by_attribute("Relationship", "Id", id.c_str());
+    EXPECT_STREQ(rel.attribute("Target").value(), "media/image1.png");
+}
+
+struct PageCase
+{
+    DocxPageField field;
+    double value;
+};
+
+class DocxPageSetupTest : public DocxDocumentTest, public testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(DocxPageSetupTest, ValueSurvivesSaving)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.docx")));
+    ASSERT_TRUE(doc.setPageValue(GetParam().field, GetParam().value)) << doc.errorString().toStdString();
+    EXPECT_EQ(doc.pageValue(GetParam().field), GetParam().value);
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(save(doc, "page.doc")));
+    EXPECT_EQ(reopened.pageValue(GetParam().field), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllMembers, DocxPageSetupTest,
+    testing::Values(PageCase{DocxPageField::BottomMargin, 12.5}, PageCase{DocxPageField::DifferentFirstPageHeaderFooter, 1},
+                    PageCase{DocxPageField::FirstPageTray, 2}, PageCase{DocxPageField::FooterDistance, 14.2},
+                    PageCase{DocxPageField::Gutter, 7.1}, PageCase{DocxPageField::HeaderDistance, 10},
+                    PageCase{DocxPageField::LeftMargin, 0}, PageCase{DocxPageField::LineNumbering, 1},
+                    PageCase{DocxPageField::MirrorMargins, 1}, PageCase{DocxPageField::OddAndEvenPagesHeaderFooter, 1},
+                    PageCase{DocxPageField::Orientation, 1}, PageCase{DocxPageField::OtherPagesTray, 3},
+                    PageCase{DocxPageField::PageHeight, 1584}, PageCase{DocxPageField::PageWidth, 300.5},
+                    PageCase{DocxPageField::RightMargin, 50}, PageCase{DocxPageField::SectionStart, 0},
+                    PageCase{DocxPageField::SuppressEndnotes, 1}, PageCase{DocxPageField::TopMargin, -20},
+                    PageCase{DocxPageField::VerticalAlignment, 3}));
+
+TEST_F(DocxDocumentTest, PageSetupRefusesWhatTheFormatCannotHold)
+{
+    DocxDocument doc;
+    doc.createNew();
+    EXPECT_FALSE(doc.setPageValue(DocxPageField::PageWidth, 1584.05)); // 31,681 twips
+    EXPECT_FALSE(doc.setPageValue(DocxPageField::PageHeight, 0));
+    EXPECT_FALSE(doc.setPageValue(DocxPageField::LeftMargin, -1));
+    EXPECT_FALSE(doc.setPageValue(DocxPageField::Orientation, 2));
+    EXPECT_FALSE(doc.setPageValue(DocxPageField::SectionStart, 5));
+    EXPECT_FALSE(doc.setPageValue(DocxPageField::VerticalAlignment, -1));
+    EXPECT_FALSE(doc.errorString().isEmpty());
+    EXPECT_EQ(doc.pageValue(DocxPageField::PageWidth), 595.3);
+    // Turning the page swaps its sides.
+    ASSERT_TRUE(doc.setPageValue(DocxPageField::Orientation, 1));
+    EXPECT_EQ(doc.pageValue(DocxPageField::PageWidth), 841.9);
+    EXPECT_EQ(doc.pageValue(DocxPageField::PageHeight), 595.3);
+}
+
+struct BadPackageCase
+{
+    const char *name;
+    QByteArray (*make)();
+    const char *messagePart;
+};
+
+class DocxBadPackageTest : public DocxDocumentTest, public testing::WithParamInterface<BadPackageCase>
+{
+};
+
+namespace {
+
+QByteArray withoutPart(const char *part)
+{
+    DocxPackage zip;
+    zip.openData(DocxTestFiles::package("<w:p/>"), QStringLiteral("x"));
+    zip.remove(QString::fromUtf8(part));
+    return zip.serialize().value_or(QByteArray());
+}
+
+/// A package whose document part claims another uncompressed size than it has.
+QByteArray withDeclaredSize(quint32 size)
+{
+    QByteArray bytes = DocxTestFiles::package(QByteArray("<w:p><w:r><w:t>") + QByteArray(200000, 'x') + "</w:t></w:r></w:p>");
+    const QByteArray name = "word/document.xml";
+    for (const QByteArray &signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+        const int sizeOffset = signature[2] == 3 ? 22 : 24;
+        const int nameOffset = signature[2] == 3 ? 30 : 46;
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameOffset, name.size()) != name)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + sizeOffset + i] = char((size >> (8 * i)) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST_P(DocxBadPackageTest, FailsWithAMessageNamingTheFile)
+{
+    const QString path = write(GetParam().name, GetParam().make());
+    DocxDocument doc;
+    EXPECT_FALSE(doc.open(path));
+    EXPECT_TRUE(doc.errorString().contains(QString::fromUtf8(GetParam().name))) << doc.errorString().toStdString();
+    EXPECT_TRUE(doc.errorString().contains(QString::fromUtf8(GetParam().messagePart))) << doc.errorString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocxBadPackageTest,
+    testing::Values(
+        BadPackageCase{"text.doc", [] { return QByteArray("Просто текст"); }, "zip"},
+        BadPackageCase{"empty.doc", [] { return QByteArray(); }, "zip"},
+        BadPackageCase{"truncated.doc", [] { return DocxTestFiles::package("<w:p/>").left(60); }, "zip"},
+        BadPackageCase{"no-document.doc", [] { return withoutPart("word/document.xml"); }, "word/document.xml"},
+        BadPackageCase{"no-types.doc", [] { return withoutPart("[Content_Types].xml"); }, "[Content_Types].xml"},
+        BadPackageCase{"bad-xml.doc", [] { return DocxTestFiles::package("<w:p><w:r></w:p>"); }, "XML"},
+        BadPackageCase{"bomb.doc", [] { return withDeclaredSize(0x7FFFFFFF); }, "размер"},
+        BadPackageCase{"lying-size.doc", [] { return withDeclaredSize(1000); }, "word/document.xml"}));
+
+TEST_F(DocxDocumentTest, TablesInTheBodyAndInAFrame)
+{
+    DocxDocument doc;
+    doc.createNew();
+    doc.selectBodyStart();
+    ASSERT_EQ(doc.addTable(2, 3), 1);
+    EXPECT_EQ(doc.tableCount(), 1);
+    ASSERT_TRUE(doc.setCellText(1, 2, 3, QStringLiteral("Цена")));
+    EXPECT_EQ(doc.cellText(1, 2, 3), QStringLiteral("Цена"));
+    ASSERT_TRUE(doc.addTableRow(1));
+    EXPECT_TRUE(doc.setCellText(1, 3, 1, QStringLiteral("новая")));
+    EXPECT_FALSE(doc.setCellText(1, 4, 1, QStringLiteral("нет")));
+    EXPECT_FALSE(doc.setCellText(2, 1, 1, QStringLiteral("нет")));
+
+    const int frame = doc.addTextBox(10, 10, 100, 80);
+    ASSERT_GE(frame, 0);
+    EXPECT_EQ(doc.shapeType(frame), DocxShapeType::TextBox);
+    ASSERT_TRUE(doc.selectShape(frame));
+    ASSERT_EQ(doc.addTable(5, 5), 1);
+    ASSERT_TRUE(doc.setCellText(1, 1, 1, QStringLiteral("<Наименование>")));
+    ASSERT_TRUE(doc.clearTableBorders(1));
+
+    SavedXml xml(entries(save(doc, "tables.doc")).at(QStringLiteral("word/document.xml")));
+    EXPECT_EQ(xml.count("/w:document/w:body/w:tbl/w:tr"), 3u);
+    EXPECT_EQ(xml.count("//w:txbxContent/w:tbl/w:tr/w:tc"), 25u);
+    EXPECT_EQ(xml.count("//w:txbxContent/w:tbl/w:tblPr/w:tblBorders/*[@w:val='nil']"), 6u);
+    // A cell, a text box and the body each end with a paragraph.
+    EXPECT_EQ(xml.count("//w:tc[not(*[last()][self::w:p])]"), 0u);
+    EXPECT_EQ(xml.count("//w:txbxContent[not(*[last()][self::w:p])]"), 0u);
+    EXPECT_EQ(xml.count("/w:document/w:body/*[last()-1][self::w:p]"), 1u);
+}
+
+TEST_F(DocxDocumentTest, InsertsDateAsFieldOrText)
+{
+    DocxDocument doc;
+    doc.createNew();
+    const QDateTime when(QDate(2026, 3, 8), QTime(9, 5));
+    doc.selectBodyStart();
+    ASSERT_TRUE(doc.insertDateTime(QStringLiteral("dd.MM.yyyy"), true, when));
+    doc.selectBodyEnd();
+    ASSERT_TRUE(doc.insertDateTime(QStringLiteral(" d MMMM yyyy 'г.' HH:mm"), false, when));
+    EXPECT_EQ(doc.bodyText(), QStringLiteral("08.03.2026 8 марта 2026 г. 09:05\r"));
+    SavedXml xml(entries(save(doc, "date.doc")).at(QStringLiteral("word/document.xml")));
+    EXPECT_STREQ(xml.doc.select_node("//w:fldSimple").node().attribute("w:instr").value(), " DATE \\@ \"dd.MM.yyyy\" ");
+}
+
+TEST_F(DocxDocumentTest, BodyTextInsertionAndParagraphs)
+{
+    DocxDocument doc;
+    doc.createNew();
+    ASSERT_TRUE(doc.insertBodyText(QStringLiteral("середина"), true));
+    ASSERT_TRUE(doc.insertBodyText(QStringLiteral("начало\r"), false));
+    ASSERT_TRUE(doc.insertBodyText(QStringLiteral(" конец"), true));
+    EXPECT_EQ(doc.bodyText(), QStringLiteral("начало\rсередина конец\r"));
+    doc.selectBodyStart();
+    ASSERT_TRUE(doc.find(QStringLiteral("о\rс"), false));
+    ASSERT_TRUE(doc.setSelectedText(QString()));
+    EXPECT_EQ(doc.bodyText(), QStringLiteral("началередина конец\r"));
+}
+
+TEST_F(DocxDocumentTest, LegacyWordFileIsConvertedThroughLibreOffice)
+{
+    const QByteArray bytes = readFile(fixture("tag_basic.doc"));
+    ASSERT_TRUE(DocxLegacyConverter::isCompoundFile(bytes));
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.doc"))) << doc.errorString().toStdString();
+    ASSERT_EQ(doc.shapeCount(), 1);
+    EXPECT_EQ(doc.shapeType(0), DocxShapeType::TextBox);
+    EXPECT_TRUE(doc.shapeText(0).contains(QStringLiteral("<Цена>")));
+    EXPECT_EQ(doc.path(), fixture("tag_basic.doc"));
+}
+
+TEST_F(DocxDocumentTest, VmlTextBoxIsAFrameWithGeometryFromItsStyle)
+{
+    const QByteArray body =
+        R"(<w:p><w:r><w:pict><v:shapetype id="_x0000_t202" coordsize="21600,21600"/>)"
+        R"(<v:shape id="Надпись 3" type="#_x0000_t202" style="position:absolute;margin-left:1in;margin-top:36pt;width:144pt;height:2cm">)"
+        R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>&lt;Цена&gt;</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape>)"
+        R"(</w:pict></w:r><w:r><w:pict><v:line id="Линия" from="0,0" to="10pt,0"/></w:pict></w:r></w:p>)";
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(write("vml.docx", DocxTestFiles::package(body))));
+    ASSERT_EQ(doc.shapeCount(), 2);
+    EXPECT_EQ(doc.shapeType(0), DocxShapeType::TextBox);
+    EXPECT_EQ(doc.shapeType(1), DocxShapeType::Line);
+    EXPECT_EQ(doc.shapeName(0), QStringLiteral("Надпись 3"));
+    DocxShapeGeometry geometry;
+    ASSERT_TRUE(doc.shapeGeometry(0, geometry));
+    EXPECT_DOUBLE_EQ(geometry.left, 72);
+    EXPECT_DOUBLE_EQ(geometry.top, 36);
+    EXPECT_DOUBLE_EQ(geometry.width, 144);
+    EXPECT_NEAR(geometry.height, 56.69, 0.01);
+    ASSERT_TRUE(doc.selectShape(0));
+    EXPECT_EQ(doc.replaceAll(QStringLiteral("<Цена>"), QStringLiteral("5")), 1);
+    ASSERT_TRUE(doc.setShapeWidth(0, 100));
+    // The copy is anchored at the end of the selected shape's paragraph, after the line.
+    ASSERT_EQ(doc.duplicateShape(0), 2);
+    EXPECT_EQ(doc.shapeName(2), QStringLiteral("Надпись 2"));
+    EXPECT_EQ(doc.shapeType(1), DocxShapeType::Line);
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(save(doc, "vml.doc")));
+    ASSERT_EQ(reopened.shapeCount(), 3);
+    EXPECT_EQ(reopened.shapeText(2), QStringLiteral("5\r"));
+    ASSERT_TRUE(reopened.shapeGeometry(2, geometry));
+    EXPECT_DOUBLE_EQ(geometry.width, 100);
+}
+
+TEST_F(DocxDocumentTest, CopyAnchoredInAnEarlierPageKeepsDocumentOrder)
+{
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(fixture("tag_basic.docx")));
+    doc.selectBodyEnd();
+    ASSERT_EQ(doc.duplicateShape(0), 1);
+    ASSERT_TRUE(doc.newPage());
+    doc.selectBodyEnd();
+    ASSERT_EQ(doc.duplicateShape(0), 2);
+    const QString onPageTwo = doc.shapeName(2);
+    ASSERT_TRUE(doc.selectShape(0));
+    ASSERT_EQ(doc.duplicateShape(2), 2); // lands in the first page's paragraph
+    EXPECT_EQ(doc.shapeIndex(onPageTwo), 3);
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(save(doc, "order.doc")));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(reopened.shapeName(i), doc.shapeName(i));
+}
+
+TEST_F(DocxDocumentTest, LegacyWordFileWithoutLibreOfficeAsksToInstallIt)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    DocxDocument doc;
+    const bool opened = doc.open(fixture("tag_basic.doc"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(doc.errorString().contains(QStringLiteral("tag_basic.doc")));
+    EXPECT_TRUE(doc.errorString().contains(QStringLiteral("установите LibreOffice"))) << doc.errorString().toStdString();
+}
