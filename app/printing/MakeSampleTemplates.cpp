@@ -31,13 +31,13 @@ struct CellStyle
     const char *align = "left";
 };
 
-struct CellSpec
+struct SampleCell
 {
     const char *text;
     CellStyle style;
 };
 
-struct TemplateSpec
+struct SampleTemplate
 {
     const char *fileName;
     double width;  // points
@@ -46,7 +46,7 @@ struct TemplateSpec
     int columns;
     std::vector<double> columnShares;   // of the frame's inner width, one per column
     std::vector<double> rowHeights;     // points, minimum heights
-    std::vector<std::vector<CellSpec>> rows;
+    std::vector<std::vector<SampleCell>> rows;
     const char *lineColor;
 };
 
@@ -62,9 +62,9 @@ const CellStyle SmallRight{6, false, "404040", "right"};
 const CellStyle Firm{6, false, "808080", "left"};
 const CellStyle FirmCentre{7, false, "808080", "center"};
 
-const std::vector<TemplateSpec> &templates()
+const std::vector<SampleTemplate> &templates()
 {
-    static const std::vector<TemplateSpec> all = {
+    static const std::vector<SampleTemplate> all = {
         {"Ценник малый.doc", 100, 80, 12, 1, {1.0}, {30, 24, 10, 10},
          {{{"<Наименование>", Name}},
           {{"<Цена>", {11, true, "C00000", "center"}}},
@@ -138,11 +138,11 @@ void styleParagraph(xml_node p, const CellStyle &style)
         runProperties(childOrPrepend(r, "w:rPr"), style);
 }
 
-void styleTable(xml_node table, const TemplateSpec &spec)
+void styleTable(xml_node table, const SampleTemplate &sample)
 {
-    const double width = (spec.width - 2 * Inset) * TwipsPerPoint;
+    const double width = (sample.width - 2 * Inset) * TwipsPerPoint;
     std::vector<long long> columns;
-    for (double share : spec.columnShares)
+    for (double share : sample.columnShares)
         columns.push_back(std::llround(width * share));
     xml_node grid = table.child("w:tblGrid");
     size_t g = 0;
@@ -152,7 +152,7 @@ void styleTable(xml_node table, const TemplateSpec &spec)
     for (xml_node row = table.child("w:tr"); row; row = row.next_sibling("w:tr"), ++r) {
         xml_node trPr = childOrPrepend(row, "w:trPr");
         xml_node height = trPr.child("w:trHeight") ? trPr.child("w:trHeight") : trPr.append_child("w:trHeight");
-        setVal(height, "w:val", std::llround(spec.rowHeights[size_t(r)] * TwipsPerPoint));
+        setVal(height, "w:val", std::llround(sample.rowHeights[size_t(r)] * TwipsPerPoint));
         setVal(height, "w:hRule", "atLeast");
         int c = 0;
         for (xml_node cell = row.child("w:tc"); cell; cell = cell.next_sibling("w:tc"), ++c) {
@@ -160,20 +160,20 @@ void styleTable(xml_node table, const TemplateSpec &spec)
             setVal(tcPr.child("w:tcW"), "w:w", columns[size_t(c)]);
             setVal(tcPr.child("w:vAlign") ? tcPr.child("w:vAlign") : tcPr.append_child("w:vAlign"), "w:val", "center");
             for (xml_node p = cell.child("w:p"); p; p = p.next_sibling("w:p"))
-                styleParagraph(p, spec.rows[size_t(r)][size_t(c)].style);
+                styleParagraph(p, sample.rows[size_t(r)][size_t(c)].style);
         }
     }
 }
 
 // The frame's inner margins and border line.
-void styleFrame(xml_node wsp, const TemplateSpec &spec)
+void styleFrame(xml_node wsp, const SampleTemplate &sample)
 {
     xml_node bodyPr = wsp.child("wps:bodyPr");
     for (const char *inset : {"lIns", "tIns", "rIns", "bIns"})
         setVal(bodyPr, inset, std::llround(Inset * EmuPerPoint));
     xml_node line = wsp.child("wps:spPr").child("a:ln");
     setVal(line, "w", 9525LL);
-    setVal(line.child("a:solidFill").child("a:srgbClr"), "val", spec.lineColor);
+    setVal(line.child("a:solidFill").child("a:srgbClr"), "val", sample.lineColor);
 }
 
 template<typename Visit>
@@ -187,7 +187,7 @@ void forEachNamed(xml_node node, const char *name, Visit visit)
     }
 }
 
-bool styleMarkup(QByteArray &documentXml, const TemplateSpec &spec)
+bool styleMarkup(QByteArray &documentXml, const SampleTemplate &sample)
 {
     pugi::xml_document xml;
     if (!xml.load_buffer(documentXml.constData(), size_t(documentXml.size()),
@@ -196,8 +196,8 @@ bool styleMarkup(QByteArray &documentXml, const TemplateSpec &spec)
     int frames = 0;
     forEachNamed(xml.document_element(), "wps:wsp", [&](xml_node wsp) {
         ++frames;
-        styleFrame(wsp, spec);
-        forEachNamed(wsp, "w:tbl", [&](xml_node table) { styleTable(table, spec); });
+        styleFrame(wsp, sample);
+        forEachNamed(wsp, "w:tbl", [&](xml_node table) { styleTable(table, sample); });
     });
     struct Writer : pugi::xml_writer
     {
@@ -209,7 +209,7 @@ bool styleMarkup(QByteArray &documentXml, const TemplateSpec &spec)
     return frames == 1;
 }
 
-bool build(const TemplateSpec &spec, const QString &target, const QString &scratchDir, QString &error)
+bool build(const SampleTemplate &sample, const QString &target, const QString &scratchDir, QString &error)
 {
     DocxDocument doc;
     doc.createNew();
@@ -220,21 +220,21 @@ bool build(const TemplateSpec &spec, const QString &target, const QString &scrat
             return false;
         }
     }
-    const int frame = doc.addTextBox(spec.gap, spec.gap, spec.width, spec.height);
+    const int frame = doc.addTextBox(sample.gap, sample.gap, sample.width, sample.height);
     if (frame < 0 || !doc.selectShape(frame)) {
         error = doc.errorString();
         return false;
     }
-    const int rows = int(spec.rows.size());
-    const int table = doc.addTable(rows, spec.columns);
+    const int rows = int(sample.rows.size());
+    const int table = doc.addTable(rows, sample.columns);
     if (table == 0) {
         error = doc.errorString();
         return false;
     }
     doc.clearTableBorders(table);
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < spec.columns; ++c) {
-            const QString text = QString::fromUtf8(spec.rows[size_t(r)][size_t(c)].text);
+        for (int c = 0; c < sample.columns; ++c) {
+            const QString text = QString::fromUtf8(sample.rows[size_t(r)][size_t(c)].text);
             if (!text.isEmpty() && !doc.setCellText(table, r + 1, c + 1, text)) {
                 error = doc.errorString();
                 return false;
@@ -248,7 +248,7 @@ bool build(const TemplateSpec &spec, const QString &target, const QString &scrat
         return false;
     }
     std::optional<QByteArray> markup = package.read(QStringLiteral("word/document.xml"));
-    if (!markup || !styleMarkup(*markup, spec)) {
+    if (!markup || !styleMarkup(*markup, sample)) {
         error = QStringLiteral("разметка документа не разобрана");
         return false;
     }
@@ -288,10 +288,10 @@ int main(int argc, char **argv)
         err << "cannot create " << outputDir << Qt::endl;
         return 1;
     }
-    for (const TemplateSpec &spec : templates()) {
-        const QString target = outputDir + QLatin1Char('/') + QString::fromUtf8(spec.fileName);
+    for (const SampleTemplate &sample : templates()) {
+        const QString target = outputDir + QLatin1Char('/') + QString::fromUtf8(sample.fileName);
         QString error;
-        if (!build(spec, target, scratch.path(), error)) {
+        if (!build(sample, target, scratch.path(), error)) {
             err << target << ": " << error << Qt::endl;
             return 1;
         }
