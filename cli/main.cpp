@@ -1,3 +1,5 @@
+#include "cli/DemoCommand.h"
+#include "cli/PrintCommands.h"
 #include "cli/TableCommands.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,12 @@ void usage(QTextStream &err)
 {
     err << "pricella-cli: печать ценников и работа с таблицей товаров без окон.\n"
            "  table dump --dir ПАПКА          таблица ПАПКА/db.cnn как текст UTF-8 с табуляциями\n"
-           "  table load --dir ПАПКА ФАЙЛ     заменить ПАПКА/db.cnn таблицей из такого текста\n";
+           "  table load --dir ПАПКА ФАЙЛ     заменить ПАПКА/db.cnn таблицей из такого текста\n"
+           "  print --dir ПАПКА [--template ИМЯ] [--rows ПЕРВАЯ-ПОСЛЕДНЯЯ] [--firm ТЕКСТ]\n"
+           "                                  напечатать ценники в \"Ценники на товар Pricella.doc\"\n"
+           "  format --dir ПАПКА [--separator ,|.] -- ПОЛЕ ЗНАЧЕНИЕ\n"
+           "                                  значение поля в виде, заданном formati.rtf\n"
+           "  demo --dir ПАПКА                показать работу программы на её папке\n";
 }
 
 } // namespace
@@ -29,6 +36,12 @@ int main(int argc, char *argv[])
     const QString command = args.takeFirst();
     if (command == QLatin1String("table"))
         return runTableCommand(args, out, err);
+    if (command == QLatin1String("print"))
+        return runPrintCommand(args, out, err);
+    if (command == QLatin1String("format"))
+        return runFormatCommand(args, out, err);
+    if (command == QLatin1String("demo"))
+        return runDemoCommand(args, out, err);
     usage(err);
     return 2;
 }

@@ -252,11 +252,12 @@ void TMyStringGridCNN::commitData(QWidget *editor)
 void TMyStringGridCNN::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const bool escaped = hint == QAbstractItemDelegate::RevertModelCache;
-    if (!escaped)
-        commitData(editor);
+    const QModelIndex index = currentIndex();
     QTableView::closeEditor(editor, hint);
     if (escaped)
         restoreRememberedText();
+    else if (index.isValid())
+        emit cellEdited(index.column(), index.row() + 1);
 }
 
 void TMyStringGridCNN::restoreRememberedText()

@@ -2,7 +2,11 @@
 
 #include "app/goods/MyStringGridCNN.h"
 #include "app/mainwindow/CrTune.h"
+#include "app/formulas/FieldFormat.h"
+#include "app/formulas/FormatsText.h"
 #include "app/help/HelpCommands.h"
+#include "app/printing/CrFirm.h"
+#include "app/printing/PrintTags.h"
 #include "app/search/CrFind.h"
 #include "app/search/TableSorter.h"
 #include "app/tablecommands/MainTableCommands.h"
@@ -24,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -213,6 +218,7 @@ void TCrMain_::createActions()
     addAction(QStringLiteral("Удалить все строки"), table);
 
     addAction(QStringLiteral("Настройки программы"), QStringLiteral("Сервис"));
+    addAction(QStringLiteral("Название фирмы"), QStringLiteral("Сервис"));
 
     const QString help = QStringLiteral("Помощь");
     m_hintsAction = addAction(QStringLiteral("Подсказки"), help);
@@ -237,6 +243,8 @@ void TCrMain_::createActions()
     wire(QStringLiteral("Файл/Закрыть"), [this] { close(); });
     wire(QStringLiteral("Таблица/Шрифт и цвет таблицы/Шрифт"), [this] { chooseTableFont(); });
     wire(QStringLiteral("Таблица/Шрифт и цвет таблицы/Цвет"), [this] { chooseTableColour(); });
+    wire(QStringLiteral("Файл/Вывод на печать"), [this] { printTags(); });
+    wire(QStringLiteral("Сервис/Название фирмы"), [this] { EditFirmName(this); });
     wire(QStringLiteral("Данные/Поиск"), [this] { RunFindCommand(m_table, this); });
     wire(QStringLiteral("Помощь/Инструкция пользователю (коротко)"), [this] { ShowShortInstructions(this); });
     wire(QStringLiteral("Помощь/Инструкция пользователю (подробно)"), [] { OpenGuide(ProgramDir::path()); });
@@ -646,6 +654,24 @@ void TCrMain_::firstShow()
     m_tunes.ResetSettings();
     m_tunes.ReadSettingsFile(ProgramDir::file(QStringLiteral("tune.txt")));
     ApplySettings();
+    m_formatsText = LoadFormatsText(ProgramDir::file(QStringLiteral("formati.rtf")));
+}
+
+void TCrMain_::printTags()
+{
+    m_grid->setFocus();
+    const FieldFormats formats(m_formatsText, QLocale().decimalPoint().front());
+    WindowProgress2 progress;
+    int destination = m_tunes.GetInt(TuneKeys::PrintToPrinter);
+    const QString templateName = m_templateList->currentIndex() < 0 ? QString() : m_templateList->currentText();
+    const PrintStatus status = PrintTags(m_table, formats, templateName, prompts(), progress, destination,
+                                         m_tunes.GetInt(TuneKeys::PrintPause), this);
+    m_tunes.SetSetting(TuneKeys::PrintToPrinter, destination);
+    if (status == PrintStatus::WordMissing) {
+        // Without a word processor the program cannot work; it ends without its close sequence.
+        m_closed = true;
+        QCoreApplication::exit(1);
+    }
 }
 
 void TCrMain_::setHintsVisible(bool visible)

@@ -41,6 +41,7 @@ public:
     QWidget *hintPanel() const { return m_hintPanel; }
     QAction *hintsAction() const { return m_hintsAction; }
     QString statusText() const;
+    QString formatsText() const { return m_formatsText; }
     /// The path of the template selected in the template list; empty when none.
     QString selectedTemplatePath() const;
 
@@ -76,6 +77,7 @@ private:
     void createStatusBar();
     void showContextMenu(const QPoint &pos);
     void loadTable();
+    void printTags();
     void firstShow();
     bool runCloseSequence();
     void chooseTableFont();

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -267,4 +269,34 @@ TEST_F(CrMainTest, HeaderClickSortsAndAgainReverses)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
     EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Чай"));
     EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("3"));
+}
+
+TEST_F(CrMainTest, PrintCommandPrintsTheMarkedRowsWithTheChosenTemplate)
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("CNN/Малый.doc")));
+    QFile::remove(m_dir.filePath(QStringLiteral("CNN/Большой.doc")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FIXTURES_DIR "/tag_basic.docx"), m_dir.filePath(QStringLiteral("CNN/Ценник.doc"))));
+    TCrMain_ window(&m_prompts);
+    window.show();
+    ASSERT_EQ(window.templateList()->currentText(), QStringLiteral("Ценник.doc"));
+    // The destination dialog is answered with "Отмена": the document stays saved, nothing opens.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    answer.start(20);
+    window.action(QStringLiteral("Файл/Вывод на печать"))->trigger();
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Ценники на товар Pricella.doc"))));
+}
+
+TEST_F(CrMainTest, PrintCommandWithoutMarksSaysSo)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.action(QStringLiteral("Данные/Метки/Снять"))->trigger();
+    window.action(QStringLiteral("Файл/Вывод на печать"))->trigger();
+    ASSERT_FALSE(m_prompts.messages.isEmpty());
+    EXPECT_TRUE(m_prompts.messages.last().startsWith(QStringLiteral("Не отмечена ни одна строка для печати ценников!")));
 }

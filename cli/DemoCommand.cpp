@@ -1,0 +1,30 @@
+#include "DemoCommand.h"
+
+#include "cli/PrintCommands.h"
+#include "cli/TableCommands.h"
+
+int runDemoCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--dir"));
+    if (at < 0 || at + 1 >= args.size()) {
+        err << "Укажите папку программы: demo --dir ПАПКА\n";
+        return 2;
+    }
+    const QString dir = args[at + 1];
+
+    out << "Таблица товаров " << dir << "/db.cnn (первый столбец — метки):\n";
+    if (const int status = runTableCommand({QStringLiteral("dump"), QStringLiteral("--dir"), dir}, out, err))
+        return status;
+
+    out << "\nЦена 1234250,45 по формату поля \"Цена\" из formati.rtf: ";
+    out.flush();
+    if (const int status = runFormatCommand({QStringLiteral("--dir"), dir, QStringLiteral("--separator"),
+                                             QStringLiteral(","), QStringLiteral("--"), QStringLiteral("Цена"),
+                                             QStringLiteral("1234250,45")},
+                                            out, err))
+        return status;
+
+    out << "\nПечать ценников для отмеченных строк:\n";
+    out.flush();
+    return runPrintCommand({QStringLiteral("--dir"), dir}, out, err);
+}
