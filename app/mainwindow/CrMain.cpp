@@ -5,6 +5,7 @@
 #include "app/formulas/FieldFormat.h"
 #include "app/formulas/FormatsText.h"
 #include "app/help/HelpCommands.h"
+#include "app/help/HelpPictures.h"
 #include "app/printing/CrFirm.h"
 #include "app/printing/PrintTags.h"
 #include "app/search/CrFind.h"
@@ -460,10 +461,10 @@ QWidget *TCrMain_::createToolbarArea()
     band3Layout->setContentsMargins(0, 0, 0, 0);
     band3Layout->setSpacing(1);
     band3Layout->addWidget(new QLabel(QStringLiteral("Метки"), band3));
-    auto smallButton = [&](const QString &hint, QAction *act, const QColor &colour, const QString &sign) {
+    auto smallButton = [&](const QString &hint, QAction *act, const QIcon &icon) {
         auto *button = new QToolButton(band3);
         button->setToolTip(hint);
-        button->setIcon(pictogram(colour, sign, 16));
+        button->setIcon(icon);
         button->setAutoRaise(true);
         button->setEnabled(act->isEnabled());
         connect(button, &QToolButton::clicked, act, &QAction::trigger);
@@ -477,17 +478,19 @@ QWidget *TCrMain_::createToolbarArea()
         line->setFrameShadow(QFrame::Sunken);
         band3Layout->addWidget(line);
     };
-    smallButton(QStringLiteral("установить"), action(QStringLiteral("Данные/Метки/Установить")), QColor(0x2e, 0x7d, 0x32), QStringLiteral("+"));
-    smallButton(QStringLiteral("снять"), action(QStringLiteral("Данные/Метки/Снять")), QColor(0xc6, 0x28, 0x28), QStringLiteral("−"));
-    smallButton(QStringLiteral("инвертировать"), action(QStringLiteral("Данные/Метки/Инвертировать")), QColor(0x15, 0x65, 0xc0), QStringLiteral("±"));
+    // The same pictures as in the short instructions, which show these buttons.
+    auto picture = [](HelpPicture which) { return QIcon(DrawHelpPicture(which)); };
+    smallButton(QStringLiteral("установить"), action(QStringLiteral("Данные/Метки/Установить")), picture(HelpPicture::SetMarks));
+    smallButton(QStringLiteral("снять"), action(QStringLiteral("Данные/Метки/Снять")), picture(HelpPicture::ClearMarks));
+    smallButton(QStringLiteral("инвертировать"), action(QStringLiteral("Данные/Метки/Инвертировать")), picture(HelpPicture::InvertMarks));
     smallButton(QStringLiteral("Напечатать более одного ценника для этого товара (Ctrl+M)"),
-                action(QStringLiteral("Данные/Метки/Напечатать более одного ценника")), QColor(0xef, 0x6c, 0x00), QStringLiteral("N"));
+                         action(QStringLiteral("Данные/Метки/Напечатать более одного ценника")), picture(HelpPicture::Copies));
     smallDivider();
-    smallButton(QStringLiteral("Поиск в таблице (Ctrl+F)"), action(QStringLiteral("Данные/Поиск")), QColor(0x45, 0x5a, 0x64), QStringLiteral("?"));
-    smallButton(QStringLiteral("Очистить"), action(QStringLiteral("Контекст/Очистить")), QColor(0x79, 0x55, 0x48), QStringLiteral("×"));
+    smallButton(QStringLiteral("Поиск в таблице (Ctrl+F)"), action(QStringLiteral("Данные/Поиск")), picture(HelpPicture::Find));
+    smallButton(QStringLiteral("Очистить"), action(QStringLiteral("Контекст/Очистить")), pictogram(QColor(0x79, 0x55, 0x48), QStringLiteral("×"), 16));
     smallDivider();
-    m_undoButton = smallButton(QStringLiteral("Отменить"), action(QStringLiteral("Кнопки/Отменить")), QColor(0x00, 0x83, 0x8f), QStringLiteral("↶"));
-    m_redoButton = smallButton(QStringLiteral("Вернуть"), action(QStringLiteral("Кнопки/Вернуть")), QColor(0x00, 0x83, 0x8f), QStringLiteral("↷"));
+    m_undoButton = smallButton(QStringLiteral("Отменить"), action(QStringLiteral("Кнопки/Отменить")), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↶"), 16));
+    m_redoButton = smallButton(QStringLiteral("Вернуть"), action(QStringLiteral("Кнопки/Вернуть")), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↷"), 16));
     band3Layout->addStretch();
     bandsLayout->addWidget(band3);
     layout->addWidget(bands, 1);
