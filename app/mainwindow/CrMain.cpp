@@ -812,7 +812,14 @@ bool TCrMain_::runCloseSequence()
                               + QStringLiteral("\nЗакрыть программу без сохранения таблицы?")))
         return false;
     emit fileWritten(QStringLiteral("db.cnn"));
-    CollectSettings();
+    // A window closed before it was ever shown has read no settings and applied none: it keeps
+    // the user's file as it is instead of writing an empty table or its own unset state.
+    if (m_tunes.Count() == 0) {
+        m_tunes.ResetSettings();
+        m_tunes.ReadSettingsFile(ProgramDir::file(QStringLiteral("tune.txt")));
+    } else {
+        CollectSettings();
+    }
     if (m_tunes.WriteSettingsFile(ProgramDir::file(QStringLiteral("tune.txt"))))
         emit fileWritten(QStringLiteral("tune.txt"));
     m_tableCommands->snapshots().DeleteSnapshots();

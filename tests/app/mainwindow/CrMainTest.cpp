@@ -300,3 +300,13 @@ TEST_F(CrMainTest, PrintCommandWithoutMarksSaysSo)
     ASSERT_FALSE(m_prompts.messages.isEmpty());
     EXPECT_TRUE(m_prompts.messages.last().startsWith(QStringLiteral("Не отмечена ни одна строка для печати ценников!")));
 }
+
+TEST_F(CrMainTest, ClosingBeforeTheFirstShowKeepsTheSettingsFile)
+{
+    writeTune(QStringLiteral("Цвет главной таблицы=255\r\n"));
+    {
+        TCrMain_ window(&m_prompts);
+        window.close();
+    }
+    EXPECT_TRUE(readTune().contains(QStringLiteral("Цвет главной таблицы=255\r\n")));
+}
