@@ -1,0 +1,87 @@
+#include "app/goods/GoodsTable.h"
+#include "cli/TableCommands.h"
+#include "support/qtprinters.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CliTableTest : public testing::Test
+{
+protected:
+    int run(const QStringList &args)
+    {
+        m_out.clear();
+        m_err.clear();
+        QTextStream out(&m_out);
+        QTextStream err(&m_err);
+        return runTableCommand(args, out, err);
+    }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QByteArray dbBytes()
+    {
+        QFile file(m_dir.filePath(QStringLiteral("db.cnn")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_out;
+    QString m_err;
+};
+
+} // namespace
+
+TEST_F(CliTableTest, LoadThenDumpGivesTheSameText)
+{
+    const QByteArray text = "\t\xD0\x98\xD0\xBC\xD1\x8F\tЦена\n+\tХлеб\t54,50\n3\tСыр «Р»\t\n";
+    const QString file = write(QStringLiteral("goods.tsv"), "\xEF\xBB\xBF" + text);
+    ASSERT_EQ(run({QStringLiteral("load"), QStringLiteral("--dir"), m_dir.path(), file}), 0) << m_err.toStdString();
+    GoodsTable table;
+    ASSERT_TRUE(table.LoadFromFile(m_dir.filePath(QStringLiteral("db.cnn"))));
+    EXPECT_EQ(table.Cell(2, 2), QString());
+    EXPECT_EQ(table.Cell(1, 2), QStringLiteral("Сыр «Р»"));
+    ASSERT_EQ(run({QStringLiteral("dump"), QStringLiteral("--dir"), m_dir.path()}), 0);
+    EXPECT_EQ(m_out, QString::fromUtf8(text));
+}
+
+TEST_F(CliTableTest, BadInputIsRefusedAndTheTableKept)
+{
+    const QString good = write(QStringLiteral("good.tsv"), "\tИмя\n+\tХлеб\n");
+    ASSERT_EQ(run({QStringLiteral("load"), QStringLiteral("--dir"), m_dir.path(), good}), 0);
+    const QByteArray before = dbBytes();
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"ragged.tsv", "\tИмя\n+\tХлеб\tлишнее\n"},
+        {"header-only.tsv", "\tИмя\n"},
+        {"cp1251.tsv", "\t\xC8\xEC\xFF\n+\t\xD5\xEB\xE5\xE1\n"},
+    };
+    for (const Case &c : cases) {
+        const QString path = write(QString::fromUtf8(c.name), c.bytes);
+        EXPECT_EQ(run({QStringLiteral("load"), QStringLiteral("--dir"), m_dir.path(), path}), 1) << c.name;
+        EXPECT_TRUE(m_err.contains(QString::fromUtf8(c.name))) << m_err.toStdString();
+        EXPECT_EQ(dbBytes(), before) << c.name;
+    }
+    EXPECT_EQ(run({QStringLiteral("load"), QStringLiteral("--dir"), m_dir.path(), m_dir.filePath(QStringLiteral("none.tsv"))}), 1);
+    EXPECT_EQ(dbBytes(), before);
+    EXPECT_EQ(run({QStringLiteral("dump")}), 2);
+    EXPECT_EQ(run({QStringLiteral("dump"), QStringLiteral("--dir"), m_dir.filePath(QStringLiteral("nowhere"))}), 2);
+}
+
+TEST_F(CliTableTest, DumpOfADamagedTableFailsWithItsMessage)
+{
+    write(QStringLiteral("db.cnn"), QByteArray("\x02\x00\x00\x00\x02\x00\x00\x00", 8));
+    EXPECT_EQ(run({QStringLiteral("dump"), QStringLiteral("--dir"), m_dir.path()}), 1);
+    EXPECT_TRUE(m_err.contains(QStringLiteral("повреждён")));
+}
