@@ -202,7 +202,9 @@ bool PrintRun::openTemplate(const QString &path)
     return true;
 }
 
-void PrintRun::placeTags()
+// Both passes visit the rows and their copies in the same order, so tag p of the filling pass
+// is the shape the placing pass made for the same row and copy.
+int PrintRun::forEachTag(const std::function<void(int)> &action)
 {
     int position = 1;
     for (m_table.First(); !m_table.Eof(); m_table.Next()) {
@@ -211,13 +213,18 @@ void PrintRun::placeTags()
         if (counted)
             m_progress.setInner(copies);
         for (int copy = 0; copy < copies; ++copy) {
-            placeTag(position++);
+            action(position++);
             if (counted)
                 m_progress.stepInner();
         }
         m_progress.step();
     }
-    m_tagCount = position - 1;
+    return position - 1;
+}
+
+void PrintRun::placeTags()
+{
+    m_tagCount = forEachTag([this](int position) { placeTag(position); });
 }
 
 void PrintRun::placeTag(int position)
@@ -246,19 +253,7 @@ void PrintRun::placeTag(int position)
 
 void PrintRun::fillTags()
 {
-    int position = 1;
-    for (m_table.First(); !m_table.Eof(); m_table.Next()) {
-        const int copies = copiesOfCursorRow();
-        const bool counted = isCountMark(m_table.ValueAt(0));
-        if (counted)
-            m_progress.setInner(copies);
-        for (int copy = 0; copy < copies; ++copy) {
-            fillTag(position++);
-            if (counted)
-                m_progress.stepInner();
-        }
-        m_progress.step();
-    }
+    forEachTag([this](int position) { fillTag(position); });
 }
 
 void PrintRun::fillTag(int position)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class FieldFormats;
 class Prompts;
 class Progress2Sink;
@@ -89,6 +91,8 @@ private:
     bool hasMarkedRow() const;
     bool openTemplate(const QString &path);
     int copiesOfCursorRow() const;
+    /// Calls the action for every tag position of the run, stepping the progress; returns the count.
+    int forEachTag(const std::function<void(int)> &action);
     void placeTags();
     void placeTag(int position);
     void fillTags();
