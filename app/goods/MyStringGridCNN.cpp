@@ -41,6 +41,10 @@ TMyStringGridCNN::TMyStringGridCNN(QWidget *parent)
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->viewport()->installEventFilter(this);
+    // The header row is the grid's fixed row, drawn silver.
+    horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background-color: #c0c0c0; border: 0; border-right: 1px solid #808080;"
+        " border-bottom: 1px solid #808080; padding: 1px 3px; }"));
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
