@@ -172,7 +172,7 @@ void TMyStringGridCNN::mousePressEvent(QMouseEvent *event)
     setEditingOn(sameCell);
     QTableView::mousePressEvent(event);
     if (sameCell && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier)
-        edit(index, QAbstractItemView::SelectedClicked, event);
+        QAbstractItemView::edit(index);
 }
 
 void TMyStringGridCNN::mouseMoveEvent(QMouseEvent *event)
@@ -237,6 +237,9 @@ bool TMyStringGridCNN::edit(const QModelIndex &index, EditTrigger trigger, QEven
     const bool wasEditing = state() == QAbstractItemView::EditingState;
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && m_table && !wasEditing && state() == QAbstractItemView::EditingState) {
+        // A double click whose first click opened the editor still marks the row.
+        if (QWidget *editor = indexWidget(index))
+            editor->installEventFilter(this);
         m_hasRemembered = true;
         m_rememberedCol = index.column();
         m_rememberedRow = index.row() + 1;
@@ -280,6 +283,12 @@ void TMyStringGridCNN::restoreRememberedText()
 
 bool TMyStringGridCNN::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && watched != horizontalHeader()->viewport()
+        && watched != viewport() && currentIndex().isValid()) {
+        const QModelIndex index = currentIndex();
+        emit cellDoubleClicked(index.column(), index.row() + 1);
+        return true;
+    }
     if (watched == horizontalHeader()->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto *mouse = static_cast<QMouseEvent *>(event);

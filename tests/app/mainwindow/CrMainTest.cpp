@@ -310,3 +310,18 @@ TEST_F(CrMainTest, ClosingBeforeTheFirstShowKeepsTheSettingsFile)
     }
     EXPECT_TRUE(readTune().contains(QStringLiteral("Цвет главной таблицы=255\r\n")));
 }
+
+TEST_F(CrMainTest, DoubleClickMarksEvenWhenItsFirstClickOpensTheEditor)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    TMyStringGridCNN *grid = window.grid();
+    const QPoint cell = grid->visualRect(grid->model()->index(2, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(window.table().Cell(0, 3), QString());
+    QTest::mouseDClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("+"));
+}
