@@ -48,6 +48,7 @@ struct SampleTemplate
     std::vector<double> rowHeights;     // points, minimum heights
     std::vector<std::vector<SampleCell>> rows;
     const char *lineColor;
+    double cellMargin = -1; // left and right inner margin of the cells, points; < 0 keeps the default
 };
 
 constexpr double PageMargin = 12; // points on every side
@@ -65,12 +66,14 @@ const CellStyle FirmCentre{7, false, "808080", "center"};
 const std::vector<SampleTemplate> &templates()
 {
     static const std::vector<SampleTemplate> all = {
+        // Narrow cell margins and a smaller name keep a long name in two lines and a four-digit
+        // price in one within the 100-point frame.
         {"Ценник малый.doc", 100, 80, 12, 1, {1.0}, {30, 24, 10, 10},
-         {{{"<Наименование>", Name}},
-          {{"<Цена>", {11, true, "C00000", "center"}}},
+         {{{"<Наименование>", {8, true, "000000", "center"}}},
+          {{"<Цена>", {10, true, "C00000", "center"}}},
           {{"за <Ед. изм.>   код <Код>", Small}},
           {{"###f&", Firm}}},
-         "000000"},
+         "000000", 2},
         {"Ценник средний.doc", 150, 100, 12, 1, {1.0}, {12, 34, 28, 12, 10},
          {{{"###f&", FirmCentre}},
           {{"<Наименование>", {11, true, "000000", "center"}}},
@@ -144,6 +147,14 @@ void styleTable(xml_node table, const SampleTemplate &sample)
     std::vector<long long> columns;
     for (double share : sample.columnShares)
         columns.push_back(std::llround(width * share));
+    if (sample.cellMargin >= 0) {
+        xml_node margins = childOrPrepend(table, "w:tblPr").append_child("w:tblCellMar");
+        for (const char *side : {"w:left", "w:right"}) {
+            xml_node m = margins.append_child(side);
+            setVal(m, "w:w", std::llround(sample.cellMargin * TwipsPerPoint));
+            setVal(m, "w:type", "dxa");
+        }
+    }
     xml_node grid = table.child("w:tblGrid");
     size_t g = 0;
     for (xml_node col = grid.child("w:gridCol"); col; col = col.next_sibling("w:gridCol"), ++g)
