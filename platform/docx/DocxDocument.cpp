@@ -540,8 +540,30 @@ StoryText storyText(xml_node story)
 }
 
 /// Appends text to a run as w:t, w:tab and w:br elements.
-void appendRunContent(xml_node run, const QString &text)
+// XML 1.0 has no other control characters, no U+FFFE and U+FFFF and no unpaired surrogate:
+// one of them in a cell would make the word processor refuse the whole document, and a NUL
+// would cut the text short. They are dropped.
+QString xmlCharacters(const QString &text)
 {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const char16_t u = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            kept += ch;
+            kept += text[++i];
+        } else if ((u >= 0x20 || u == 0x9 || u == 0xA || u == 0xD || u == 0xB || u == 0xC) && !ch.isSurrogate()
+                   && u != 0xFFFE && u != 0xFFFF) {
+            kept += ch;
+        }
+    }
+    return kept;
+}
+
+void appendRunContent(xml_node run, const QString &raw)
+{
+    const QString text = xmlCharacters(raw);
     QString chunk;
     const auto flush = [&] {
         if (chunk.isEmpty())
@@ -1795,8 +1817,9 @@ bool DocxDocument::find(const QString &text, bool wrap)
 
 qsizetype DocxDocument::Private::insertLines(xml_node story, qsizetype pos, const QString &text, xml_node format)
 {
-    // Paragraph marks in the text start new paragraphs; the rest goes into runs.
-    QString normalized = text;
+    // Paragraph marks in the text start new paragraphs; the rest goes into runs. Characters
+    // that cannot be stored are dropped first, so the positions count what is stored.
+    QString normalized = xmlCharacters(text);
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     normalized.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     const QStringList lines = normalized.split(QLatin1Char('\r'));

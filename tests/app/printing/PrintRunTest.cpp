@@ -1,8 +1,11 @@
 #include "PrintTestSupport.h"
 #include "app/printing/TagLayout.h"
 #include "platform/docx/DocxDocument.h"
+#include "platform/docx/DocxPackage.h"
 #include "shared/word/WordLayer.h"
 #include "support/qtprinters.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +362,44 @@ TEST_F(PrintRunTest, SecondRunReplacesTheFirstOutput)
     const Output out = readOutput(dir.outputPath());
     ASSERT_EQ(out.count, 1);
     EXPECT_TRUE(out.texts[0].contains(QStringLiteral("Молоко")));
+}
+
+TEST_F(PrintRunTest, ControlCharactersOfACellDoNotSpoilTheDocument)
+{
+    // Imported cells may hold control characters that XML cannot carry; the word processor then
+    // refuses the whole document. They are dropped, and the firm name and the rest stay.
+    QString name = QStringLiteral("Хлеб\x01ржаной");
+    name += QChar(0) + QStringLiteral("нарезной") + QChar(0xFFFF) + QChar(0xD800) + QStringLiteral("!");
+    fillGoods(table, {{QStringLiteral("+"), name, QStringLiteral("45"), QStringLiteral("шт\x1b")}});
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    ASSERT_EQ(print(path), PrintStatus::Printed) << error.toStdString();
+
+    QFile file(dir.outputPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DocxPackage package;
+    ASSERT_TRUE(package.openData(file.readAll(), dir.outputPath()));
+    const std::optional<QByteArray> markup = package.read(QStringLiteral("word/document.xml"));
+    ASSERT_TRUE(markup.has_value());
+    // Neither raw nor as a character reference: XML 1.0 has no such characters at all.
+    const QString text = QString::fromUtf8(*markup);
+    const auto allowed = [](char32_t c) {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+            || (c >= 0x10000 && c <= 0x10FFFF);
+    };
+    for (const char32_t c : text.toUcs4())
+        EXPECT_TRUE(allowed(c)) << "raw character " << unsigned(c);
+    static const QRegularExpression reference(QStringLiteral("&#(x?)([0-9A-Fa-f]+);"));
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_TRUE(allowed(char32_t(m.captured(2).toUInt(nullptr, m.captured(1).isEmpty() ? 10 : 16))))
+            << m.captured(0).toStdString();
+    }
+
+    const Output out = readOutput(dir.outputPath());
+    ASSERT_EQ(out.count, 1);
+    EXPECT_TRUE(out.texts[0].contains(QStringLiteral("Хлебржаной"))) << out.texts[0].toStdString();
+    EXPECT_TRUE(out.texts[0].contains(QStringLiteral("нарезной!"))) << out.texts[0].toStdString();
+    EXPECT_TRUE(out.texts[0].contains(Firm));
 }
 
 } // namespace
