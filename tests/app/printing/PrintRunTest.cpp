@@ -126,6 +126,9 @@ TEST_F(PrintRunTest, MarkedRowsGiveTheirCopiesInTableOrder)
         EXPECT_TRUE(out.texts[i].contains(names[i])) << i << out.texts[i].toStdString();
         EXPECT_TRUE(out.texts[i].contains(prices[i])) << i << out.texts[i].toStdString();
         EXPECT_TRUE(out.texts[i].contains(Firm)) << i;
+        // The firm name took the marker's place after the price: filling one tag left the
+        // markers of the others for their own turn.
+        EXPECT_GT(out.texts[i].indexOf(Firm), out.texts[i].indexOf(prices[i])) << i << out.texts[i].toStdString();
         EXPECT_FALSE(out.texts[i].contains(QLatin1Char('<'))) << i << out.texts[i].toStdString();
         EXPECT_FALSE(out.texts[i].contains(QStringLiteral("###f&"))) << i;
     }
