@@ -66,8 +66,8 @@ const CellStyle FirmCentre{7, false, "808080", "center"};
 const std::vector<SampleTemplate> &templates()
 {
     static const std::vector<SampleTemplate> all = {
-        // Narrow cell margins and a smaller name keep a long name in two lines and a four-digit
-        // price in one within the 100-point frame.
+        // Narrow cell margins keep a four-digit price in one line (the frames have no room for
+        // a second) and, with the small tag's smaller name, a long name in two.
         {"Ценник малый.doc", 100, 80, 12, 1, {1.0}, {30, 24, 10, 10},
          {{{"<Наименование>", {8, true, "000000", "center"}}},
           {{"<Цена>", {10, true, "C00000", "center"}}},
@@ -77,10 +77,10 @@ const std::vector<SampleTemplate> &templates()
         {"Ценник средний.doc", 150, 100, 12, 1, {1.0}, {12, 34, 28, 12, 10},
          {{{"###f&", FirmCentre}},
           {{"<Наименование>", {11, true, "000000", "center"}}},
-          {{"<Цена>", {16, true, "C00000", "center"}}},
+          {{"<Цена>", {15, true, "C00000", "center"}}},
           {{"за <Ед. изм.>", {8, false, "000000", "center"}}},
           {{"Код: <Код>", Small}}},
-         "1F4E79"},
+         "1F4E79", 2},
         {"Ценник полочный.doc", 270, 56, 12, 2, {0.44, 0.56}, {26, 14, 10},
          {{{"<Наименование>", {10, true, "000000", "left"}}, {"<Цена>", {14, true, "C00000", "right"}}},
           {{"Код: <Код>", Small}, {"за <Ед. изм.>", SmallRight}},
