@@ -56,8 +56,6 @@ constexpr double Inset = 2;       // inner margin of the frame
 constexpr long long EmuPerPoint = 12700;
 constexpr long long TwipsPerPoint = 20;
 
-const CellStyle Name{9, true, "000000", "center"};
-const CellStyle Price{12, true, "C00000", "center"};
 const CellStyle Small{6, false, "404040", "left"};
 const CellStyle SmallRight{6, false, "404040", "right"};
 const CellStyle Firm{6, false, "808080", "left"};
