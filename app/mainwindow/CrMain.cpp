@@ -8,6 +8,7 @@
 #include "app/help/HelpPictures.h"
 #include "app/printing/CrFirm.h"
 #include "app/printing/PrintTags.h"
+#include "app/printing/TemplateDir.h"
 #include "app/search/CrFind.h"
 #include "app/search/TableSorter.h"
 #include "app/tablecommands/MainTableCommands.h"
@@ -629,8 +630,7 @@ void TCrMain_::loadTable()
 void TCrMain_::FillTemplateList()
 {
     const int previous = m_templateList->currentIndex();
-    const QString dir = ProgramDir::subdirectory(QStringLiteral("CNN"));
-    const QStringList names = dir.isEmpty() ? QStringList() : TemplateNames(dir);
+    const QStringList names = TemplateDir::names();
     m_templateList->clear();
     m_templateList->addItems(names);
     m_templateList->setCurrentIndex(TemplateIndexAfterRefill(previous, int(names.size())));
@@ -640,7 +640,7 @@ QString TCrMain_::selectedTemplatePath() const
 {
     if (m_templateList->currentIndex() < 0)
         return QString();
-    return ProgramDir::file(QStringLiteral("CNN/") + m_templateList->currentText());
+    return TemplateDir::templatePath(m_templateList->currentText());
 }
 
 void TCrMain_::showEvent(QShowEvent *event)

@@ -1,24 +1,7 @@
 #include "TemplateList.h"
 
-#include <QCollator>
-#include <QDir>
 
 #include <algorithm>
-
-QStringList TemplateNames(const QString &directory)
-{
-    const QDir dir(directory);
-    QStringList names;
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Readable | QDir::Hidden)) {
-        if (info.fileName().endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
-            names.append(info.fileName());
-    }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    return names;
-}
 
 int TemplateIndexAfterRefill(int previousIndex, int count)
 {

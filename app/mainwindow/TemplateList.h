@@ -3,10 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-/// The tag templates of a template directory: every file whose name ends in ".doc", letter case
-/// ignored, sorted as a list box sorts (locale order, case ignored).
-QStringList TemplateNames(const QString &directory);
-
 /// The entry to select after a refill: the same position as before, else the first entry;
 /// -1 for an empty list.
 int TemplateIndexAfterRefill(int previousIndex, int count);

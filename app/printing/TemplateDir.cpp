@@ -2,6 +2,7 @@
 
 #include "platform/shell/ProgramDir.h"
 
+#include <QCollator>
 #include <QDir>
 
 #include <algorithm>
@@ -17,15 +18,17 @@ QStringList namesIn(const QString &directory)
 {
     if (directory.isEmpty())
         return {};
-    QStringList names = QDir(directory).entryList({QStringLiteral("*.doc")}, QDir::Files | QDir::Readable);
-    // The filter also matches ".DOC"; it must not match ".docx" or a "name.doc.bak".
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString &n) { return !n.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive); }),
-                names.end());
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    QStringList names;
+    for (const QFileInfo &info : QDir(directory).entryInfoList(QDir::Files | QDir::Readable | QDir::Hidden)) {
+        // ".DOC" counts as well; ".docx" and "name.doc.bak" do not.
+        if (info.fileName().endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
+            names.append(info.fileName());
+    }
+    // Sorted as a list box sorts: the user's locale order, letter case ignored.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return names;
 }
 
@@ -40,13 +43,6 @@ QString templatePath(const QString &name)
     if (dir.isEmpty())
         return QString();
     return dir + QLatin1Char('/') + name;
-}
-
-QString keptSelection(const QStringList &names, const QString &previous)
-{
-    if (names.isEmpty())
-        return QString();
-    return names.contains(previous) ? previous : names.first();
 }
 
 QString outputPath()

@@ -10,13 +10,11 @@ namespace TemplateDir {
 QString path();
 /// The template file names (without the directory), sorted; empty when there are none.
 QStringList names();
-/// The names of the "*.doc" files of a directory, sorted without regard to case.
+/// The names of the "*.doc" files of a directory (letter case ignored), sorted as a list box
+/// sorts: locale order, letter case ignored.
 QStringList namesIn(const QString &directory);
 /// The path of a template of the list: the directory, "/" and the name; empty without a directory.
 QString templatePath(const QString &name);
-/// The entry a refilled list keeps selected: the previous name while it is still listed,
-/// otherwise the first entry; empty for an empty list.
-QString keptSelection(const QStringList &names, const QString &previous);
 
 /// The print run's output document in the program directory, replaced by every run.
 QString outputPath();

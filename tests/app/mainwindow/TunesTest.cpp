@@ -1,4 +1,5 @@
 #include "app/mainwindow/TemplateList.h"
+#include "app/printing/TemplateDir.h"
 #include "app/mainwindow/Tunes.h"
 #include "shared/codepage/CodePage.h"
 #include "support/qtprinters.h"
@@ -109,11 +110,11 @@ TEST(TemplateListTest, ListsDocFilesIgnoringCaseSorted)
         QFile file(dir.filePath(QString::fromUtf8(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(TemplateNames(dir.path()),
+    EXPECT_EQ(TemplateDir::namesIn(dir.path()),
               (QStringList{QStringLiteral("А.DOC"), QStringLiteral("а2.doc"), QStringLiteral("б.doc"),
                            QStringLiteral("в.Doc")}));
     QTemporaryDir empty;
-    EXPECT_TRUE(TemplateNames(empty.path()).isEmpty());
+    EXPECT_TRUE(TemplateDir::namesIn(empty.path()).isEmpty());
     EXPECT_EQ(TemplateIndexAfterRefill(2, 5), 2);
     EXPECT_EQ(TemplateIndexAfterRefill(-1, 5), 0);
     EXPECT_EQ(TemplateIndexAfterRefill(4, 3), 2);

@@ -84,13 +84,4 @@ TEST_F(TemplateDirTest, UnwritableProgramDirectoryGivesNoTemplateDirectory)
     EXPECT_EQ(TemplateDir::templatePath(QStringLiteral("a.doc")), QString());
 }
 
-TEST(TemplateListTest, RefillKeepsTheSelectedEntry)
-{
-    const QStringList names{QStringLiteral("a.doc"), QStringLiteral("b.doc")};
-    EXPECT_EQ(TemplateDir::keptSelection(names, QStringLiteral("b.doc")), QStringLiteral("b.doc"));
-    EXPECT_EQ(TemplateDir::keptSelection(names, QStringLiteral("gone.doc")), QStringLiteral("a.doc"));
-    EXPECT_EQ(TemplateDir::keptSelection(names, QString()), QStringLiteral("a.doc"));
-    EXPECT_EQ(TemplateDir::keptSelection({}, QStringLiteral("a.doc")), QString());
-}
-
 } // namespace
