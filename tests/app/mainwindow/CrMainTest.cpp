@@ -269,6 +269,9 @@ TEST_F(CrMainTest, HeaderClickSortsAndAgainReverses)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
     EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Чай"));
     EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("3"));
+    // Both presses of a double click are clicks on the header: it sorts twice.
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Чай"));
 }
 
 TEST_F(CrMainTest, HeaderClickKeepsTheSelectedCell)
