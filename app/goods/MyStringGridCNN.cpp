@@ -89,6 +89,9 @@ void TMyStringGridCNN::setTable(GoodsTable *table)
     connect(table, &GoodsTable::currentCellRequested, this, &TMyStringGridCNN::moveToCell);
     connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::applyWidths);
     connect(table, &GoodsTable::modelReset, this, [this] {
+        // Sorting, undo or loading put other rows under the remembered cell: Esc must not
+        // write the old text into one of them.
+        m_hasRemembered = false;
         applyWidths();
         moveToCell(m_table->SelectCol(), m_table->SelectRow());
     });

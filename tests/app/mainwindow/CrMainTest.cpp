@@ -208,6 +208,25 @@ TEST_F(CrMainTest, EscPutsBackTheTextTheCellHadWhenEditingStarted)
     EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Хлеб"));
 }
 
+TEST_F(CrMainTest, EscAfterASortPutsNothingIntoAnotherRow)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(1, 3);
+    type(window, QStringLiteral("0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(window.table().Cell(1, 3), QStringLiteral("0"));
+    QHeaderView *header = window.grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    const QStringList sorted = {QStringLiteral("0"), QStringLiteral("Сыр"), QStringLiteral("Хлеб")};
+    ASSERT_EQ(window.table().Columns()[1].mid(1), sorted);
+    ASSERT_EQ(window.table().SelectRow(), 3);
+    QTest::keyClick(window.grid(), Qt::Key_Escape);
+    // The rows moved: the text remembered for the edited cell belongs to none of them now.
+    EXPECT_EQ(window.table().Columns()[1].mid(1), sorted);
+}
+
 TEST_F(CrMainTest, TypedLettersInTheMarksColumnBecomePlus)
 {
     TCrMain_ window(&m_prompts);
