@@ -227,6 +227,20 @@ TEST_F(CrMainTest, EscAfterASortPutsNothingIntoAnotherRow)
     EXPECT_EQ(window.table().Columns()[1].mid(1), sorted);
 }
 
+TEST_F(CrMainTest, EscAfterDeletingTheEditedRowPutsNothingIntoTheNextRow)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(1, 1);
+    type(window, QStringLiteral("Baton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(window.table().Cell(1, 1), QStringLiteral("Baton"));
+    window.action(QStringLiteral("Таблица/Удалить строку"))->trigger();
+    ASSERT_EQ(window.table().Cell(1, 1), QStringLiteral("Сыр"));
+    QTest::keyClick(window.grid(), Qt::Key_Escape);
+    EXPECT_EQ(window.table().Columns()[1].mid(1), QStringList({QStringLiteral("Сыр"), QStringLiteral("Чай")}));
+}
+
 TEST_F(CrMainTest, TypedLettersInTheMarksColumnBecomePlus)
 {
     TCrMain_ window(&m_prompts);
