@@ -1,11 +1,12 @@
 #include "MyStringGridCNN.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+
+#include <functional>
 
 namespace {
 
@@ -27,11 +28,37 @@ public:
     }
 };
 
+// The header row: it cannot be selected, and it reports a release only after it has finished
+// with it, so that a column moved by that release has already cleared the header-press flag.
+class GridHeader : public QHeaderView
+{
+public:
+    explicit GridHeader(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        // A clickable header would select the whole column and move the current cell.
+        setSectionsClickable(false);
+    }
+
+    std::function<void(QMouseEvent *)> released;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QHeaderView::mouseReleaseEvent(event);
+        if (released)
+            released(event);
+    }
+};
+
 } // namespace
 
 TMyStringGridCNN::TMyStringGridCNN(QWidget *parent)
     : QTableView(parent)
 {
+    auto *header = new GridHeader(this);
+    header->released = [this](QMouseEvent *event) { headerReleased(event); };
+    setHorizontalHeader(header);
     setItemDelegate(new LiveEditDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(18);
@@ -62,6 +89,9 @@ void TMyStringGridCNN::setTable(GoodsTable *table)
     connect(table, &GoodsTable::currentCellRequested, this, &TMyStringGridCNN::moveToCell);
     connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::applyWidths);
     connect(table, &GoodsTable::modelReset, this, [this] {
+        // Sorting, undo or loading put other rows under the remembered cell: Esc must not
+        // write the old text into one of them.
+        m_hasRemembered = false;
         applyWidths();
         moveToCell(m_table->SelectCol(), m_table->SelectRow());
     });
@@ -86,7 +116,11 @@ void TMyStringGridCNN::applyWidths()
 
 void TMyStringGridCNN::onSectionResized(int logical, int, int newSize)
 {
-    if (!m_syncing && m_table)
+    if (m_syncing)
+        return;
+    // Dragging a column's border is no click on its header.
+    m_headerPressed = false;
+    if (m_table)
         m_table->SetColumnWidth(logical, newSize);
 }
 
@@ -281,6 +315,20 @@ void TMyStringGridCNN::restoreRememberedText()
     setEditingOn(true);
 }
 
+void TMyStringGridCNN::headerReleased(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A column moved by this drag has cleared the flag already.
+    const QPoint pos = event->position().toPoint();
+    const bool inHeader = pos.y() >= 0 && pos.y() <= horizontalHeader()->height();
+    const int col = horizontalHeader()->logicalIndexAt(pos.x());
+    const bool pressed = m_headerPressed;
+    m_headerPressed = false;
+    if (pressed && inHeader && col >= 0)
+        emit headerClicked(col);
+}
+
 bool TMyStringGridCNN::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && watched != horizontalHeader()->viewport()
@@ -289,30 +337,12 @@ bool TMyStringGridCNN::eventFilter(QObject *watched, QEvent *event)
         emit cellDoubleClicked(index.column(), index.row() + 1);
         return true;
     }
-    if (watched == horizontalHeader()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                m_headerPressed = mouse->position().y() < horizontalHeader()->height();
-                m_headerPressPos = mouse->position().toPoint();
-            }
-        } else if (event->type() == QEvent::MouseMove) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if ((mouse->position().toPoint() - m_headerPressPos).manhattanLength()
-                >= QApplication::startDragDistance())
-                m_headerPressed = false;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                const QPoint pos = mouse->position().toPoint();
-                const bool inHeader = pos.y() >= 0 && pos.y() < horizontalHeader()->height();
-                const int col = horizontalHeader()->logicalIndexAt(pos.x());
-                const bool pressed = m_headerPressed;
-                m_headerPressed = false;
-                if (pressed && inHeader && col >= 0)
-                    emit headerClicked(col);
-            }
-        }
+    // The second press of a double click comes as a double-click event; it is a press all the same.
+    if (watched == horizontalHeader()->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_headerPressed = mouse->position().y() <= horizontalHeader()->height();
     }
     return QTableView::eventFilter(watched, event);
 }

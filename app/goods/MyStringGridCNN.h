@@ -58,6 +58,7 @@ private:
     void onSectionResized(int logical, int oldSize, int newSize);
     void moveToCell(int col, int row);
     void restoreRememberedText();
+    void headerReleased(QMouseEvent *event);
 
     GoodsTable *m_table = nullptr;
     bool m_editingOn = false;
@@ -70,5 +71,4 @@ private:
     QString m_rememberedText;
     // Header-press flag for sorting by a click on a header.
     bool m_headerPressed = false;
-    QPoint m_headerPressPos;
 };

@@ -14,7 +14,10 @@ namespace {
 
 QCollator sortCollator(const QLocale &locale)
 {
-    QCollator collator(locale);
+    // The C locale has no collation: its sort keys are the bare code units, letter case and all.
+    // The general Unicode order is the nearest to what such a user expects.
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                       : locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Digits are compared as text, as in a sorted list box: 10, 100, 9.
     collator.setNumericMode(false);

@@ -208,6 +208,39 @@ TEST_F(CrMainTest, EscPutsBackTheTextTheCellHadWhenEditingStarted)
     EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Хлеб"));
 }
 
+TEST_F(CrMainTest, EscAfterASortPutsNothingIntoAnotherRow)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(1, 3);
+    type(window, QStringLiteral("0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(window.table().Cell(1, 3), QStringLiteral("0"));
+    QHeaderView *header = window.grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    const QStringList sorted = {QStringLiteral("0"), QStringLiteral("Сыр"), QStringLiteral("Хлеб")};
+    ASSERT_EQ(window.table().Columns()[1].mid(1), sorted);
+    ASSERT_EQ(window.table().SelectRow(), 3);
+    QTest::keyClick(window.grid(), Qt::Key_Escape);
+    // The rows moved: the text remembered for the edited cell belongs to none of them now.
+    EXPECT_EQ(window.table().Columns()[1].mid(1), sorted);
+}
+
+TEST_F(CrMainTest, EscAfterDeletingTheEditedRowPutsNothingIntoTheNextRow)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(1, 1);
+    type(window, QStringLiteral("Baton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(window.table().Cell(1, 1), QStringLiteral("Baton"));
+    window.action(QStringLiteral("Таблица/Удалить строку"))->trigger();
+    ASSERT_EQ(window.table().Cell(1, 1), QStringLiteral("Сыр"));
+    QTest::keyClick(window.grid(), Qt::Key_Escape);
+    EXPECT_EQ(window.table().Columns()[1].mid(1), QStringList({QStringLiteral("Сыр"), QStringLiteral("Чай")}));
+}
+
 TEST_F(CrMainTest, TypedLettersInTheMarksColumnBecomePlus)
 {
     TCrMain_ window(&m_prompts);
@@ -269,6 +302,63 @@ TEST_F(CrMainTest, HeaderClickSortsAndAgainReverses)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
     EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Чай"));
     EXPECT_EQ(window.table().Cell(0, 3), QStringLiteral("3"));
+    // Both presses of a double click are clicks on the header: it sorts twice.
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("Чай"));
+}
+
+TEST_F(CrMainTest, HeaderClickKeepsTheSelectedCell)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SelectCell(2, 3);
+    QHeaderView *header = window.grid()->horizontalHeader();
+    const QPoint onName(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    ASSERT_EQ(window.table().Cell(1, 1), QStringLiteral("Сыр"));
+    // The header row cannot be selected: the click neither selects the column nor moves the cell.
+    EXPECT_EQ(window.table().SelectCol(), 2);
+    EXPECT_EQ(window.table().SelectRow(), 3);
+    EXPECT_EQ(window.table().Selection(), (CellRect{2, 3, 2, 3}));
+    EXPECT_EQ(window.grid()->selectionModel()->selectedIndexes().size(), 1);
+}
+
+TEST_F(CrMainTest, HeaderDragMovesTheColumnAndNeverSorts)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QHeaderView *header = window.grid()->horizontalHeader();
+    QWidget *viewport = header->viewport();
+    const int y = header->height() / 2;
+    auto drag = [&](int fromX, int toX) {
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(fromX, y));
+        const int steps = 10;
+        for (int i = 1; i < steps; ++i)
+            QTest::mouseMove(viewport, QPoint(fromX + (toX - fromX) * i / steps, y));
+        QTest::mouseMove(viewport, QPoint(toX, y));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(toX, y));
+    };
+
+    // "Цена" dragged onto "Наименование": the columns swap, the rows keep their order.
+    drag(header->sectionViewportPosition(2) + 10, header->sectionViewportPosition(1) + 5);
+    ASSERT_EQ(window.table().FieldName(1), QStringLiteral("Цена"));
+    EXPECT_EQ(window.table().Columns()[2].mid(1),
+              QStringList({QStringLiteral("Хлеб"), QStringLiteral("Сыр"), QStringLiteral("Чай")}));
+
+    // Dragging the border between two headers resizes a column and sorts nothing.
+    const int border = header->sectionViewportPosition(2) - 1;
+    const int widthBefore = header->sectionSize(1);
+    drag(border, border + 30);
+    ASSERT_NE(header->sectionSize(1), widthBefore);
+    EXPECT_EQ(window.table().Columns()[2].mid(1),
+              QStringList({QStringLiteral("Хлеб"), QStringLiteral("Сыр"), QStringLiteral("Чай")}));
+
+    // A press that wanders within one header and comes up over it moves nothing: it is a click.
+    const int start = header->sectionViewportPosition(2) + 5;
+    drag(start, start + header->sectionSize(2) - 10);
+    EXPECT_EQ(window.table().FieldName(2), QStringLiteral("Наименование"));
+    EXPECT_EQ(window.table().Columns()[2].mid(1),
+              QStringList({QStringLiteral("Сыр"), QStringLiteral("Хлеб"), QStringLiteral("Чай")}));
 }
 
 TEST_F(CrMainTest, PrintCommandPrintsTheMarkedRowsWithTheChosenTemplate)

@@ -155,6 +155,19 @@ TEST(TableSorterTest, CyrillicInAlphabeticalOrderLetterCaseIgnored)
                            QStringLiteral("ёрш"), QStringLiteral("яблоко")}));
 }
 
+TEST(TableSorterTest, CLocaleStillIgnoresCaseAndKeepsTheAlphabet)
+{
+    // A desktop without a language setting runs in the C locale, which has no collation.
+    GoodsTable table;
+    fill(table, {QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B"),
+                 QStringLiteral("я"), QStringLiteral("ё"), QStringLiteral("Е")});
+    SortState state;
+    SortByColumn(table, 1, state, none, QLocale::c());
+    EXPECT_EQ(column(table, 1),
+              QStringList({QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B"),
+                           QStringLiteral("Е"), QStringLiteral("ё"), QStringLiteral("я")}));
+}
+
 TEST(TableSorterTest, KeysDifferingOnlyInCaseKeepTheirOrderBothWays)
 {
     GoodsTable table;

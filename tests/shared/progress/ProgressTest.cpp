@@ -1,6 +1,7 @@
 #include "shared/progress/ProgressWindows.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,38 @@ TEST(ProgressTest, TwoBarWindowHasAnInnerBarForCopies)
     EXPECT_EQ(Progress2Window()->inner()->state().percent(), 0);
     Progress2Close();
     EXPECT_EQ(Progress2Window(), nullptr);
+}
+
+namespace {
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(ProgressTest, BarRepaintsAtOnceWhenItsPercentageChanges)
+{
+    // The caller's loop does not return to the event loop: a repaint left for later never shows.
+    ProgressOpen(4, ProgressStyle::StayOnTop, QStringLiteral("Сортировка таблицы!"));
+    ASSERT_NE(ProgressWindow(), nullptr);
+    PaintCounter counter;
+    ProgressWindow()->bar()->installEventFilter(&counter);
+    ProgressStep();
+    EXPECT_EQ(counter.paints, 1);
+    ProgressReset();
+    EXPECT_EQ(counter.paints, 2);
+    ProgressReset();
+    EXPECT_EQ(counter.paints, 2);
+    ProgressClose();
 }

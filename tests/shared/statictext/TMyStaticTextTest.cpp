@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -79,4 +81,61 @@ TEST(TMyStaticTextTest, WhiteAndSunkenByDefaultAndDrawsTheBrokenLines)
     text.setAlignment(Qt::AlignRight);
     const QPixmap picture = text.grab();
     EXPECT_FALSE(picture.isNull());
+}
+
+namespace {
+
+/// The first and last columns of the picture holding a dark pixel, or {-1, -1}.
+std::pair<int, int> inkColumns(const QImage &image)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+TEST(TMyStaticTextTest, AlignmentKeepsTwoPixelsFromTheEdges)
+{
+    TMyStaticText text;
+    text.setBevel(false);
+    QFont font = text.font();
+    font.setPixelSize(20);
+    text.setFont(font);
+    QPalette p = text.palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    text.setPalette(p);
+    const QString line = QStringLiteral("ШШШ");
+    text.setLCaption({line});
+    text.resize(200, 40);
+    const int advance = QFontMetrics(font).horizontalAdvance(line);
+
+    // The same text drawn at x = 0 gives where its ink starts and ends.
+    QImage reference(200, 40, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(0, QFontMetrics(font).ascent(), line);
+    }
+    const auto [inkStart, inkEnd] = inkColumns(reference);
+    ASSERT_GE(inkStart, 0);
+
+    text.setAlignment(Qt::AlignLeft);
+    EXPECT_EQ(inkColumns(text.grab().toImage()).first, inkStart + 2);
+    text.setAlignment(Qt::AlignRight);
+    EXPECT_EQ(inkColumns(text.grab().toImage()).second, inkEnd + 200 - 2 - advance);
+    text.setAlignment(Qt::AlignHCenter);
+    EXPECT_EQ(inkColumns(text.grab().toImage()).first, inkStart + (200 - advance) / 2);
 }
