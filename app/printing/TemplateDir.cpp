@@ -1,8 +1,8 @@
 #include "TemplateDir.h"
 
 #include "platform/shell/ProgramDir.h"
+#include "shared/collation/ListCollator.h"
 
-#include <QCollator>
 #include <QDir>
 
 #include <algorithm>
@@ -25,8 +25,7 @@ QStringList namesIn(const QString &directory)
             names.append(info.fileName());
     }
     // Sorted as a list box sorts: the user's locale order, letter case ignored.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = ListCollator();
     std::stable_sort(names.begin(), names.end(),
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return names;

@@ -1,6 +1,7 @@
 #include "TableSorter.h"
 
 #include "app/goods/GoodsTable.h"
+#include "shared/collation/ListCollator.h"
 #include "shared/progress/Progress.h"
 
 #include <QCollator>
@@ -9,23 +10,6 @@
 #include <algorithm>
 #include <numeric>
 #include <vector>
-
-namespace {
-
-QCollator sortCollator(const QLocale &locale)
-{
-    // The C locale has no collation: its sort keys are the bare code units, letter case and all.
-    // The general Unicode order is the nearest to what such a user expects.
-    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                       : locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // Digits are compared as text, as in a sorted list box: 10, 100, 9.
-    collator.setNumericMode(false);
-    collator.setIgnorePunctuation(false);
-    return collator;
-}
-
-} // namespace
 
 void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &progress,
                   const QLocale &locale)
@@ -40,7 +24,7 @@ void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &pr
     progress.reset();
 
     // Each key is collated once; sorting the row numbers then costs only key comparisons.
-    const QCollator collator = sortCollator(locale);
+    const QCollator collator = ListCollator(locale);
     const QStringList &keyColumn = table.Columns()[col];
     std::vector<QCollatorSortKey> keys;
     keys.reserve(dataRows);

@@ -43,25 +43,3 @@ private:
     SortState m_state;
     QLocale m_locale;
 };
-
-/// The header-press rule of the goods table's header clicks: press over the header row sets the
-/// flag, dragging a column clears it, release over the header row with the flag set sorts.
-class HeaderPressFlag
-{
-public:
-    /// Left button down; inHeader: the pointer is not below the header row's height.
-    void press(bool inHeader) { m_pressed = inHeader; }
-    /// A column was moved by dragging its header.
-    void columnMoved() { m_pressed = false; }
-    /// Left button up. True when the column under the pointer is to be sorted. Always clears.
-    bool release(bool inHeader)
-    {
-        const bool sort = m_pressed && inHeader;
-        m_pressed = false;
-        return sort;
-    }
-    bool isSet() const { return m_pressed; }
-
-private:
-    bool m_pressed = false;
-};

@@ -269,18 +269,3 @@ TEST(TableSorterTest, ColumnOutsideTheTableDoesNothing)
     EXPECT_TRUE(progress.calls.isEmpty());
     EXPECT_EQ(column(table, 1), QStringList({QStringLiteral("b"), QStringLiteral("a")}));
 }
-
-TEST(HeaderPressFlagTest, SortsOnlyAfterPressAndReleaseInTheHeader)
-{
-    struct Case { bool pressIn; bool moved; bool releaseIn; bool sorts; };
-    const Case cases[] = {{true, false, true, true},   {true, false, false, false},
-                          {false, false, true, false}, {true, true, true, false}};
-    for (const Case &c : cases) {
-        HeaderPressFlag flag;
-        flag.press(c.pressIn);
-        if (c.moved)
-            flag.columnMoved();
-        EXPECT_EQ(flag.release(c.releaseIn), c.sorts);
-        EXPECT_FALSE(flag.isSet());
-    }
-}
