@@ -157,6 +157,32 @@ TEST_F(CrClipTest, PreviewWindowOpensMaximisedAndAnswersPasteOrCancel)
     EXPECT_FALSE(preview.show(import->Preview(), import->Headers()));
 }
 
+TEST_F(CrClipTest, EscapeOnTheGridCancelsButEndsAnEditFirst)
+{
+    ClipboardPreviewWindow preview;
+    // The grid holds the focus in the preview; Esc there must still reach "Отменить".
+    whenModal([](QWidget *w) {
+        auto *window = qobject_cast<TCrClip_ *>(w);
+        window->grid()->setFocus();
+        QTest::keyClick(window->grid(), Qt::Key_Escape);
+        if (window->isVisible())
+            window->pasteButton()->click();
+    });
+    EXPECT_FALSE(preview.show(import->Preview(), import->Headers()));
+
+    // While a cell is being edited, Esc only closes its editor.
+    TCrClip_ window(import->Preview(), import->Headers());
+    window.show();
+    TMyStringGridCNN *grid = window.grid();
+    const QModelIndex cell = grid->model()->index(0, 1);
+    grid->setCurrentIndex(cell);
+    static_cast<QAbstractItemView *>(grid)->edit(cell);
+    ASSERT_NE(grid->indexWidget(cell), nullptr);
+    QTest::keyClick(grid->indexWidget(cell), Qt::Key_Escape);
+    EXPECT_EQ(grid->indexWidget(cell), nullptr);
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST(QtClipboardTextTest, BareLineFeedsBecomeCrLf)
 {
     EXPECT_EQ(QtClipboardText::WithCrLf(QStringLiteral("а\tб\nв\r\nг\n")),
