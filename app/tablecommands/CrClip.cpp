@@ -74,10 +74,17 @@ QString TCrClip_::InstructionText()
 
 bool TCrClip_::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        reject();
-        return true;
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        // Down on the last row would append a row as in the goods table, but only the copied
+        // lines are written, so whatever the user typed there would be lost.
+        if (key == Qt::Key_Down && m_grid->currentIndex().isValid()
+            && m_grid->currentIndex().row() == m_grid->model()->rowCount() - 1)
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

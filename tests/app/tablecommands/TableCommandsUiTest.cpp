@@ -183,6 +183,25 @@ TEST_F(CrClipTest, EscapeOnTheGridCancelsButEndsAnEditFirst)
     EXPECT_TRUE(window.isVisible());
 }
 
+TEST_F(CrClipTest, DownOnTheLastRowAddsNoRowThatWouldNotBeWritten)
+{
+    // Only the copied lines are written into the goods table, so the preview offers no row to
+    // type into beyond them.
+    TCrClip_ window(import->Preview(), import->Headers());
+    window.show();
+    TMyStringGridCNN *grid = window.grid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(import->Preview().RowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST(QtClipboardTextTest, BareLineFeedsBecomeCrLf)
 {
     EXPECT_EQ(QtClipboardText::WithCrLf(QStringLiteral("а\tб\nв\r\nг\n")),
