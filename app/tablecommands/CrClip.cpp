@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,6 +31,10 @@ TCrClip_::TCrClip_(GoodsTable &preview, QList<PreviewHeader> headers, QWidget *p
     // The grid moves the data with its header; the header list then puts every header text and
     // width back in its place, so dragging a column assigns its data to another field.
     connect(m_grid, &TMyStringGridCNN::columnMoved, this, &TCrClip_::restoreHeaders);
+    // The grid keeps Esc for itself (putting back an edited text in the goods table); here the
+    // grid always has the focus, so Esc would never reach "Отменить". An open cell editor
+    // still takes Esc first and only closes.
+    m_grid->installEventFilter(this);
 
     m_instruction->setWordWrap(true);
     m_instruction->setFixedHeight(41);
@@ -65,6 +70,23 @@ QString TCrClip_::InstructionText()
         + QStringLiteral("Для этого левой кн. мышки нажмите на заголовок выбранной колонки и, не "
                          "отпуская ее, переместите мышку и данные на новое место. Затем отпустите "
                          "левую кн. мыши.");
+}
+
+bool TCrClip_::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        // Down on the last row would append a row as in the goods table, but only the copied
+        // lines are written, so whatever the user typed there would be lost.
+        if (key == Qt::Key_Down && m_grid->currentIndex().isValid()
+            && m_grid->currentIndex().row() == m_grid->model()->rowCount() - 1)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TCrClip_::restoreHeaders()

@@ -27,6 +27,9 @@ public:
 
     static QString InstructionText();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void restoreHeaders();
 

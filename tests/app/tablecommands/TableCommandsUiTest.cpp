@@ -157,6 +157,51 @@ TEST_F(CrClipTest, PreviewWindowOpensMaximisedAndAnswersPasteOrCancel)
     EXPECT_FALSE(preview.show(import->Preview(), import->Headers()));
 }
 
+TEST_F(CrClipTest, EscapeOnTheGridCancelsButEndsAnEditFirst)
+{
+    ClipboardPreviewWindow preview;
+    // The grid holds the focus in the preview; Esc there must still reach "Отменить".
+    whenModal([](QWidget *w) {
+        auto *window = qobject_cast<TCrClip_ *>(w);
+        window->grid()->setFocus();
+        QTest::keyClick(window->grid(), Qt::Key_Escape);
+        if (window->isVisible())
+            window->pasteButton()->click();
+    });
+    EXPECT_FALSE(preview.show(import->Preview(), import->Headers()));
+
+    // While a cell is being edited, Esc only closes its editor.
+    TCrClip_ window(import->Preview(), import->Headers());
+    window.show();
+    TMyStringGridCNN *grid = window.grid();
+    const QModelIndex cell = grid->model()->index(0, 1);
+    grid->setCurrentIndex(cell);
+    static_cast<QAbstractItemView *>(grid)->edit(cell);
+    ASSERT_NE(grid->indexWidget(cell), nullptr);
+    QTest::keyClick(grid->indexWidget(cell), Qt::Key_Escape);
+    EXPECT_EQ(grid->indexWidget(cell), nullptr);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(CrClipTest, DownOnTheLastRowAddsNoRowThatWouldNotBeWritten)
+{
+    // Only the copied lines are written into the goods table, so the preview offers no row to
+    // type into beyond them.
+    TCrClip_ window(import->Preview(), import->Headers());
+    window.show();
+    TMyStringGridCNN *grid = window.grid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(import->Preview().RowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST(QtClipboardTextTest, BareLineFeedsBecomeCrLf)
 {
     EXPECT_EQ(QtClipboardText::WithCrLf(QStringLiteral("а\tб\nв\r\nг\n")),
