@@ -62,6 +62,17 @@ Result guarded(Result onFailure, Body body)
     return onFailure;
 }
 
+/// Runs an operation on the active document so that no exception escapes it; without an
+/// active document the result is onFailure and the last error says why.
+template<typename Result, typename Body>
+Result withDocument(Result onFailure, Body body)
+{
+    return guarded(onFailure, [&]() -> Result {
+        DocxDocument *doc = activeDocument();
+        return doc ? body(*doc) : onFailure;
+    });
+}
+
 int shapeIndexOf(DocxDocument &doc, const ShapeRef &shape)
 {
     const int index = shape.position > 0 ? shape.position - 1 : doc.shapeIndex(shape.name);
@@ -171,25 +182,22 @@ bool WordOpenDocument(const QString &path)
 
 bool WordSaveAs(const QString &path)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->saveAs(path));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.saveAs(path));
     });
 }
 
 bool WordSave()
 {
-    return guarded(false, [] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->save());
+    return withDocument(false, [](DocxDocument &doc) {
+        return documentResult(doc, doc.save());
     });
 }
 
 bool WordIsSaved()
 {
-    return guarded(false, [] {
-        DocxDocument *doc = activeDocument();
-        return doc && !doc->isModified();
+    return withDocument(false, [](DocxDocument &doc) {
+        return !doc.isModified();
     });
 }
 
@@ -225,11 +233,8 @@ QString WordLastError()
 
 bool WordReadPageSetup(PageSetupRecord &record)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const auto value = [&](DocxPageField f) { return doc->pageValue(f); };
+    return withDocument(false, [&](DocxDocument &doc) {
+        const auto value = [&](DocxPageField f) { return doc.pageValue(f); };
         record.BottomMargin = value(DocxPageField::BottomMargin);
         record.DifferentFirstPageHeaderFooter = value(DocxPageField::DifferentFirstPageHeaderFooter) != 0;
         record.FirstPageTray = qint32(value(DocxPageField::FirstPageTray));
@@ -255,38 +260,34 @@ bool WordReadPageSetup(PageSetupRecord &record)
 
 bool WordWritePageSetup(const PageSetupRecord &r)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
+    return withDocument(false, [&](DocxDocument &doc) {
         // The word processor's member order; writing stops at the first value it refuses.
-        return setPage(*doc, DocxPageField::BottomMargin, r.BottomMargin)
-            && setPage(*doc, DocxPageField::DifferentFirstPageHeaderFooter, r.DifferentFirstPageHeaderFooter)
-            && setPage(*doc, DocxPageField::FirstPageTray, r.FirstPageTray)
-            && setPage(*doc, DocxPageField::FooterDistance, r.FooterDistance)
-            && setPage(*doc, DocxPageField::Gutter, r.Gutter)
-            && setPage(*doc, DocxPageField::HeaderDistance, r.HeaderDistance)
-            && setPage(*doc, DocxPageField::LeftMargin, r.LeftMargin)
-            && setPage(*doc, DocxPageField::LineNumbering, r.LineNumbering)
-            && setPage(*doc, DocxPageField::MirrorMargins, r.MirrorMargins)
-            && setPage(*doc, DocxPageField::OddAndEvenPagesHeaderFooter, r.OddAndEvenPagesHeaderFooter)
-            && setPage(*doc, DocxPageField::Orientation, r.Orientation)
-            && setPage(*doc, DocxPageField::OtherPagesTray, r.OtherPagesTray)
-            && setPage(*doc, DocxPageField::PageHeight, r.PageHeight)
-            && setPage(*doc, DocxPageField::PageWidth, r.PageWidth)
-            && setPage(*doc, DocxPageField::RightMargin, r.RightMargin)
-            && setPage(*doc, DocxPageField::SectionStart, r.SectionStart)
-            && setPage(*doc, DocxPageField::SuppressEndnotes, r.SuppressEndnotes)
-            && setPage(*doc, DocxPageField::TopMargin, r.TopMargin)
-            && setPage(*doc, DocxPageField::VerticalAlignment, r.VerticalAlignment);
+        return setPage(doc, DocxPageField::BottomMargin, r.BottomMargin)
+            && setPage(doc, DocxPageField::DifferentFirstPageHeaderFooter, r.DifferentFirstPageHeaderFooter)
+            && setPage(doc, DocxPageField::FirstPageTray, r.FirstPageTray)
+            && setPage(doc, DocxPageField::FooterDistance, r.FooterDistance)
+            && setPage(doc, DocxPageField::Gutter, r.Gutter)
+            && setPage(doc, DocxPageField::HeaderDistance, r.HeaderDistance)
+            && setPage(doc, DocxPageField::LeftMargin, r.LeftMargin)
+            && setPage(doc, DocxPageField::LineNumbering, r.LineNumbering)
+            && setPage(doc, DocxPageField::MirrorMargins, r.MirrorMargins)
+            && setPage(doc, DocxPageField::OddAndEvenPagesHeaderFooter, r.OddAndEvenPagesHeaderFooter)
+            && setPage(doc, DocxPageField::Orientation, r.Orientation)
+            && setPage(doc, DocxPageField::OtherPagesTray, r.OtherPagesTray)
+            && setPage(doc, DocxPageField::PageHeight, r.PageHeight)
+            && setPage(doc, DocxPageField::PageWidth, r.PageWidth)
+            && setPage(doc, DocxPageField::RightMargin, r.RightMargin)
+            && setPage(doc, DocxPageField::SectionStart, r.SectionStart)
+            && setPage(doc, DocxPageField::SuppressEndnotes, r.SuppressEndnotes)
+            && setPage(doc, DocxPageField::TopMargin, r.TopMargin)
+            && setPage(doc, DocxPageField::VerticalAlignment, r.VerticalAlignment);
     });
 }
 
 bool WordSetLeftTopMargins(double left, double top)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && setPage(*doc, DocxPageField::LeftMargin, left) && setPage(*doc, DocxPageField::TopMargin, top);
+    return withDocument(false, [&](DocxDocument &doc) {
+        return setPage(doc, DocxPageField::LeftMargin, left) && setPage(doc, DocxPageField::TopMargin, top);
     });
 }
 
@@ -294,113 +295,89 @@ bool WordUsableArea(double &width, double &height)
 {
     width = 0;
     height = 0;
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        width = doc->pageValue(DocxPageField::PageWidth) - doc->pageValue(DocxPageField::LeftMargin)
-            - doc->pageValue(DocxPageField::RightMargin);
-        height = doc->pageValue(DocxPageField::PageHeight) - doc->pageValue(DocxPageField::TopMargin)
-            - doc->pageValue(DocxPageField::BottomMargin);
+    return withDocument(false, [&](DocxDocument &doc) {
+        width = doc.pageValue(DocxPageField::PageWidth) - doc.pageValue(DocxPageField::LeftMargin)
+            - doc.pageValue(DocxPageField::RightMargin);
+        height = doc.pageValue(DocxPageField::PageHeight) - doc.pageValue(DocxPageField::TopMargin)
+            - doc.pageValue(DocxPageField::BottomMargin);
         return true;
     });
 }
 
 bool WordInsertDocumentText(const QString &text, bool atEnd)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->insertBodyText(text, atEnd));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.insertBodyText(text, atEnd));
     });
 }
 
 bool WordSelectionToStart()
 {
-    return guarded(false, [] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        doc->selectBodyStart();
+    return withDocument(false, [](DocxDocument &doc) {
+        doc.selectBodyStart();
         return true;
     });
 }
 
 bool WordSelectionToEnd()
 {
-    return guarded(false, [] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        doc->selectBodyEnd();
+    return withDocument(false, [](DocxDocument &doc) {
+        doc.selectBodyEnd();
         return true;
     });
 }
 
 bool WordNewPage()
 {
-    return guarded(false, [] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->newPage());
+    return withDocument(false, [](DocxDocument &doc) {
+        return documentResult(doc, doc.newPage());
     });
 }
 
 bool WordFind(const QString &text)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->find(text, false));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.find(text, false));
     });
 }
 
 bool WordFindWrapped(const QString &text)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->find(text, true));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.find(text, true));
     });
 }
 
 void WordReplaceAll(const QString &findText, const QString &replacement)
 {
-    guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->replaceAll(findText, replacement) >= 0);
-    });
+    withDocument(false, [&](DocxDocument &doc) { return documentResult(doc, doc.replaceAll(findText, replacement) >= 0); });
 }
 
 void WordSetSelectedText(const QString &text)
 {
-    guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->setSelectedText(text));
-    });
+    withDocument(false, [&](DocxDocument &doc) { return documentResult(doc, doc.setSelectedText(text)); });
 }
 
 bool WordTypeText(const QString &text)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->setSelectedText(text));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.setSelectedText(text));
     });
 }
 
 bool WordInsertDateTime(const QString &format, bool asField)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->insertDateTime(format, asField, QDateTime::currentDateTime()));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.insertDateTime(format, asField, QDateTime::currentDateTime()));
     });
 }
 
 bool WordAddTable(int rows, int columns, int &index)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int added = doc->addTable(rows, columns);
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int added = doc.addTable(rows, columns);
         if (added <= 0)
-            return fail(doc->errorString());
+            return fail(doc.errorString());
         index = added;
         return true;
     });
@@ -408,16 +385,13 @@ bool WordAddTable(int rows, int columns, int &index)
 
 bool WordAddTableInFrame(const ShapeRef &shape, int rows, int columns, int &index)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        if (frame < 0 || !documentResult(doc, doc.selectShape(frame)))
             return false;
-        const int frame = frameIndexOf(*doc, shape);
-        if (frame < 0 || !documentResult(*doc, doc->selectShape(frame)))
-            return false;
-        const int added = doc->addTable(rows, columns);
+        const int added = doc.addTable(rows, columns);
         if (added <= 0)
-            return fail(doc->errorString());
+            return fail(doc.errorString());
         index = added;
         return true;
     });
@@ -425,29 +399,24 @@ bool WordAddTableInFrame(const ShapeRef &shape, int rows, int columns, int &inde
 
 bool WordSetCellText(int table, int row, int column, const QString &text)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->setCellText(table, row, column, text));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.setCellText(table, row, column, text));
     });
 }
 
 bool WordAddTableRow(int table)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        return doc && documentResult(*doc, doc->addTableRow(table));
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.addTableRow(table));
     });
 }
 
 bool WordClearFrameTableBorders(const ShapeRef &shape, int table)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int frame = frameIndexOf(*doc, shape);
-        return frame >= 0 && documentResult(*doc, doc->selectShape(frame))
-            && documentResult(*doc, doc->clearTableBorders(table));
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        return frame >= 0 && documentResult(doc, doc.selectShape(frame))
+            && documentResult(doc, doc.clearTableBorders(table));
     });
 }
 
@@ -463,75 +432,57 @@ bool WordShowGridlines(bool on)
 
 bool WordAddFrame(double left, double top, double width, double height, QString &name)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int index = doc->addTextBox(left, top, width, height);
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = doc.addTextBox(left, top, width, height);
         if (index < 0)
-            return fail(doc->errorString());
-        name = doc->shapeName(index);
+            return fail(doc.errorString());
+        name = doc.shapeName(index);
         return true;
     });
 }
 
 bool WordSelectShape(const ShapeRef &shape)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int index = shapeIndexOf(*doc, shape);
-        return index >= 0 && documentResult(*doc, doc->selectShape(index));
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 && documentResult(doc, doc.selectShape(index));
     });
 }
 
 QString WordShapeName(const ShapeRef &shape)
 {
-    return guarded(QString(), [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return QString();
-        const int index = shapeIndexOf(*doc, shape);
-        return index >= 0 ? doc->shapeName(index) : QString();
+    return withDocument(QString(), [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 ? doc.shapeName(index) : QString();
     });
 }
 
 int WordShapeType(const ShapeRef &shape)
 {
-    return guarded(0, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return 0;
-        const int index = shapeIndexOf(*doc, shape);
-        return index >= 0 ? doc->shapeType(index) : 0;
+    return withDocument(0, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 ? doc.shapeType(index) : 0;
     });
 }
 
 int WordShapeCount()
 {
-    return guarded(0, [] {
-        DocxDocument *doc = activeDocument();
-        return doc ? doc->shapeCount() : 0;
-    });
+    return withDocument(0, [](DocxDocument &doc) { return doc.shapeCount(); });
 }
 
 bool WordCopyShape(const ShapeRef &shape, double &left, double &top)
 {
     left = 0;
     top = 0;
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int index = shapeIndexOf(*doc, shape);
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
         DocxShapeGeometry geometry;
-        if (index < 0 || !documentResult(*doc, doc->selectShape(index))
-            || !documentResult(*doc, doc->shapeGeometry(index, geometry)))
+        if (index < 0 || !documentResult(doc, doc.selectShape(index))
+            || !documentResult(doc, doc.shapeGeometry(index, geometry)))
             return false;
-        DocxShapeClip clip = doc->copyShape(index);
+        DocxShapeClip clip = doc.copyShape(index);
         if (clip.isEmpty())
-            return fail(doc->errorString());
+            return fail(doc.errorString());
         g_word->clipboard = std::move(clip);
         left = geometry.left;
         top = geometry.top;
@@ -541,62 +492,50 @@ bool WordCopyShape(const ShapeRef &shape, double &left, double &top)
 
 bool WordPasteFrame(double left, double top, QString &name)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int index = doc->pasteShape(g_word->clipboard);
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = doc.pasteShape(g_word->clipboard);
         if (index < 0)
-            return fail(doc->errorString());
-        if (doc->shapeType(index) != WordFrameType)
+            return fail(doc.errorString());
+        if (doc.shapeType(index) != WordFrameType)
             return fail(QStringLiteral("Вставленная фигура не является надписью."));
-        name = doc->shapeName(index);
-        return documentResult(*doc, doc->setShapeLeft(index, left))
-            && documentResult(*doc, doc->setShapeTop(index, top));
+        name = doc.shapeName(index);
+        return documentResult(doc, doc.setShapeLeft(index, left))
+            && documentResult(doc, doc.setShapeTop(index, top));
     });
 }
 
 bool WordDuplicateShape(QString &name, double left, double top, double width, double height)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int source = shapeIndexOf(*doc, ShapeRef(name));
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int source = shapeIndexOf(doc, ShapeRef(name));
         if (source < 0)
             return false;
-        const int copy = doc->duplicateShape(source);
+        const int copy = doc.duplicateShape(source);
         if (copy < 0)
-            return fail(doc->errorString());
-        if (!documentResult(*doc, doc->setShapeLeft(copy, left)) || !documentResult(*doc, doc->setShapeTop(copy, top))
-            || !documentResult(*doc, doc->setShapeWidth(copy, width))
-            || !documentResult(*doc, doc->setShapeHeight(copy, height)))
+            return fail(doc.errorString());
+        if (!documentResult(doc, doc.setShapeLeft(copy, left)) || !documentResult(doc, doc.setShapeTop(copy, top))
+            || !documentResult(doc, doc.setShapeWidth(copy, width))
+            || !documentResult(doc, doc.setShapeHeight(copy, height)))
             return false;
-        name = doc->shapeName(copy);
+        name = doc.shapeName(copy);
         return true;
     });
 }
 
 bool WordInsertFrameText(const ShapeRef &shape, const QString &text, bool atEnd)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int frame = frameIndexOf(*doc, shape);
-        return frame >= 0 && documentResult(*doc, doc->insertShapeText(frame, text, atEnd));
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        return frame >= 0 && documentResult(doc, doc.insertShapeText(frame, text, atEnd));
     });
 }
 
 bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double &width, double &height)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int frame = frameIndexOf(*doc, shape);
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
         DocxShapeGeometry geometry;
-        if (frame < 0 || !documentResult(*doc, doc->shapeGeometry(frame, geometry)))
+        if (frame < 0 || !documentResult(doc, doc.shapeGeometry(frame, geometry)))
             return false;
         left = geometry.left;
         top = geometry.top;
@@ -608,48 +547,38 @@ bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double 
 
 bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double width, double height)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int frame = frameIndexOf(*doc, shape);
-        return frame >= 0 && documentResult(*doc, doc->setShapeLeft(frame, left))
-            && documentResult(*doc, doc->setShapeTop(frame, top))
-            && documentResult(*doc, doc->setShapeWidth(frame, width))
-            && documentResult(*doc, doc->setShapeHeight(frame, height));
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        return frame >= 0 && documentResult(doc, doc.setShapeLeft(frame, left))
+            && documentResult(doc, doc.setShapeTop(frame, top))
+            && documentResult(doc, doc.setShapeWidth(frame, width))
+            && documentResult(doc, doc.setShapeHeight(frame, height));
     });
 }
 
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height)
 {
-    return guarded(false, [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return false;
-        const int index = shapeIndexOf(*doc, shape);
-        return index >= 0 && documentResult(*doc, doc->setShapeLeft(index, left))
-            && documentResult(*doc, doc->setShapeTop(index, top))
-            && (width < 0 || documentResult(*doc, doc->setShapeWidth(index, width)))
-            && (height < 0 || documentResult(*doc, doc->setShapeHeight(index, height)));
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 && documentResult(doc, doc.setShapeLeft(index, left))
+            && documentResult(doc, doc.setShapeTop(index, top))
+            && (width < 0 || documentResult(doc, doc.setShapeWidth(index, width)))
+            && (height < 0 || documentResult(doc, doc.setShapeHeight(index, height)));
     });
 }
 
 bool WordSelectionInFrame()
 {
-    return guarded(false, [] {
-        DocxDocument *doc = activeDocument();
-        return doc && doc->selectionShape() >= 0 && !doc->shapeName(doc->selectionShape()).isEmpty();
+    return withDocument(false, [](DocxDocument &doc) {
+        return doc.selectionShape() >= 0 && !doc.shapeName(doc.selectionShape()).isEmpty();
     });
 }
 
 QString WordShapeText(const ShapeRef &shape)
 {
-    return guarded(QString(), [&] {
-        DocxDocument *doc = activeDocument();
-        if (!doc)
-            return QString();
-        const int frame = frameIndexOf(*doc, shape);
-        return frame >= 0 ? doc->shapeText(frame) : QString();
+    return withDocument(QString(), [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        return frame >= 0 ? doc.shapeText(frame) : QString();
     });
 }
 
