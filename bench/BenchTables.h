@@ -27,3 +27,11 @@ inline void fillBenchTable(GoodsTable &table, int rows, int fields)
     }
     table.Assign(std::move(columns), std::move(widths), rows + 1);
 }
+
+// Writes such a table as a data file, for benchmarks that load one.
+inline void writeBenchFile(const QString &path, int rows, int fields)
+{
+    GoodsTable table;
+    fillBenchTable(table, rows, fields);
+    table.SaveToFile(path);
+}

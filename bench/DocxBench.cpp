@@ -1,5 +1,6 @@
 // The print run's pattern through the Word layer: paste one frame, lay out N copies page by
 // page, fill each, save.
+#include "app/printing/TagLayout.h"
 #include "shared/word/WordLayer.h"
 
 #include <QTemporaryDir>
@@ -30,17 +31,12 @@ void layOutAndFill(int tags, const QString &output)
         double u = 0, v = 0, x = 0, y = 0, w = 0, h = 0;
         if (!WordUsableArea(u, v) || !WordShapeGeometry(last, x, y, w, h))
             continue;
-        double nx = left, ny = top;
-        if (u > x + w + left + w) {
-            nx = x + w + left;
-            ny = y;
-        } else if (v > y + h + top + h) {
-            ny = y + h + top;
-        } else {
+        const TagLayout::Place place = TagLayout{u, v, left, top}.next(x, y, w, h);
+        if (place.newPage) {
             WordNewPage();
             WordSelectionToEnd();
         }
-        WordDuplicateShape(last, nx, ny, w, h);
+        WordDuplicateShape(last, place.left, place.top, w, h);
     }
     const QString fields[] = {QStringLiteral("<Наименование>"), QStringLiteral("<Цена>"),
                               QStringLiteral("<Ед. изм.>"), QStringLiteral("<Код>")};

@@ -27,11 +27,7 @@ void BM_LoadTable(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("db.cnn"));
-    {
-        GoodsTable table;
-        fillBenchTable(table, Rows, Fields);
-        table.SaveToFile(path);
-    }
+    writeBenchFile(path, Rows, Fields);
     for (auto _ : state) {
         GoodsTable table;
         benchmark::DoNotOptimize(table.LoadFromFile(path));
@@ -39,18 +35,12 @@ void BM_LoadTable(benchmark::State &state)
 }
 BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
 
-// Memory a loaded table holds: the growth of the peak resident size over one load.
+// Memory with a loaded table: the peak resident size of the whole process.
 void BM_TableMemory(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("db.cnn"));
-    {
-        GoodsTable table;
-        fillBenchTable(table, Rows, Fields);
-        table.SaveToFile(path);
-    }
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    writeBenchFile(path, Rows, Fields);
     auto *table = new GoodsTable;
     for (auto _ : state)
         table->LoadFromFile(path);

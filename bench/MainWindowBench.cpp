@@ -15,11 +15,7 @@ void BM_OpenMainWindow(benchmark::State &state)
 {
     QTemporaryDir dir;
     ProgramDir::setOverride(dir.path());
-    {
-        GoodsTable table;
-        fillBenchTable(table, 100000, 10);
-        table.SaveToFile(dir.filePath(QStringLiteral("db.cnn")));
-    }
+    writeBenchFile(dir.filePath(QStringLiteral("db.cnn")), 100000, 10);
     for (auto _ : state) {
         auto *window = new TCrMain_;
         window->show();

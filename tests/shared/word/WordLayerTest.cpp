@@ -1,3 +1,4 @@
+#include "app/printing/TagLayout.h"
 #include "shared/word/WordLayer.h"
 #include "platform/docx/DocxTestFiles.h"
 #include "support/qtprinters.h"
@@ -54,18 +55,13 @@ TEST_F(WordLayerTest, PrintRunPatternFillsEachTagOnItsOwn)
         double u = 0, v = 0, x = 0, y = 0, w = 0, h = 0;
         ASSERT_TRUE(WordUsableArea(u, v));
         ASSERT_TRUE(WordShapeGeometry(last, x, y, w, h));
-        double nx = left, ny = top;
-        if (u > x + w + left + w) {
-            nx = x + w + left;
-            ny = y;
-        } else if (v > y + h + top + h) {
-            ny = y + h + top;
-        } else {
+        const TagLayout::Place place = TagLayout{u, v, left, top}.next(x, y, w, h);
+        if (place.newPage) {
             ASSERT_TRUE(WordNewPage());
             ASSERT_TRUE(WordSelectionToEnd());
             ++pages;
         }
-        ASSERT_TRUE(WordDuplicateShape(last, nx, ny, w, h)) << WordLastError().toStdString();
+        ASSERT_TRUE(WordDuplicateShape(last, place.left, place.top, w, h)) << WordLastError().toStdString();
     }
     EXPECT_EQ(WordShapeCount(), tags);
     EXPECT_EQ(pages, 2);
