@@ -490,8 +490,8 @@ QWidget *TCrMain_::createToolbarArea()
     smallButton(QStringLiteral("Поиск в таблице (Ctrl+F)"), action(QStringLiteral("Данные/Поиск")), picture(HelpPicture::Find));
     smallButton(QStringLiteral("Очистить"), action(QStringLiteral("Контекст/Очистить")), pictogram(QColor(0x79, 0x55, 0x48), QStringLiteral("×"), 16));
     smallDivider();
-    m_undoButton = smallButton(QStringLiteral("Отменить"), action(QStringLiteral("Кнопки/Отменить")), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↶"), 16));
-    m_redoButton = smallButton(QStringLiteral("Вернуть"), action(QStringLiteral("Кнопки/Вернуть")), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↷"), 16));
+    smallButton(QStringLiteral("Отменить"), action(QStringLiteral("Кнопки/Отменить")), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↶"), 16));
+    smallButton(QStringLiteral("Вернуть"), action(QStringLiteral("Кнопки/Вернуть")), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↷"), 16));
     band3Layout->addStretch();
     bandsLayout->addWidget(band3);
     layout->addWidget(bands, 1);
@@ -634,13 +634,6 @@ void TCrMain_::FillTemplateList()
     m_templateList->clear();
     m_templateList->addItems(names);
     m_templateList->setCurrentIndex(TemplateIndexAfterRefill(previous, int(names.size())));
-}
-
-QString TCrMain_::selectedTemplatePath() const
-{
-    if (m_templateList->currentIndex() < 0)
-        return QString();
-    return TemplateDir::templatePath(m_templateList->currentText());
 }
 
 void TCrMain_::showEvent(QShowEvent *event)

@@ -15,7 +15,6 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QToolButton;
 class Prompts;
 class TMyStringGridCNN;
 class MainTableCommands;
@@ -36,14 +35,10 @@ public:
     GoodsTable &table() { return m_table; }
     TMyStringGridCNN *grid() const { return m_grid; }
     TTunes &tunes() { return m_tunes; }
-    MainTableCommands &tableCommands() { return *m_tableCommands; }
     QComboBox *templateList() const { return m_templateList; }
     QWidget *hintPanel() const { return m_hintPanel; }
     QAction *hintsAction() const { return m_hintsAction; }
     QString statusText() const;
-    QString formatsText() const { return m_formatsText; }
-    /// The path of the template selected in the template list; empty when none.
-    QString selectedTemplatePath() const;
 
     // Operations the other commands build on.
     void ApplySettings();
@@ -109,8 +104,6 @@ private:
     QMenu *m_contextMenu = nullptr;
     QAction *m_hintsAction = nullptr;
     QAction *m_contextPaste = nullptr;
-    QToolButton *m_undoButton = nullptr;
-    QToolButton *m_redoButton = nullptr;
     std::vector<std::pair<QString, QAction *>> m_actions;
     QSet<QString> m_wired;
     std::unique_ptr<MainTableCommands> m_tableCommands;
