@@ -5,6 +5,7 @@
 #include "cli/PrintCommands.h"
 #include "cli/RenderCommand.h"
 #include "cli/TableCommands.h"
+#include "cli/TemplateBarcodeCommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,9 +23,13 @@ void usage(QTextStream &err)
     err << "pricella-cli: печать ценников и работа с таблицей товаров без окон.\n"
            "  table dump --dir ПАПКА          таблица ПАПКА/db.cnn как текст UTF-8 с табуляциями\n"
            "  table load --dir ПАПКА ФАЙЛ     заменить ПАПКА/db.cnn таблицей из такого текста\n"
-           "  print --dir ПАПКА [--template ИМЯ] [--rows ПЕРВАЯ-ПОСЛЕДНЯЯ] [--firm ТЕКСТ] [--yes]\n"
+           "  print --dir ПАПКА [--template ИМЯ] [--rows ПЕРВАЯ-ПОСЛЕДНЯЯ] [--firm ТЕКСТ] [--first N] [--yes]\n"
            "                                  напечатать ценники в \"Ценники на товар Pricella.doc\";\n"
+           "                                  --first N: начать с N-го места первого листа (слева\n"
+           "                                  направо, сверху вниз), если часть листа уже занята;\n"
            "                                  --yes: печатать и больше 10 000 ценников, не спрашивая\n"
+           "  template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
+           "                                  вставить в ячейку таблицы ценника штрихкод поля\n"
            "  format --dir ПАПКА [--separator ,|.] -- ПОЛЕ ЗНАЧЕНИЕ\n"
            "                                  значение поля в виде, заданном formati.rtf\n"
            "  pricelist --dir ПАПКА --editor word|excel --fields ПОЛЕ,ПОЛЕ...\n"
@@ -48,13 +53,10 @@ void usage(QTextStream &err)
 // offscreen platform serves.
 bool needsFonts(int argc, char *argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "render") == 0)
+    // A print draws the digits under its barcodes; a barcode put into a template shows a sample.
+    if (argc > 1 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "print") == 0))
         return true;
-    for (int i = 2; i < argc; ++i)
-        if (argc > 1 && std::strcmp(argv[1], "print") == 0
-            && (std::strcmp(argv[i], "--pdf") == 0 || std::strcmp(argv[i], "--printer") == 0))
-            return true;
-    return false;
+    return argc > 2 && std::strcmp(argv[1], "template") == 0 && std::strcmp(argv[2], "barcode") == 0;
 }
 
 } // namespace
@@ -90,6 +92,8 @@ int main(int argc, char *argv[])
         return runTableCommand(args, out, err);
     if (command == QLatin1String("print"))
         return runPrintCommand(args, out, err);
+    if (command == QLatin1String("template") && args.value(0) == QLatin1String("barcode"))
+        return runTemplateBarcodeCommand(args.mid(1), out, err);
     if (command == QLatin1String("format"))
         return runFormatCommand(args, out, err);
     if (command == QLatin1String("pricelist"))

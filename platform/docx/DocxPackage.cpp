@@ -181,6 +181,14 @@ void DocxPackage::write(const QString &name, const QByteArray &data)
     m_entries.append(entry);
 }
 
+void DocxPackage::add(const QString &name, const QByteArray &data)
+{
+    Entry entry;
+    entry.name = name;
+    entry.data = data;
+    m_entries.append(entry);
+}
+
 void DocxPackage::remove(const QString &name)
 {
     const int i = indexOf(name);

@@ -36,6 +36,8 @@ public:
     std::optional<QByteArray> read(const QString &name) const;
     /// Replaces an entry or adds it at the end.
     void write(const QString &name, const QByteArray &data);
+    /// Adds an entry the caller knows to be new, without looking for one of that name.
+    void add(const QString &name, const QByteArray &data);
     void remove(const QString &name);
 
     /// Builds the archive in memory. On failure returns std::nullopt and sets errorString().
