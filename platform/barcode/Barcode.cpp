@@ -82,7 +82,8 @@ Symbol encode(BarcodeType type, const QByteArray &data, float height, bool text,
     switch (type) {
     case BarcodeType::Ean13:
     case BarcodeType::Ean8:
-        symbol->symbology = BARCODE_EANX;
+        // The value carries its check digit already; its length tells EAN-8 from EAN-13.
+        symbol->symbology = BARCODE_EANX_CHK;
         break;
     case BarcodeType::Code128:
         symbol->symbology = BARCODE_CODE128;
@@ -373,7 +374,7 @@ QString sampleValue(BarcodeType type)
     case BarcodeType::Ean13:
         return QStringLiteral("4601234567893");
     case BarcodeType::Ean8:
-        return QStringLiteral("46012346");
+        return QStringLiteral("46012340");
     case BarcodeType::Code128:
         return QStringLiteral("PRICELLA-001");
     case BarcodeType::Qr:
