@@ -5,7 +5,7 @@
 #include "cli/PrintCommands.h"
 #include "cli/RenderCommand.h"
 #include "cli/TableCommands.h"
-#include "cli/TemplateBarcodeCommand.h"
+#include "cli/TemplateCommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,8 +28,6 @@ void usage(QTextStream &err)
            "                                  --first N: начать с N-го места первого листа (слева\n"
            "                                  направо, сверху вниз), если часть листа уже занята;\n"
            "                                  --yes: печатать и больше 10 000 ценников, не спрашивая\n"
-           "  template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
-           "                                  вставить в ячейку таблицы ценника штрихкод поля\n"
            "  format --dir ПАПКА [--separator ,|.] -- ПОЛЕ ЗНАЧЕНИЕ\n"
            "                                  значение поля в виде, заданном formati.rtf\n"
            "  pricelist --dir ПАПКА --editor word|excel --fields ПОЛЕ,ПОЛЕ...\n"
@@ -46,7 +44,18 @@ void usage(QTextStream &err)
            "                                  поле n берёт n-й столбец диапазона\n"
            "  sources --dir ПАПКА             сохранённые источники: имя, табуляция, путь к файлу\n"
            "  render ФАЙЛ ВЫХОД.pdf [--png ПРЕФИКС --dpi N]\n"
-           "                                  страницы документа в PDF (и в PNG) нашей вёрсткой\n";
+           "                                  страницы документа в PDF (и в PNG) нашей вёрсткой\n"
+           "  template new --dir ПАПКА [--name ИМЯ]\n"
+           "                                  новый шаблон ценника в ПАПКА/CNN; печатает его путь\n"
+           "  template field --dir ПАПКА ШАБЛОН --cell СТРОКА,СТОЛБЕЦ ПОЛЕ\n"
+           "                                  записать \"<ПОЛЕ>\" в ячейку таблицы рамки (вместо её текста)\n"
+           "  template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
+           "               [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB]\n"
+           "               [--line-weight ПТ]  размер, расстояние между ценниками, фон и линия рамки\n"
+           "  template show --dir ПАПКА ШАБЛОН\n"
+           "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n"
+           "  template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
+           "                                  вставить в ячейку таблицы рамки штрихкод поля\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
@@ -92,8 +101,6 @@ int main(int argc, char *argv[])
         return runTableCommand(args, out, err);
     if (command == QLatin1String("print"))
         return runPrintCommand(args, out, err);
-    if (command == QLatin1String("template") && args.value(0) == QLatin1String("barcode"))
-        return runTemplateBarcodeCommand(args.mid(1), out, err);
     if (command == QLatin1String("format"))
         return runFormatCommand(args, out, err);
     if (command == QLatin1String("pricelist"))
@@ -110,6 +117,8 @@ int main(int argc, char *argv[])
         return runImportCommand(args, out, err);
     if (command == QLatin1String("sources"))
         return runSourcesCommand(args, out, err);
+    if (command == QLatin1String("template"))
+        return runTemplateCommand(args, out, err);
     usage(err);
     return 2;
 }
