@@ -99,21 +99,30 @@ protected:
                + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
     }
 
+    static QString screenshot(const char *what)
+    {
+        return QStringLiteral(SCREENSHOT_DIR "/usetup-%1-%2.png")
+            .arg(QLatin1String(what),
+                 QLatin1String(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
     // Presses the button; a message box that comes up is read and closed.
     void press(TForm1 &window)
     {
         window.selectDirectory(m_temp.filePath(QStringLiteral("Программы")));
         window.show();
         QObject::connect(window.statusBar(), &QStatusBar::messageChanged, &window,
-                         [this](const QString &text) {
-                             if (!text.isEmpty())
-                                 m_status << text;
+                         [this, &window](const QString &text) {
+                             if (text.isEmpty())
+                                 return;
+                             if (m_status.isEmpty())
+                                 window.grab().save(screenshot("progress"));
+                             m_status << text;
                          });
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [this] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 m_boxes << box->windowTitle() + QLatin1Char('|') + box->text();
-                box->grab().save(QStringLiteral(SCREENSHOT_DIR "/usetup-report.png"));
+                box->grab().save(screenshot("report"));
                 box->accept();
             }
         });
@@ -139,7 +148,7 @@ TEST_F(SetupWindowInstallTest, InstallsShowingEachFileAndOpensTheGroupAndTheGuid
                              "help/hguide.htm"}) {
         const QString file = installed(QString::fromUtf8(name));
         EXPECT_TRUE(QFileInfo::exists(file)) << name;
-        EXPECT_TRUE(m_status.contains(QStringLiteral("Копирую:") + file)) << name;
+        EXPECT_TRUE(m_status.contains(QStringLiteral("Копирую: ") + file)) << name;
     }
     const QString group = home() + QStringLiteral("/.local/share/applications/pricella");
     EXPECT_TRUE(QFileInfo::exists(group + QStringLiteral("/pricella.desktop")));
@@ -157,11 +166,11 @@ TEST_F(SetupWindowInstallTest, ReportsTheFilesThatWereNotCopied)
     EXPECT_FALSE(window.installed());
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_TRUE(m_boxes[0].startsWith(QStringLiteral("Внимание!|"))) << m_boxes[0].toStdString();
-    EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("Не скопированы файлы:\n") + installed(QStringLiteral("setup"))))
+    EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("|Не скопированы файлы (1):\n") + installed(QStringLiteral("setup"))))
         << m_boxes[0].toStdString();
     // Everything else was still copied.
     EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("help/hguide.htm"))));
-    EXPECT_TRUE(m_status.contains(QStringLiteral("Копирую:") + installed(QStringLiteral("setup"))));
+    EXPECT_TRUE(m_status.contains(QStringLiteral("Копирую: ") + installed(QStringLiteral("setup"))));
 }
 
 TEST_F(SetupWindowInstallTest, SaysSoAndMakesNoShortcutsWhenTheProgramIsMissing)
