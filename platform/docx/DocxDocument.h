@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 /// Shape types as the word processor's object model numbers them.
 namespace DocxShapeType {
@@ -66,6 +67,15 @@ struct DocxTextFormat
     std::optional<bool> underline;
     std::optional<quint32> color; // 0xRRGGBB
     bool operator==(const DocxTextFormat &) const = default;
+};
+
+/// One text to replace in a story. With onlyFirst the first occurrence takes the replacement and
+/// every later one is removed.
+struct DocxReplacement
+{
+    QString text;
+    QString replacement;
+    bool onlyFirst = false;
 };
 
 enum class DocxAlignment { Left, Center, Right, Justify };
@@ -181,6 +191,10 @@ public:
     /// Replaces every occurrence in the body, or in the selected shape's text only.
     /// Returns the number of replacements, -1 on failure.
     int replaceAll(const QString &text, const QString &replacement);
+    /// Replaces several texts in one reading of the same story. Replacement text is not searched
+    /// again; where occurrences overlap the earlier entry wins. Returns the occurrences replaced
+    /// of each entry, empty on failure.
+    std::vector<int> replaceEach(const std::vector<DocxReplacement> &replacements);
     /// Replaces the selection (or inserts at an insertion point); with a shape selected, inserts
     /// at the start of its text. The new text ends up selected.
     bool setSelectedText(const QString &text);

@@ -146,10 +146,15 @@ struct DocxDocument::Private
     /// The same with the story's current reading, saving a second pass over its markup.
     qsizetype replaceRange(xml_node story, const StoryText &content, qsizetype start, qsizetype end,
                            const QString &text);
-    /// Replaces the hits starting at starts (ascending), each inside the w:t of piece, in one pass;
-    /// false when the element no longer holds them.
-    bool replaceInTextElement(const docx::Piece &piece, const std::vector<qsizetype> &starts, qsizetype length,
-                              const QString &replacement);
+    struct Edit
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        const QString *replacement = nullptr; // as stored
+    };
+    /// Makes the edits (ascending, apart), each inside the w:t of piece, in one pass; false when
+    /// the element no longer holds them.
+    bool replaceInTextElement(const docx::Piece &piece, const std::vector<Edit> &edits);
     qsizetype insertLines(xml_node story, qsizetype pos, const QString &text, xml_node format);
     xml_node insertDateField(xml_node story, qsizetype pos, const QString &instruction, const QString &result);
 

@@ -353,6 +353,24 @@ bool WordReplaceAll(const QString &findText, const QString &replacement)
     return withDocument(false, [&](DocxDocument &doc) { return documentResult(doc, doc.replaceAll(findText, replacement) >= 0); });
 }
 
+bool WordReplaceEach(const QStringList &findTexts, const QStringList &replacements, const QStringList &onceTexts,
+                     QList<int> *found)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        if (findTexts.size() != replacements.size())
+            return fail(QStringLiteral("Число заменяемых текстов не совпадает с числом замен."));
+        std::vector<DocxReplacement> list;
+        for (qsizetype i = 0; i < findTexts.size(); ++i)
+            list.push_back(DocxReplacement{findTexts[i], replacements[i], onceTexts.contains(findTexts[i])});
+        const std::vector<int> counts = doc.replaceEach(list);
+        if (counts.empty())
+            return documentResult(doc, false);
+        if (found)
+            *found = QList<int>(counts.begin(), counts.end());
+        return true;
+    });
+}
+
 bool WordSetSelectedText(const QString &text)
 {
     return withDocument(false, [&](DocxDocument &doc) { return documentResult(doc, doc.setSelectedText(text)); });

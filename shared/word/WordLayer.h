@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 /// The page setup that the print run copies from a template to the printed document.
@@ -79,6 +81,12 @@ bool WordFind(const QString &text);
 bool WordFindWrapped(const QString &text);
 /// True when the replacement ran, whether or not the text occurred.
 bool WordReplaceAll(const QString &findText, const QString &replacement);
+/// Replaces findTexts[i] by replacements[i] for every i in one pass over the text, as a wildcard
+/// replacement of their alternatives would: replaced text is not searched again. A findText
+/// listed in onceTexts leaves its replacement at its first occurrence and removes the others.
+/// found, when given, gets how often each findText occurred.
+bool WordReplaceEach(const QStringList &findTexts, const QStringList &replacements,
+                     const QStringList &onceTexts = {}, QList<int> *found = nullptr);
 /// With a whole shape selected the text goes in front of the shape's text. The new text ends up selected.
 bool WordSetSelectedText(const QString &text);
 bool WordTypeText(const QString &text);
