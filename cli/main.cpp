@@ -5,6 +5,7 @@
 #include "cli/PrintCommands.h"
 #include "cli/RenderCommand.h"
 #include "cli/TableCommands.h"
+#include "cli/TemplateCommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,7 +43,16 @@ void usage(QTextStream &err)
            "                                  поле n берёт n-й столбец диапазона\n"
            "  sources --dir ПАПКА             сохранённые источники: имя, табуляция, путь к файлу\n"
            "  render ФАЙЛ ВЫХОД.pdf [--png ПРЕФИКС --dpi N]\n"
-           "                                  страницы документа в PDF (и в PNG) нашей вёрсткой\n";
+           "                                  страницы документа в PDF (и в PNG) нашей вёрсткой\n"
+           "  template new --dir ПАПКА [--name ИМЯ]\n"
+           "                                  новый шаблон ценника в ПАПКА/CNN; печатает его путь\n"
+           "  template field --dir ПАПКА ШАБЛОН --cell СТРОКА,СТОЛБЕЦ ПОЛЕ\n"
+           "                                  записать \"<ПОЛЕ>\" в ячейку таблицы рамки (вместо её текста)\n"
+           "  template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
+           "               [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB]\n"
+           "               [--line-weight ПТ]  размер, расстояние между ценниками, фон и линия рамки\n"
+           "  template show --dir ПАПКА ШАБЛОН\n"
+           "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
@@ -107,6 +117,8 @@ int main(int argc, char *argv[])
         return runImportCommand(args, out, err);
     if (command == QLatin1String("sources"))
         return runSourcesCommand(args, out, err);
+    if (command == QLatin1String("template"))
+        return runTemplateCommand(args, out, err);
     usage(err);
     return 2;
 }

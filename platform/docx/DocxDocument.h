@@ -211,6 +211,10 @@ public:
     int addTable(int rows, int columns);
     bool setCellText(int table, int row, int column, const QString &text);
     QString cellText(int table, int row, int column) const;
+    /// Rows of a table, 0 when there is no such table.
+    int tableRowCount(int table) const;
+    /// Cells of a 1-based row, 0 when there is no such row.
+    int tableCellCount(int table, int row) const;
     bool addTableRow(int table);
     bool clearTableBorders(int table);
     /// Width of a column, in points; its cells get the same width.

@@ -605,3 +605,33 @@ QString WordShapeText(const ShapeRef &shape)
         return frame >= 0 ? doc.shapeText(frame) : QString();
     });
 }
+
+int WordDocumentCount()
+{
+    return g_word ? int(g_word->documents.size()) : 0;
+}
+
+QString WordDocumentPath()
+{
+    return withDocument(QString(), [](DocxDocument &doc) { return doc.path(); });
+}
+
+int WordTableCount()
+{
+    return withDocument(0, [](DocxDocument &doc) { return doc.tableCount(); });
+}
+
+int WordTableRowCount(int table)
+{
+    return withDocument(0, [&](DocxDocument &doc) { return doc.tableRowCount(table); });
+}
+
+int WordTableCellCount(int table, int row)
+{
+    return withDocument(0, [&](DocxDocument &doc) { return doc.tableCellCount(table, row); });
+}
+
+QString WordCellText(int table, int row, int column)
+{
+    return withDocument(QString(), [&](DocxDocument &doc) { return doc.cellText(table, row, column); });
+}

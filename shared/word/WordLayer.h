@@ -124,3 +124,13 @@ bool WordSelectionInFrame();
 // Additions for tests and for the document window.
 /// The text of a frame (paragraphs end in '\r'), empty on failure.
 QString WordShapeText(const ShapeRef &shape);
+/// Open documents, 0 before WordStart and after WordQuit.
+int WordDocumentCount();
+/// The file of the active document, empty for one never saved or on failure.
+QString WordDocumentPath();
+/// Tables of the selection's story (the body, or the selected shape's text), as WordSetCellText counts them.
+int WordTableCount();
+int WordTableRowCount(int table);
+int WordTableCellCount(int table, int row);
+/// The text of a cell without its end mark (paragraphs end in '\r'), empty on failure.
+QString WordCellText(int table, int row, int column);
