@@ -79,6 +79,7 @@ struct DocxDocument::Private
     long long maxDocPrId = 0;
     long long maxRelativeHeight = 0;
     int maxRelId = 0;
+    int pictureSerial = 0; // the next number of a picture part added; 0 until the package was looked at
     Selection sel;
 
     xml_node root() const { return document.document_element(); }
@@ -177,6 +178,16 @@ struct DocxDocument::Private
     xml_node cell(int table, int row, int column);
     /// Makes the selected shape's text editable before a table in it changes.
     void editSelectedShape();
+
+    // Fill and line.
+    /// The wps:spPr of a DrawingML shape about to change, its VML copy dropped; null (and
+    /// error) for a bad index or a shape without DrawingML properties.
+    xml_node editableShapeProperties(int index);
+    /// Adds a picture to the package with its content type and relationship; returns the id.
+    QString addPicturePart(const QByteArray &data, const QString &partName, const QString &contentType);
+    /// Removes a picture relationship that nothing refers to any more, and its part when no
+    /// other relationship names it.
+    void dropPictureIfUnused(const QString &relationshipId);
 
     // Formatting.
     bool applyTextFormat(xml_node story, qsizetype start, qsizetype end, bool whole, const DocxTextFormat &format);
