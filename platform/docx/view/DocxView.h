@@ -52,6 +52,15 @@ public:
     /// Writes every page to a PDF file; the old file stays when writing fails.
     bool writePdf(const QString &path, const Progress &progress = {});
 
+    enum class PaintResult { Painted, Stopped, PageRefused, EndFailed };
+    /// Paints every page in order with an active painter on a paged device of the given
+    /// resolution; before each page but the first, nextPage(page) turns the device to a new page
+    /// of that page's size (false when the device refuses it). Pages are laid out on worker threads
+    /// ahead of the painter, a few at a time. The painter is ended before this returns: ending it
+    /// still needs the fonts of those threads.
+    PaintResult paintPages(QPainter &painter, double dotsPerInch, const std::function<bool(int page)> &nextPage,
+                           const Progress &progress = {}) const;
+
     /// Drops the layout of every page painted so far (the structure of pages stays), to keep memory
     /// flat while a long document is written page by page.
     void releasePages() const;
