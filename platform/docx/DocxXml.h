@@ -9,6 +9,9 @@
 
 #include <vector>
 
+struct DocxTextFormat;
+enum class DocxAlignment;
+
 namespace docx {
 
 using pugi::xml_attribute;
@@ -48,6 +51,11 @@ const std::vector<const char *> &tcPrOrder();
 const std::vector<const char *> &trPrOrder();
 const std::vector<const char *> &pPrOrder();
 const std::vector<const char *> &rPrOrder();
+
+/// Writes the members the format sets into a w:rPr, at their places in the schema's order.
+void writeTextFormat(xml_node rPr, const DocxTextFormat &format);
+/// The w:jc value of an alignment.
+const char *alignmentName(DocxAlignment alignment);
 
 QByteArray serialize(xml_document &doc);
 QByteArray serializeNode(xml_node node);

@@ -1,5 +1,7 @@
 #include "shared/word/WordLayer.h"
 
+#include "shared/word/WordWindowHost.h"
+
 #include "platform/docx/DocxDocument.h"
 
 #include <QDateTime>
@@ -23,6 +25,14 @@ struct WordApplication
 std::unique_ptr<WordApplication> g_word;
 bool g_started = false;
 QString g_lastError;
+WordWindowHost *g_host = nullptr;
+
+/// Tells the window which document is active now.
+void showActive()
+{
+    if (g_host)
+        g_host->setDocument(g_word ? g_word->active : nullptr);
+}
 
 bool fail(const QString &message)
 {
@@ -69,7 +79,13 @@ Result withDocument(Result onFailure, Body body)
 {
     return guarded(onFailure, [&]() -> Result {
         DocxDocument *doc = activeDocument();
-        return doc ? body(*doc) : onFailure;
+        if (!doc)
+            return onFailure;
+        const quint64 before = doc->revision();
+        Result result = body(*doc);
+        if (g_host && doc->revision() != before)
+            g_host->documentChanged();
+        return result;
     });
 }
 
@@ -151,6 +167,14 @@ bool WordSetVisible(bool visible)
     if (!g_word)
         return fail(notRunning());
     g_word->visible = visible;
+    if (g_host) {
+        return guarded(false, [&] {
+            showActive();
+            g_host->setGridlines(g_word->tableGridlines);
+            g_host->setVisible(visible);
+            return true;
+        });
+    }
     return true;
 }
 
@@ -162,6 +186,7 @@ bool WordNewDocument()
         auto doc = std::make_unique<DocxDocument>();
         g_word->active = doc.get();
         g_word->documents.push_back(std::move(doc));
+        showActive();
         return true;
     });
 }
@@ -176,6 +201,7 @@ bool WordOpenDocument(const QString &path)
             return fail(doc->errorString());
         g_word->active = doc.get();
         g_word->documents.push_back(std::move(doc));
+        showActive();
         return true;
     });
 }
@@ -214,6 +240,7 @@ bool WordCloseDocument(bool saveChanges)
             return false;
         bool ok = false;
         closeActive(saveChanges, ok);
+        showActive();
         return ok;
     });
 }
@@ -222,6 +249,14 @@ bool WordQuit()
 {
     if (!g_word)
         return fail(notRunning());
+    if (g_host) {
+        // The window lets go of the documents before they go.
+        guarded(false, [] {
+            g_host->setDocument(nullptr);
+            g_host->setVisible(false);
+            return true;
+        });
+    }
     g_word.reset();
     return true;
 }
@@ -426,6 +461,8 @@ bool WordShowGridlines(bool on)
         if (!activeDocument())
             return false;
         g_word->tableGridlines = on;
+        if (g_host)
+            g_host->setGridlines(on);
         return true;
     });
 }
@@ -586,4 +623,24 @@ QString WordShapeText(const ShapeRef &shape)
         const int frame = frameIndexOf(doc, shape);
         return frame >= 0 ? doc.shapeText(frame) : QString();
     });
+}
+
+bool WordShowPageSetupDialog()
+{
+    return withDocument(false, [](DocxDocument &) {
+        if (!g_host)
+            return fail(QStringLiteral("Окно текстового процессора недоступно."));
+        g_host->showPageSetupDialog();
+        return true;
+    });
+}
+
+void WordSetWindowHost(WordWindowHost *host)
+{
+    g_host = host;
+}
+
+WordWindowHost *WordWindowHostInstalled()
+{
+    return g_host;
 }
