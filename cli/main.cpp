@@ -5,6 +5,7 @@
 #include "cli/PrintCommands.h"
 #include "cli/RenderCommand.h"
 #include "cli/TableCommands.h"
+#include "cli/TemplateCommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,7 +34,8 @@ void usage(QTextStream &err)
            "                                  значение выражения формулы (без ссылок на поля)\n"
            "  recalc --dir ПАПКА [--separator ,|.]\n"
            "                                  пересчитать все строки ПАПКА/db.cnn по формулам formuli.rtf\n"
-           "  demo --dir ПАПКА                показать работу программы на её папке\n"
+           "  demo [--dir ПАПКА]              показать работу программы на её папке (без --dir —\n"
+           "                                  на папке программы или её копии в ~/.local/share/pricella)\n"
            "  import --dir ПАПКА ФАЙЛ         обновить ПАПКА/db.cnn из ФАЙЛа (*.txt, *.dbf) по его\n"
            "                                  сохранённым настройкам загрузки\n"
            "  import --dir ПАПКА КНИГА --range A2:D10 [--sheet ЛИСТ]\n"
@@ -41,7 +43,16 @@ void usage(QTextStream &err)
            "                                  поле n берёт n-й столбец диапазона\n"
            "  sources --dir ПАПКА             сохранённые источники: имя, табуляция, путь к файлу\n"
            "  render ФАЙЛ ВЫХОД.pdf [--png ПРЕФИКС --dpi N]\n"
-           "                                  страницы документа в PDF (и в PNG) нашей вёрсткой\n";
+           "                                  страницы документа в PDF (и в PNG) нашей вёрсткой\n"
+           "  template new --dir ПАПКА [--name ИМЯ]\n"
+           "                                  новый шаблон ценника в ПАПКА/CNN; печатает его путь\n"
+           "  template field --dir ПАПКА ШАБЛОН --cell СТРОКА,СТОЛБЕЦ ПОЛЕ\n"
+           "                                  записать \"<ПОЛЕ>\" в ячейку таблицы рамки (вместо её текста)\n"
+           "  template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
+           "               [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB]\n"
+           "               [--line-weight ПТ]  размер, расстояние между ценниками, фон и линия рамки\n"
+           "  template show --dir ПАПКА ШАБЛОН\n"
+           "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
@@ -106,6 +117,8 @@ int main(int argc, char *argv[])
         return runImportCommand(args, out, err);
     if (command == QLatin1String("sources"))
         return runSourcesCommand(args, out, err);
+    if (command == QLatin1String("template"))
+        return runTemplateCommand(args, out, err);
     usage(err);
     return 2;
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
-    libgl-dev libpugixml-dev libzip-dev libfreexl-dev
+    libgl-dev libpugixml-dev libzip-dev zlib1g-dev libfreexl-dev
     libshp-dev libqt6sql6-odbc unixodbc unixodbc-dev libsqliteodbc
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libfuzzer-14-dev llvm

@@ -62,6 +62,12 @@ typedef void (*ImportDBTuneExFunction)(const char *dataFile, const TableCallback
  * "???" in both when the file is not a saved source; an empty name comes back as "???". */
 typedef void (*GetSourceFunction)(const char *settingsFile, char *sourceName, char *dataFile, int size);
 
+/* TagTools exports: the template designer. `templatePath` is the template directory, "/" and the
+ * chosen template's name (the directory and "/" when none is chosen); `fieldList` holds the goods
+ * table's field names, each ended by CR LF. Both are borrowed for the call, which returns when the
+ * designer window has closed. */
+typedef void (*NewEditCenFunction)(const char *templatePath, const char *fieldList);
+
 /* The export names, as the main program looks them up. */
 #define PRICELLA_EXPORT_IMPORT_TXT "ImportTxtEx"
 #define PRICELLA_EXPORT_IMPORT_TXT_TUNE "ImportTxtTuneEx"
@@ -70,6 +76,8 @@ typedef void (*GetSourceFunction)(const char *settingsFile, char *sourceName, ch
 #define PRICELLA_EXPORT_IMPORT_DB "ImportDBEx"
 #define PRICELLA_EXPORT_IMPORT_DB_TUNE "ImportDBTuneEx"
 #define PRICELLA_EXPORT_SOURCE_DB "GetSourceFromDB"
+#define PRICELLA_EXPORT_NEW_EDIT_CEN "NewEditCen"
+#define PRICELLA_EXPORT_NEW_EDIT_CEN_EX "NewEditCenEx"
 
 /* Marks a library's exports: visible, undecorated, C linkage. */
 #if defined(__GNUC__)

@@ -28,14 +28,15 @@ void ImportLibrary::setDirectory(const QString &dir)
     directoryOverride() = dir;
 }
 
-ImportLibrary::ImportLibrary(const char *fileName)
+ImportLibrary::ImportLibrary(const char *fileName, const QString &failureHint)
     : m_fileName(QString::fromLatin1(fileName))
+    , m_hint(failureHint.isEmpty() ? reinstallHint() : failureHint)
 {
     const QString path = directory() + QLatin1Char('/') + m_fileName;
     // Only the file in the program's directory: no search of the library path, no other name.
     if (!QFileInfo(path).isFile()) {
         m_error = QStringLiteral("Не найдена библиотека %1 в папке программы %2.\n%3")
-                      .arg(m_fileName, directory(), reinstallHint());
+                      .arg(m_fileName, directory(), m_hint);
         return;
     }
     m_library = std::make_unique<QLibrary>(QFileInfo(path).absoluteFilePath());
@@ -43,7 +44,7 @@ ImportLibrary::ImportLibrary(const char *fileName)
     m_loaded = m_library->load();
     if (!m_loaded)
         m_error = QStringLiteral("Не удалось загрузить библиотеку %1: %2\n%3")
-                      .arg(m_fileName, m_library->errorString(), reinstallHint());
+                      .arg(m_fileName, m_library->errorString(), m_hint);
 }
 
 ImportLibrary::~ImportLibrary()
@@ -59,6 +60,6 @@ QFunctionPointer ImportLibrary::resolveAddress(const char *exportName)
     const QFunctionPointer address = m_library->resolve(exportName);
     if (!address)
         m_error = QStringLiteral("В библиотеке %1 нет функции %2.\n%3")
-                      .arg(m_fileName, QString::fromLatin1(exportName), reinstallHint());
+                      .arg(m_fileName, QString::fromLatin1(exportName), m_hint);
     return address;
 }

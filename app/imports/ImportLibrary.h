@@ -20,8 +20,9 @@ public:
     static constexpr const char *TagTools = "TagTools.so";
     static constexpr const char *DbLoader = "DbLoader.so";
 
-    /// Loads the library; check isLoaded() or the result of resolve().
-    explicit ImportLibrary(const char *fileName);
+    /// Loads the library; check isLoaded() or the result of resolve(). The messages end with
+    /// what failed for the user ("Импорт не выполнен. ..." unless another text is given).
+    explicit ImportLibrary(const char *fileName, const QString &failureHint = {});
     ~ImportLibrary();
     ImportLibrary(const ImportLibrary &) = delete;
     ImportLibrary &operator=(const ImportLibrary &) = delete;
@@ -45,6 +46,7 @@ private:
     QFunctionPointer resolveAddress(const char *exportName);
 
     QString m_fileName;
+    QString m_hint;
     std::unique_ptr<QLibrary> m_library;
     bool m_loaded = false;
     QString m_error;

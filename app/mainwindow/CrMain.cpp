@@ -12,6 +12,7 @@
 #include "app/help/HelpCommands.h"
 #include "app/help/HelpPictures.h"
 #include "app/imports/ImportCommands.h"
+#include "app/imports/TemplateDesigner.h"
 #include "app/pricelist/ExportPriceList.h"
 #include "app/printing/CrFirm.h"
 #include "app/printing/PrintTags.h"
@@ -33,6 +34,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -417,6 +419,7 @@ void TCrMain_::createActions()
     wire(MainCommand::TableFont, [this] { chooseTableFont(); });
     wire(MainCommand::TableColour, [this] { chooseTableColour(); });
     wire(MainCommand::PrintTags, [this] { printTags(); });
+    wire(MainCommand::EditTemplate, [this] { editTemplate(); });
     wire(MainCommand::ExportPriceList, [this] { ExportPriceList(m_table, this); });
     wire(MainCommand::FirmName, [this] { EditFirmName(this); });
     wire(MainCommand::Find, [this] { RunFindCommand(m_table, this); });
@@ -867,6 +870,21 @@ void TCrMain_::printTags()
         m_closed = true;
         QCoreApplication::exit(1);
     }
+}
+
+void TCrMain_::editTemplate()
+{
+    m_grid->setFocus();
+    const QString fieldList = DesignerFieldList(m_table);
+    const ProgramFiles files;
+    if (!files.makeTemplateDirectory()) {
+        prompts().inform(QStringLiteral("Не удалось создать папку шаблонов ценников \"%1\".")
+                             .arg(QDir::toNativeSeparators(files.templateDirectory())));
+        return;
+    }
+    const QString name = m_templateList->currentIndex() < 0 ? QString() : m_templateList->currentText();
+    RunTemplateDesigner(files.templatePath(name), fieldList, prompts(), [this](bool enabled) { setEnabled(enabled); });
+    FillTemplateList();
 }
 
 void TCrMain_::setHintsVisible(bool visible)

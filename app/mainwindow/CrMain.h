@@ -132,6 +132,8 @@ private:
     /// Saves db.cnn at close, unless that would destroy a damaged file not yet kept aside.
     bool saveTable(QString &error);
     void printTags();
+    /// The template designer of TagTools on the chosen template.
+    void editTemplate();
     void openFormulaList();
     void firstShow();
     bool runCloseSequence();

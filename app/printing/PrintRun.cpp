@@ -40,9 +40,6 @@ private:
     bool m_progressOpen = false;
 };
 
-// A marker that Word keeps finding although it was removed would loop for ever.
-constexpr int MaxMarkersPerTag = 1000;
-
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
@@ -185,9 +182,13 @@ PrintStatus PrintRun::run(const PrintJob &job)
     WordSelectionToEnd();
     m_progress.setInner(0);
 
-    m_placeholders.clear();
+    m_findTexts = QStringList{marker()};
     for (int col = 0; col < m_table.ColumnCount(); ++col)
-        m_placeholders.append(QLatin1Char('<') + m_table.FieldName(col) + QLatin1Char('>'));
+        m_findTexts.append(QLatin1Char('<') + m_table.FieldName(col) + QLatin1Char('>'));
+    // A marker inside the firm name goes like any further marker.
+    m_firmName = job.firmName;
+    while (m_firmName.contains(marker()))
+        m_firmName.remove(marker());
 
     placeTags();
     m_progress.reset();
@@ -314,17 +315,16 @@ void PrintRun::fillTag(int position)
     if (name.isEmpty() || !WordSelectShape(ShapeRef(name)))
         return;
 
-    if (WordFindWrapped(marker()))
-        WordSetSelectedText(m_job.firmName);
-    else
-        WordInsertFrameText(ShapeRef(name), m_job.firmName, false);
-    for (int removed = 0; removed < MaxMarkersPerTag && WordFindWrapped(marker()); ++removed)
-        WordSetSelectedText(QString());
-
-    for (int col = 0; col < m_table.ColumnCount(); ++col) {
-        WordSelectShape(ShapeRef(name));
-        WordReplaceAll(m_placeholders[col], m_formats.FormatFieldValue(m_table.FieldName(col), m_table.ValueAt(col)));
-    }
+    // One pass over the tag's text: the firm name takes the first marker, later markers go, and
+    // each placeholder takes its field. Values put in are not searched again.
+    QStringList values{m_firmName};
+    for (int col = 0; col < m_table.ColumnCount(); ++col)
+        values.append(m_formats.FormatFieldValue(m_table.FieldName(col), m_table.ValueAt(col)));
+    QList<int> found;
+    if (!WordReplaceEach(m_findTexts, values, {marker()}, &found))
+        return;
+    if (found.value(0) == 0)
+        WordInsertFrameText(ShapeRef(name), m_firmName, false);
 }
 
 bool PrintRun::save(const QString &outputPath)

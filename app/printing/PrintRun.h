@@ -130,7 +130,8 @@ private:
     double m_usableWidth = 0;
     double m_usableHeight = 0;
     QString m_lastTag;
-    QStringList m_placeholders; // "<" + field name + ">" per column
+    QStringList m_findTexts; // the firm marker, then "<" + field name + ">" per column
+    QString m_firmName;      // the job's, without markers
     int m_tagCount = 0;
     qint64 m_requested = 0;
     std::vector<int> m_shapeOfTag; // per tag position: its shape's position, 0 when not placed

@@ -219,8 +219,13 @@ bool DocxDocument::open(const QString &path)
 
 QByteArray DocxDocument::toBytes()
 {
-    if (d->documentDirty)
-        d->package.write(d->documentPart, serialize(d->document));
+    // The main part is the big one: deflated as it is written, never held inflated.
+    if (d->documentDirty
+        && !d->package.writeStreamed(d->documentPart,
+                                     [&](const DocxPackage::Sink &sink) { serializeTo(d->document, sink); })) {
+        d->error = d->package.errorString();
+        return {};
+    }
     if (d->settingsDirty && !d->settingsPart.isEmpty())
         d->package.write(d->settingsPart, serialize(d->settings));
     if (d->contentTypesDirty)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 /// Shape types as the word processor's object model numbers them.
 namespace DocxShapeType {
@@ -68,6 +69,15 @@ struct DocxTextFormat
     bool operator==(const DocxTextFormat &) const = default;
 };
 
+/// One text to replace in a story. With onlyFirst the first occurrence takes the replacement and
+/// every later one is removed.
+struct DocxReplacement
+{
+    QString text;
+    QString replacement;
+    bool onlyFirst = false;
+};
+
 enum class DocxAlignment { Left, Center, Right, Justify };
 enum class DocxVerticalAlignment { Top, Center, Bottom };
 
@@ -77,6 +87,33 @@ struct DocxBorder
     double points = 0.5; // 0: no line
     quint32 color = 0;   // 0xRRGGBB
     bool operator==(const DocxBorder &) const = default;
+};
+
+/// What fills a shape.
+struct DocxFill
+{
+    enum Kind { None, Solid, PresetTexture, UserTexture, Picture, Other };
+    Kind kind = None;
+    quint32 color = 0; // 0xRRGGBB of a solid fill
+    int preset = 0;    // 1 to 24 for a preset texture
+    bool operator==(const DocxFill &) const = default;
+};
+
+/// The border line of a shape. Style, dash and pattern are numbered as the word processor's
+/// object model numbers them: style 1 to 5 (single, thin-thin, thin-thick, thick-thin,
+/// thick between thin), dash 1 to 8 (solid, square dot, round dot, dash, dash dot,
+/// dash dot dot, long dash, long dash dot), pattern 1 to 48, 0 for a line of one colour.
+struct DocxLine
+{
+    bool visible = false;
+    int style = 1;
+    int dash = 1;
+    int pattern = 0;
+    std::optional<quint32> color;        // 0xRRGGBB; empty when the theme gives it
+    std::optional<quint32> patternColor; // the second colour of a patterned line
+    double weight = 0.75;                // points
+    double transparency = 0;             // 0 opaque to 1 clear
+    bool operator==(const DocxLine &) const = default;
 };
 
 /// Page setup values of the document's (last) section, as the word processor's PageSetup object
@@ -195,6 +232,10 @@ public:
     /// Replaces every occurrence in the body, or in the selected shape's text only.
     /// Returns the number of replacements, -1 on failure.
     int replaceAll(const QString &text, const QString &replacement);
+    /// Replaces several texts in one reading of the same story. Replacement text is not searched
+    /// again; where occurrences overlap the earlier entry wins. Returns the occurrences replaced
+    /// of each entry, empty on failure.
+    std::vector<int> replaceEach(const std::vector<DocxReplacement> &replacements);
     /// Replaces the selection (or inserts at an insertion point); with a shape selected, inserts
     /// at the start of its text. The new text ends up selected.
     bool setSelectedText(const QString &text);
@@ -211,6 +252,10 @@ public:
     int addTable(int rows, int columns);
     bool setCellText(int table, int row, int column, const QString &text);
     QString cellText(int table, int row, int column) const;
+    /// Rows of a table, 0 when there is no such table.
+    int tableRowCount(int table) const;
+    /// Cells of a 1-based row, 0 when there is no such row.
+    int tableCellCount(int table, int row) const;
     bool addTableRow(int table);
     bool clearTableBorders(int table);
     /// Width of a column, in points; its cells get the same width.
@@ -236,6 +281,26 @@ public:
     bool setShapeTextInsets(int index, double points);
     /// Weight (points) and colour (0xRRGGBB) of a shape's border line.
     bool setShapeLine(int index, double points, quint32 color);
+
+    // Fill and border line of a DrawingML shape. A change drops the shape's VML copy; a value
+    // out of range fails (errorString()) and changes nothing.
+    bool shapeFill(int index, DocxFill &fill) const;
+    bool setShapeFillColor(int index, quint32 color);
+    /// A preset texture (1 to 24) drawn as a tile; png is its picture.
+    bool setShapeFillPresetTexture(int index, int texture, const QByteArray &png);
+    /// A PNG, JPEG, GIF or BMP picture embedded in the document, tiled at its own size as a
+    /// texture or stretched over the shape. The caller checks that it decodes.
+    bool setShapeFillPicture(int index, const QByteArray &picture, bool tiled);
+    bool shapeLine(int index, DocxLine &line) const;
+    bool setShapeLineVisible(int index, bool visible);
+    bool setShapeLineStyle(int index, int style);
+    bool setShapeLineDash(int index, int dash);
+    bool setShapeLinePattern(int index, int pattern);
+    bool setShapeLineColor(int index, quint32 color);
+    /// Fails for a line that has no pattern: the colour would have nowhere to stay.
+    bool setShapeLinePatternColor(int index, quint32 color);
+    bool setShapeLineWeight(int index, double points);
+    bool setShapeLineTransparency(int index, double transparency);
 
 private:
     struct Private;

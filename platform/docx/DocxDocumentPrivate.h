@@ -148,10 +148,15 @@ struct DocxDocument::Private
     /// The same with the story's current reading, saving a second pass over its markup.
     qsizetype replaceRange(xml_node story, const StoryText &content, qsizetype start, qsizetype end,
                            const QString &text);
-    /// Replaces the hits starting at starts (ascending), each inside the w:t of piece, in one pass;
-    /// false when the element no longer holds them.
-    bool replaceInTextElement(const docx::Piece &piece, const std::vector<qsizetype> &starts, qsizetype length,
-                              const QString &replacement);
+    struct Edit
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        const QString *replacement = nullptr; // as stored
+    };
+    /// Makes the edits (ascending, apart), each inside the w:t of piece, in one pass; false when
+    /// the element no longer holds them.
+    bool replaceInTextElement(const docx::Piece &piece, const std::vector<Edit> &edits);
     qsizetype insertLines(xml_node story, qsizetype pos, const QString &text, xml_node format);
     xml_node insertDateField(xml_node story, qsizetype pos, const QString &instruction, const QString &result);
 
@@ -174,6 +179,16 @@ struct DocxDocument::Private
     xml_node cell(int table, int row, int column);
     /// Makes the selected shape's text editable before a table in it changes.
     void editSelectedShape();
+
+    // Fill and line.
+    /// The wps:spPr of a DrawingML shape about to change, its VML copy dropped; null (and
+    /// error) for a bad index or a shape without DrawingML properties.
+    xml_node editableShapeProperties(int index);
+    /// Adds a picture to the package with its content type and relationship; returns the id.
+    QString addPicturePart(const QByteArray &data, const QString &partName, const QString &contentType);
+    /// Removes a picture relationship that nothing refers to any more, and its part when no
+    /// other relationship names it.
+    void dropPictureIfUnused(const QString &relationshipId);
 
     // Formatting.
     bool applyTextFormat(xml_node story, qsizetype start, qsizetype end, bool whole, const DocxTextFormat &format);

@@ -1,6 +1,9 @@
 #include "platform/docx/DocxPackage.h"
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <ctime>
 
 
 namespace {
@@ -12,6 +15,61 @@ QString zipErrorText(int code)
     const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
+}
+
+// A part deflated already: libzip copies data whose method it is told as it stands.
+struct DeflatedSource
+{
+    QByteArray data;
+    qint64 inflatedSize = 0;
+    quint32 crc = 0;
+    qint64 at = 0;
+    zip_error_t error;
+};
+
+zip_int64_t readDeflated(void *state, void *out, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *source = static_cast<DeflatedSource *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->at = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 n = std::min<qint64>(qint64(length), source->data.size() - source->at);
+        memcpy(out, source->data.constData() + source->at, size_t(n));
+        source->at += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, out, length, &source->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->size = zip_uint64_t(source->inflatedSize);
+        st->comp_size = zip_uint64_t(source->data.size());
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->crc = source->crc;
+        st->mtime = std::time(nullptr);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD
+            | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, out, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
 } // namespace
@@ -127,6 +185,8 @@ std::optional<QByteArray> DocxPackage::read(const QString &name) const
         return std::nullopt;
     }
     const Entry &entry = m_entries[i];
+    if (entry.sourceIndex < 0 && entry.deflated)
+        return inflated(entry);
     if (entry.sourceIndex < 0)
         return entry.data;
 
@@ -167,18 +227,110 @@ std::optional<QByteArray> DocxPackage::read(const QString &name) const
     return out;
 }
 
+std::optional<QByteArray> DocxPackage::inflated(const Entry &entry) const
+{
+    QByteArray out;
+    out.resize(qsizetype(entry.inflatedSize));
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        m_error = QStringLiteral("Файл \"%1\": часть %2 не читается (нет памяти).").arg(m_displayName, entry.name);
+        return std::nullopt;
+    }
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(entry.data.constData()));
+    stream.avail_in = uInt(entry.data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = (result == Z_STREAM_END || (result == Z_BUF_ERROR && out.isEmpty()))
+        && stream.total_out == uLong(out.size());
+    inflateEnd(&stream);
+    if (!whole) {
+        m_error = QStringLiteral("Файл \"%1\": часть %2 не читается (повреждённые сжатые данные).").arg(m_displayName, entry.name);
+        return std::nullopt;
+    }
+    return out;
+}
+
 void DocxPackage::write(const QString &name, const QByteArray &data)
 {
     const int i = indexOf(name);
     if (i >= 0) {
         m_entries[i].sourceIndex = -1;
         m_entries[i].data = data;
+        m_entries[i].deflated = false;
         return;
     }
     Entry entry;
     entry.name = name;
     entry.data = data;
     m_entries.append(entry);
+}
+
+bool DocxPackage::writeStreamed(const QString &name, const std::function<void(const Sink &)> &producer)
+{
+    z_stream stream{};
+    // Raw deflate (no zlib header), as zip entries hold it; level 1 since a tag document is
+    // thousands of near-copies that deflate well at any level.
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        m_error = QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(m_displayName);
+        return false;
+    }
+    QByteArray out;
+    out.resize(64 * 1024);
+    qint64 inflated = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    bool ok = true;
+    const auto pump = [&](const char *data, size_t size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        stream.avail_in = uInt(size);
+        do {
+            if (uLong(out.size()) - stream.total_out < 16 * 1024)
+                out.resize(out.size() * 2);
+            stream.next_out = reinterpret_cast<Bytef *>(out.data()) + stream.total_out;
+            stream.avail_out = uInt(uLong(out.size()) - stream.total_out);
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_END)
+                return;
+            if (result == Z_STREAM_ERROR) {
+                ok = false;
+                return;
+            }
+        } while (stream.avail_in > 0 || stream.avail_out == 0 || flush == Z_FINISH);
+    };
+    const Sink sink = [&](const char *data, size_t size) {
+        // zlib takes at most 4 GB at once; parts are far below that.
+        if (!ok || size == 0)
+            return;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(data), size);
+        inflated += qint64(size);
+        pump(data, size, Z_NO_FLUSH);
+    };
+    try {
+        producer(sink);
+        if (ok)
+            pump(nullptr, 0, Z_FINISH);
+    } catch (...) {
+        deflateEnd(&stream);
+        throw;
+    }
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    if (!ok) {
+        m_error = QStringLiteral("Не удалось записать документ \"%1\": ошибка сжатия.").arg(m_displayName);
+        return false;
+    }
+    Entry entry;
+    entry.name = name;
+    entry.data = out;
+    entry.deflated = true;
+    entry.inflatedSize = inflated;
+    entry.crc = quint32(crc);
+    const int i = indexOf(name);
+    if (i >= 0)
+        m_entries[i] = entry;
+    else
+        m_entries.append(entry);
+    return true;
 }
 
 void DocxPackage::remove(const QString &name)
@@ -220,10 +372,19 @@ std::optional<QByteArray> DocxPackage::serialize() const
     };
     for (const Entry &entry : m_entries) {
         zip_source_t *source = nullptr;
-        if (entry.sourceIndex >= 0)
+        if (entry.sourceIndex >= 0) {
             source = zip_source_zip(out, m_archive->zip, zip_uint64_t(entry.sourceIndex), 0, 0, 0);
-        else
+        } else if (entry.deflated) {
+            auto *state = new DeflatedSource{entry.data, entry.inflatedSize, entry.crc, 0, {}};
+            zip_error_init(&state->error);
+            source = zip_source_function(out, readDeflated, state);
+            if (!source) {
+                zip_error_fini(&state->error);
+                delete state;
+            }
+        } else {
             source = zip_source_buffer(out, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+        }
         if (!source)
             return discard(QString());
         const QByteArray name = entry.name.toUtf8();
@@ -232,7 +393,7 @@ std::optional<QByteArray> DocxPackage::serialize() const
             zip_source_free(source);
             return discard(QString());
         }
-        if (entry.sourceIndex < 0)
+        if (entry.sourceIndex < 0 && !entry.deflated)
             zip_set_file_compression(out, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
     }
     if (zip_close(out) != 0)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,12 @@ public:
     std::optional<QByteArray> read(const QString &name) const;
     /// Replaces an entry or adds it at the end.
     void write(const QString &name, const QByteArray &data);
+    /// Receives a part's bytes piece by piece.
+    using Sink = std::function<void(const char *data, size_t size)>;
+    /// Replaces an entry or adds it at the end with what producer hands to the sink. The pieces
+    /// are deflated (at a fast level) as they come, so the whole inflated part is never held.
+    /// False, with errorString(), when there was no memory for it.
+    bool writeStreamed(const QString &name, const std::function<void(const Sink &)> &producer);
     void remove(const QString &name);
 
     /// Builds the archive in memory. On failure returns std::nullopt and sets errorString().
@@ -50,8 +57,12 @@ private:
         QString name;
         qint64 sourceIndex = -1; // index in the opened archive while untouched
         QByteArray data;         // the new content when sourceIndex is -1
+        bool deflated = false;   // data is raw deflate of inflatedSize bytes with crc
+        qint64 inflatedSize = 0;
+        quint32 crc = 0;
     };
     int indexOf(const QString &name) const;
+    std::optional<QByteArray> inflated(const Entry &entry) const;
 
     std::unique_ptr<Archive> m_archive;
     QList<Entry> m_entries;

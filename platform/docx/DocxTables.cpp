@@ -191,6 +191,20 @@ QString DocxDocument::cellText(int table, int row, int column) const
     return text;
 }
 
+int DocxDocument::tableRowCount(int table) const
+{
+    xml_node t = d->table(table);
+    return t ? int(childrenNamed(t, "w:tr").size()) : 0;
+}
+
+int DocxDocument::tableCellCount(int table, int row) const
+{
+    const std::vector<xml_node> rows = childrenNamed(d->table(table), "w:tr");
+    if (row < 1 || size_t(row) > rows.size())
+        return 0;
+    return int(childrenNamed(rows[size_t(row) - 1], "w:tc").size());
+}
+
 bool DocxDocument::addTableRow(int table)
 {
     d->editSelectedShape();

@@ -165,78 +165,120 @@ qsizetype DocxDocument::Private::replaceRange(xml_node story, const StoryText &c
 
 int DocxDocument::replaceAll(const QString &text, const QString &replacement)
 {
-    if (text.isEmpty()) {
+    const std::vector<int> counts = replaceEach({DocxReplacement{text, replacement}});
+    return counts.empty() ? -1 : counts.front();
+}
+
+std::vector<int> DocxDocument::replaceEach(const std::vector<DocxReplacement> &replacements)
+{
+    if (replacements.empty()
+        || std::any_of(replacements.begin(), replacements.end(), [](const DocxReplacement &r) { return r.text.isEmpty(); })) {
         d->error = QStringLiteral("Нечего искать.");
-        return -1;
+        return {};
     }
     if (!d->storyOf(d->sel)) {
         d->error = QStringLiteral("У выделенной фигуры нет текста.");
-        return -1;
+        return {};
     }
     StoryText probe = storyText(d->storyOf(d->sel));
-    std::vector<qsizetype> hits;
-    for (qsizetype at = probe.text.indexOf(text); at >= 0; at = probe.text.indexOf(text, at + text.size()))
-        hits.push_back(at);
+    struct Hit
+    {
+        qsizetype start;
+        qsizetype length;
+        size_t entry;
+        bool removed;
+    };
+    // Entries claim their occurrences in order, so an earlier entry wins an overlap as it would
+    // when they were replaced one after another.
+    std::vector<Hit> hits;
+    std::vector<int> counts(replacements.size(), 0);
+    const auto overlaps = [&](qsizetype start, qsizetype length) {
+        return std::any_of(hits.begin(), hits.end(), [&](const Hit &h) {
+            return start < h.start + h.length && h.start < start + length;
+        });
+    };
+    for (size_t e = 0; e < replacements.size(); ++e) {
+        const QString &text = replacements[e].text;
+        for (qsizetype at = probe.text.indexOf(text); at >= 0; at = probe.text.indexOf(text, at + 1)) {
+            if (overlaps(at, text.size()))
+                continue;
+            hits.push_back(Hit{at, text.size(), e, replacements[e].onlyFirst && counts[e] > 0});
+            ++counts[e];
+            at += text.size() - 1;
+        }
+    }
     if (hits.empty())
-        return 0;
+        return counts;
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.start < b.start; });
+
     // Only dropping a VML fallback changes the story's nodes; otherwise the probe is its reading.
     const bool dropsFallback =
         d->sel.kind != Selection::Body && d->sel.shape && named(d->sel.shape->holder, "mc:AlternateContent");
     xml_node story = d->editableStory(d->sel);
     // Going from the last hit to the first, every edit lies after the text still to be replaced,
     // so one reading of the story serves them all: below an edit, positions and nodes stay as
-    // they were. A hit inside one text element takes the replacement in place; any other one
+    // they were. A hit inside one text element takes its replacement in place; any other one
     // goes the general way.
     const StoryText content = dropsFallback ? storyText(story) : std::move(probe);
-    const QString stored = xmlCharacters(replacement);
-    const bool plain = std::none_of(stored.begin(), stored.end(), [](QChar c) {
-        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\v')
-            || c == QLatin1Char('\f');
-    });
-    const auto inOneElement = [&](qsizetype start) {
-        const int i = content.pieceAt(start);
-        return plain && i >= 0 && content.pieceAt(start + text.size() - 1) == i
+    std::vector<QString> stored;
+    std::vector<bool> plain;
+    for (const DocxReplacement &r : replacements) {
+        stored.push_back(xmlCharacters(r.replacement));
+        plain.push_back(std::none_of(stored.back().begin(), stored.back().end(), [](QChar c) {
+            return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t')
+                || c == QLatin1Char('\v') || c == QLatin1Char('\f');
+        }));
+    }
+    const QString nothing;
+    const auto replacementOf = [&](const Hit &h) -> const QString & { return h.removed ? nothing : stored[h.entry]; };
+    const auto inOneElement = [&](const Hit &h) {
+        const int i = content.pieceAt(h.start);
+        return (h.removed || plain[h.entry]) && i >= 0 && content.pieceAt(h.start + h.length - 1) == i
                 && content.pieces[size_t(i)].kind == docx::Piece::Text
             ? i
             : -1;
+    };
+    const auto replaceGenerally = [&](const Hit &h) {
+        d->replaceRange(story, h.start, h.start + h.length,
+                        h.removed ? QString() : replacements[h.entry].replacement);
     };
     for (size_t k = hits.size(); k > 0;) {
         --k;
         const int piece = inOneElement(hits[k]);
         if (piece < 0) {
-            d->replaceRange(story, hits[k], hits[k] + text.size(), replacement);
+            replaceGenerally(hits[k]);
             continue;
         }
         // All hits in the same element are replaced in one pass over its text.
         size_t first = k;
         while (first > 0 && inOneElement(hits[first - 1]) == piece)
             --first;
-        if (!d->replaceInTextElement(content.pieces[size_t(piece)],
-                                     std::vector<qsizetype>(hits.begin() + qsizetype(first), hits.begin() + qsizetype(k) + 1),
-                                     text.size(), stored)) {
+        std::vector<Private::Edit> edits;
+        for (size_t j = first; j <= k; ++j)
+            edits.push_back(Private::Edit{hits[j].start, hits[j].length, &replacementOf(hits[j])});
+        if (!d->replaceInTextElement(content.pieces[size_t(piece)], edits)) {
             for (size_t j = k + 1; j-- > first;)
-                d->replaceRange(story, hits[j], hits[j] + text.size(), replacement);
+                replaceGenerally(hits[j]);
         }
         k = first;
     }
     d->touch();
-    return int(hits.size());
+    return counts;
 }
 
-bool DocxDocument::Private::replaceInTextElement(const docx::Piece &piece, const std::vector<qsizetype> &starts,
-                                                 qsizetype length, const QString &replacement)
+bool DocxDocument::Private::replaceInTextElement(const docx::Piece &piece, const std::vector<Edit> &edits)
 {
     // The element's text from its start is as it was read, up to the edits made after it.
     const QString current = qs(piece.node.child_value());
-    if (starts.back() - piece.start + length > current.size())
+    if (edits.back().start - piece.start + edits.back().length > current.size())
         return false;
     QString changed;
-    changed.reserve(current.size() + qsizetype(starts.size()) * (replacement.size() - length));
+    changed.reserve(current.size() + 64);
     qsizetype done = 0;
-    for (qsizetype start : starts) {
-        changed += QStringView(current).mid(done, start - piece.start - done);
-        changed += replacement;
-        done = start - piece.start + length;
+    for (const Edit &edit : edits) {
+        changed += QStringView(current).mid(done, edit.start - piece.start - done);
+        changed += *edit.replacement;
+        done = edit.start - piece.start + edit.length;
     }
     changed += QStringView(current).mid(done);
     if (!changed.isEmpty()) {

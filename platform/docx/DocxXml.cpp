@@ -172,13 +172,25 @@ struct XmlWriter : pugi::xml_writer
 
 QByteArray serialize(xml_document &doc)
 {
+    QByteArray out;
+    serializeTo(doc, [&out](const char *data, size_t size) { out.append(data, qsizetype(size)); });
+    return out;
+}
+
+void serializeTo(xml_document &doc, const std::function<void(const char *, size_t)> &sink)
+{
     // Parts are always written as UTF-8, whatever encoding they were read in.
     xml_node declaration = doc.first_child();
     if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding"))
         declaration.attribute("encoding").set_value("UTF-8");
-    XmlWriter writer;
+    struct SinkWriter : pugi::xml_writer
+    {
+        const std::function<void(const char *, size_t)> &sink;
+        explicit SinkWriter(const std::function<void(const char *, size_t)> &s) : sink(s) {}
+        void write(const void *data, size_t size) override { sink(static_cast<const char *>(data), size); }
+    };
+    SinkWriter writer(sink);
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return writer.out;
 }
 
 QByteArray serializeNode(xml_node node)

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <vector>
 
 struct DocxTextFormat;
@@ -58,6 +59,8 @@ void writeTextFormat(xml_node rPr, const DocxTextFormat &format);
 const char *alignmentName(DocxAlignment alignment);
 
 QByteArray serialize(xml_document &doc);
+/// The same handed to sink piece by piece, never held whole.
+void serializeTo(xml_document &doc, const std::function<void(const char *, size_t)> &sink);
 QByteArray serializeNode(xml_node node);
 
 std::vector<xml_node> childrenNamed(xml_node parent, const char *name);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 /// The page setup that the print run copies from a template to the printed document.
@@ -80,6 +82,12 @@ bool WordFind(const QString &text);
 bool WordFindWrapped(const QString &text);
 /// True when the replacement ran, whether or not the text occurred.
 bool WordReplaceAll(const QString &findText, const QString &replacement);
+/// Replaces findTexts[i] by replacements[i] for every i in one pass over the text, as a wildcard
+/// replacement of their alternatives would: replaced text is not searched again. A findText
+/// listed in onceTexts leaves its replacement at its first occurrence and removes the others.
+/// found, when given, gets how often each findText occurred.
+bool WordReplaceEach(const QStringList &findTexts, const QStringList &replacements,
+                     const QStringList &onceTexts = {}, QList<int> *found = nullptr);
 /// With a whole shape selected the text goes in front of the shape's text. The new text ends up selected.
 bool WordSetSelectedText(const QString &text);
 bool WordTypeText(const QString &text);
@@ -116,6 +124,52 @@ bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordSelectionInFrame();
 
+// Fill and border line of a frame. Each is for frames only: any other shape gives false and is
+// left as it was, and so does a value out of range. Colours are 0x00BBGGRR, as the colour
+// dialog gives them. A read that fails leaves its output as it was.
+bool WordSetFillColor(const ShapeRef &shape, quint32 colour);
+/// One of the 24 preset textures (1 Papyrus ... 24 MediumWood), drawn by the engine.
+bool WordSetFillPresetTexture(const ShapeRef &shape, int texture);
+/// 1 for a preset texture, 2 for a texture from a file; false when the fill is no texture.
+bool WordFillTextureType(const ShapeRef &shape, int &value);
+/// The preset texture (1 to 24) of the fill; false when the fill is no preset texture.
+bool WordFillPresetTexture(const ShapeRef &shape, int &texture);
+/// A PNG, JPEG, GIF or BMP file embedded in the document and tiled at its own size.
+bool WordSetFillUserTexture(const ShapeRef &shape, const QString &path);
+/// A PNG, JPEG, GIF or BMP file embedded in the document and stretched over the frame.
+bool WordSetFillPicture(const ShapeRef &shape, const QString &path);
+bool WordSetLineVisible(const ShapeRef &shape, bool visible);
+bool WordLineVisible(const ShapeRef &shape, bool &visible);
+/// 1 single, 2 thin-thin, 3 thin-thick, 4 thick-thin, 5 thick between thin.
+bool WordSetLineStyle(const ShapeRef &shape, int style);
+bool WordLineStyle(const ShapeRef &shape, int &style);
+/// 1 solid, 2 square dot, 3 round dot, 4 dash, 5 dash dot, 6 dash dot dot, 7 long dash,
+/// 8 long dash dot.
+bool WordSetLineDashStyle(const ShapeRef &shape, int dash);
+bool WordLineDashStyle(const ShapeRef &shape, int &dash);
+/// 1 to 48 in the order of the pattern list; the read fails for a line of one colour.
+bool WordSetLinePattern(const ShapeRef &shape, int pattern);
+bool WordLinePattern(const ShapeRef &shape, int &pattern);
+/// The line's colour, or the first colour of a patterned line; shows a hidden line.
+bool WordSetLineColor(const ShapeRef &shape, quint32 colour);
+/// The second colour of a patterned line; false for a line without a pattern.
+bool WordSetLinePatternColor(const ShapeRef &shape, quint32 colour);
+bool WordSetLineWeight(const ShapeRef &shape, double points);
+bool WordLineWeight(const ShapeRef &shape, double &points);
+/// Below 0 or not a number is taken as 0, above 1 as 1. False for a hidden line.
+bool WordSetLineTransparency(const ShapeRef &shape, double value);
+bool WordLineTransparency(const ShapeRef &shape, double &value);
+
 // Additions for tests and for the document window.
 /// The text of a frame (paragraphs end in '\r'), empty on failure.
 QString WordShapeText(const ShapeRef &shape);
+/// Open documents, 0 before WordStart and after WordQuit.
+int WordDocumentCount();
+/// The file of the active document, empty for one never saved or on failure.
+QString WordDocumentPath();
+/// Tables of the selection's story (the body, or the selected shape's text), as WordSetCellText counts them.
+int WordTableCount();
+int WordTableRowCount(int table);
+int WordTableCellCount(int table, int row);
+/// The text of a cell without its end mark (paragraphs end in '\r'), empty on failure.
+QString WordCellText(int table, int row, int column);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -465,6 +466,64 @@ TEST_F(DocxDocumentTest, ReplacesThousandsOfPlaceholdersInOneCell)
     SavedXml xml(entries(save(doc, "many.doc")).at(QStringLiteral("word/document.xml")));
     EXPECT_EQ(xml.count("//w:r[w:rPr/w:i][w:t='|']"), 1u);
     EXPECT_EQ(xml.count("//w:tc//w:t"), 2u);
+}
+
+// A tag is filled in one pass: what is put in is not searched again, a text marked for one
+// occurrence keeps only its first, and an earlier entry wins where two overlap.
+TEST_F(DocxDocumentTest, ReplacesSeveralTextsInOnePass)
+{
+    const QByteArray cell = "<w:p><w:r><w:t xml:space=\"preserve\">###f&amp; &lt;A&gt; &lt;B&gt;&lt;A</w:t></w:r>"
+                            "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">&gt; ###f&amp; &lt;AB&gt;</w:t></w:r></w:p>";
+    const QByteArray body = "<w:tbl><w:tr><w:tc>" + cell + "</w:tc></w:tr></w:tbl><w:p/>";
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(write("each.docx", DocxTestFiles::package(body))));
+    const std::vector<int> counts = doc.replaceEach({{QStringLiteral("###f&"), QStringLiteral("Фирма <B>"), true},
+                                                     {QStringLiteral("<A>"), QStringLiteral("<B>")},
+                                                     {QStringLiteral("<B>"), QStringLiteral("2")},
+                                                     {QStringLiteral("B><A"), QStringLiteral("!")}});
+    EXPECT_EQ(counts, (std::vector<int>{2, 2, 1, 0}));
+    EXPECT_EQ(doc.cellText(1, 1, 1), QStringLiteral("Фирма <B> <B> 2<B>  <AB>"));
+    EXPECT_TRUE(doc.replaceEach({}).empty());
+    EXPECT_TRUE(doc.replaceEach({{QString(), QStringLiteral("x")}}).empty());
+
+    // The hit split over two runs takes the formatting of its first character.
+    SavedXml xml(entries(save(doc, "each.doc")).at(QStringLiteral("word/document.xml")));
+    EXPECT_EQ(xml.count("//w:r[not(w:rPr/w:b)][w:t='<B>']"), 1u);
+    EXPECT_EQ(xml.count("//w:r[w:rPr/w:b][w:t='  <AB>']"), 1u);
+}
+
+// The main part is deflated as it is written: it reads back the same before and after saving,
+// and the saved archive carries it under its own checksum.
+TEST_F(DocxDocumentTest, StreamedPartReadsBackWhole)
+{
+    DocxPackage package;
+    ASSERT_TRUE(package.openData(readFile(fixture("tag_basic.docx")), QStringLiteral("tag_basic.docx")));
+    QByteArray expected;
+    ASSERT_TRUE(package.writeStreamed(QStringLiteral("word/document.xml"), [&](const DocxPackage::Sink &sink) {
+        for (int i = 0; i < 30000; ++i) {
+            const QByteArray piece = "<w:p>" + QByteArray::number(i * 7919) + "</w:p>";
+            expected += piece;
+            sink(piece.constData(), size_t(piece.size()));
+        }
+        sink(nullptr, 0);
+    }));
+    EXPECT_EQ(package.read(QStringLiteral("word/document.xml")).value_or(QByteArray()), expected);
+    ASSERT_TRUE(package.writeStreamed(QStringLiteral("empty.xml"), [](const DocxPackage::Sink &) {}));
+    EXPECT_EQ(package.read(QStringLiteral("empty.xml")).value_or(QByteArray("x")), QByteArray());
+    const std::optional<QByteArray> saved = package.serialize();
+    ASSERT_TRUE(saved) << package.errorString().toStdString();
+    DocxPackage reopened;
+    ASSERT_TRUE(reopened.openData(*saved, QStringLiteral("saved.docx"))) << reopened.errorString().toStdString();
+    EXPECT_EQ(reopened.read(QStringLiteral("word/document.xml")).value_or(QByteArray()), expected);
+    EXPECT_EQ(reopened.read(QStringLiteral("empty.xml")).value_or(QByteArray("x")), QByteArray());
+    EXPECT_TRUE(reopened.read(QStringLiteral("word/styles.xml")).has_value());
+    const QString path = write("streamed.zip", *saved);
+    if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), path});
+        ASSERT_TRUE(unzip.waitForFinished(30000));
+        EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+    }
 }
 
 // Every tag of a print run copies the frame's markup: a frame with absurd values is not copied,

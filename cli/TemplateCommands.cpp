@@ -1,0 +1,315 @@
+#include "cli/TemplateCommands.h"
+
+#include "platform/shell/ProgramDir.h"
+#include "shared/numbers/Number.h"
+#include "shared/word/WordLayer.h"
+#include "tagtools/designer/TemplateDesign.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace {
+
+constexpr int Failed = 1;
+constexpr int BadArguments = 2;
+
+using TemplateDesign::FrameShape;
+using TemplateDesign::FrameValue;
+
+struct TemplateOptions
+{
+    QString dir;
+    std::map<QString, QString> values; // option name without "--" to its value
+    QStringList words;
+};
+
+const QString Usage = QStringLiteral(
+    "template new --dir ПАПКА [--name ИМЯ]\n"
+    "template field --dir ПАПКА ШАБЛОН --cell СТРОКА,СТОЛБЕЦ ПОЛЕ\n"
+    "template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
+    "             [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB] [--line-weight ПТ]\n"
+    "template show --dir ПАПКА ШАБЛОН");
+
+bool parse(QStringList args, const QStringList &allowed, TemplateOptions &options, QTextStream &err)
+{
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (!arg.startsWith(QLatin1String("--"))) {
+            options.words << arg;
+            continue;
+        }
+        const QString name = arg.mid(2);
+        if (name != QLatin1String("dir") && !allowed.contains(name)) {
+            err << QStringLiteral("Неизвестный параметр %1.\n").arg(arg) << Usage << Qt::endl;
+            return false;
+        }
+        if (args.isEmpty()) {
+            err << QStringLiteral("После %1 нужно значение.").arg(arg) << Qt::endl;
+            return false;
+        }
+        if (name == QLatin1String("dir"))
+            options.dir = args.takeFirst();
+        else
+            options.values[name] = args.takeFirst();
+    }
+    if (options.dir.isEmpty()) {
+        err << QStringLiteral("Не задана папка программы: укажите --dir ПАПКА.") << Qt::endl;
+        return false;
+    }
+    if (!QFileInfo(options.dir).isDir()) {
+        err << QStringLiteral("Папка \"%1\" не найдена.").arg(options.dir) << Qt::endl;
+        return false;
+    }
+    ProgramDir::setOverride(options.dir);
+    return true;
+}
+
+QChar separator()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char(',') : point.front();
+}
+
+/// Points with at most two decimals.
+QString pointText(double points)
+{
+    const double scaled = std::round(points * 100.0);
+    return PlainNumberText(Number::fromRaw(qint64(scaled) * 100), separator());
+}
+
+/// The word processor for one command: started on construction, quit on destruction.
+struct Session
+{
+    Session() { WordStart(); }
+    ~Session()
+    {
+        while (WordDocumentCount() > 0 && WordCloseDocument(false)) {
+        }
+        WordQuit();
+    }
+};
+
+/// Opens DIR/CNN/NAME as the active document and checks that its first shape is a frame.
+bool openTemplate(const QString &name, QString &path, QTextStream &err)
+{
+    QString error;
+    const QString dir = TemplateDesign::TemplateDirectory(&error);
+    if (dir.isEmpty()) {
+        err << error << Qt::endl;
+        return false;
+    }
+    path = QDir(dir).filePath(name);
+    if (name.isEmpty() || !QFileInfo(path).isFile()) {
+        err << QStringLiteral("Шаблон \"%1\" не найден в папке \"%2\".").arg(name, QDir::toNativeSeparators(dir)) << Qt::endl;
+        return false;
+    }
+    if (!WordOpenDocument(path)) {
+        err << WordLastError() << Qt::endl;
+        return false;
+    }
+    if (WordShapeType(FrameShape) != WordFrameType) {
+        err << QStringLiteral("В шаблоне \"%1\" первая фигура не надпись: рамки ценника нет.").arg(name) << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+bool save(const QString &path, QTextStream &err)
+{
+    if (WordSave())
+        return true;
+    err << QStringLiteral("Шаблон \"%1\" не сохранён: %2").arg(QDir::toNativeSeparators(path), WordLastError()) << Qt::endl;
+    return false;
+}
+
+int newTemplate(const TemplateOptions &options, QTextStream &out, QTextStream &err)
+{
+    if (!options.words.isEmpty()) {
+        err << QStringLiteral("Лишний параметр \"%1\".\n").arg(options.words.constFirst()) << Usage << Qt::endl;
+        return BadArguments;
+    }
+    const auto named = options.values.find(QStringLiteral("name"));
+    const std::optional<QString> typed = named == options.values.end() ? std::nullopt : std::optional(named->second);
+    if (typed) {
+        const QString problem = TemplateDesign::TemplateNameProblem(*typed);
+        if (!problem.isEmpty()) {
+            err << problem << Qt::endl;
+            return BadArguments;
+        }
+    }
+    Session session;
+    QString error;
+    QString taken;
+    const QString path = TemplateDesign::CreateNewTemplate(
+        [&](const QString &proposed) {
+            if (!typed)
+                return proposed;
+            const QString wanted = QFileInfo(proposed).dir().filePath(TemplateDesign::TemplateFileName(*typed));
+            // A script must not replace a template it did not name for that; the new one is not saved.
+            if (QFileInfo::exists(wanted)) {
+                taken = wanted;
+                return QString();
+            }
+            return wanted;
+        },
+        error);
+    if (!taken.isEmpty()) {
+        err << QStringLiteral("Шаблон \"%1\" уже есть; выберите другое имя.").arg(QDir::toNativeSeparators(taken)) << Qt::endl;
+        return Failed;
+    }
+    if (path.isEmpty()) {
+        err << error << Qt::endl;
+        return Failed;
+    }
+    out << QDir::toNativeSeparators(path) << Qt::endl;
+    return 0;
+}
+
+bool parseCell(const QString &text, int &row, int &column)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool rowOk = false, columnOk = false;
+    if (parts.size() == 2) {
+        row = parts[0].trimmed().toInt(&rowOk);
+        column = parts[1].trimmed().toInt(&columnOk);
+    }
+    return rowOk && columnOk && row >= 1 && column >= 1;
+}
+
+int putField(const TemplateOptions &options, QTextStream &err)
+{
+    const auto cell = options.values.find(QStringLiteral("cell"));
+    if (options.words.size() != 2 || cell == options.values.end()) {
+        err << QStringLiteral("Укажите шаблон, ячейку и поле: ") << Usage << Qt::endl;
+        return BadArguments;
+    }
+    int row = 0, column = 0;
+    if (!parseCell(cell->second, row, column)) {
+        err << QStringLiteral("Ячейка задаётся как СТРОКА,СТОЛБЕЦ, начиная с 1: \"%1\".").arg(cell->second) << Qt::endl;
+        return BadArguments;
+    }
+    const QString field = options.words[1];
+    if (field.contains(QLatin1Char('<')) || field.contains(QLatin1Char('>'))) {
+        err << QStringLiteral("Имя поля пишется без знаков \"<\" и \">\": \"%1\".").arg(field) << Qt::endl;
+        return BadArguments;
+    }
+    Session session;
+    QString path;
+    if (!openTemplate(options.words[0], path, err))
+        return Failed;
+    WordSelectShape(FrameShape);
+    if (WordTableCount() < 1) {
+        err << QStringLiteral("В рамке ценника нет таблицы.") << Qt::endl;
+        return Failed;
+    }
+    if (row > WordTableRowCount(1) || column > WordTableCellCount(1, row)) {
+        err << QStringLiteral("В таблице рамки нет ячейки %1,%2: строк в ней %3").arg(row).arg(column).arg(WordTableRowCount(1))
+            << (row <= WordTableRowCount(1) ? QStringLiteral(", ячеек в строке %1: %2").arg(row).arg(WordTableCellCount(1, row))
+                                            : QString())
+            << '.' << Qt::endl;
+        return Failed;
+    }
+    if (!WordSetCellText(1, row, column, QLatin1Char('<') + field + QLatin1Char('>'))) {
+        err << WordLastError() << Qt::endl;
+        return Failed;
+    }
+    return save(path, err) ? 0 : Failed;
+}
+
+int setValues(const TemplateOptions &options, QTextStream &err)
+{
+    if (options.words.size() != 1) {
+        err << QStringLiteral("Укажите один шаблон: ") << Usage << Qt::endl;
+        return BadArguments;
+    }
+    // Checked before anything changes, so a bad value leaves the template as it was.
+    const std::pair<const char *, FrameValue> lengths[] = {
+        {"width", FrameValue::Width}, {"height", FrameValue::Height}, {"left", FrameValue::Left}, {"top", FrameValue::Top}};
+    std::vector<std::pair<FrameValue, double>> geometry;
+    for (const auto &[name, which] : lengths) {
+        const auto it = options.values.find(QString::fromLatin1(name));
+        if (it == options.values.end())
+            continue;
+        const std::optional<double> points = TemplateDesign::TypedPoints(it->second, separator());
+        if (!points) {
+            err << QStringLiteral("--%1: \"%2\" не число сантиметров.").arg(QString::fromLatin1(name), it->second) << Qt::endl;
+            return BadArguments;
+        }
+        geometry.emplace_back(which, *points);
+    }
+    Session session;
+    QString path;
+    if (!openTemplate(options.words[0], path, err))
+        return Failed;
+    for (const auto &[which, points] : geometry) {
+        if (!TemplateDesign::SetFrameValue(which, points)) {
+            err << QStringLiteral("Рамка не принимает такой размер: %1").arg(WordLastError()) << Qt::endl;
+            return Failed;
+        }
+    }
+    return save(path, err) ? 0 : Failed;
+}
+
+int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
+{
+    if (options.words.size() != 1) {
+        err << QStringLiteral("Укажите один шаблон: ") << Usage << Qt::endl;
+        return BadArguments;
+    }
+    Session session;
+    QString path;
+    if (!openTemplate(options.words[0], path, err))
+        return Failed;
+    out << QStringLiteral("Шаблон: %1").arg(QDir::toNativeSeparators(path)) << Qt::endl;
+    const std::pair<QString, FrameValue> lengths[] = {
+        {QStringLiteral("Ширина"), FrameValue::Width},
+        {QStringLiteral("Высота"), FrameValue::Height},
+        {QStringLiteral("По горизонтали"), FrameValue::Left},
+        {QStringLiteral("По вертикали"), FrameValue::Top},
+    };
+    for (const auto &[label, which] : lengths) {
+        const double points = TemplateDesign::ReadFrameValue(which).value_or(0);
+        out << QStringLiteral("%1: %2 см (%3 пт)").arg(label, TemplateDesign::CentimetreText(points, separator()), pointText(points))
+            << Qt::endl;
+    }
+    WordSelectShape(FrameShape);
+    for (int table = 1; table <= WordTableCount(); ++table) {
+        out << QStringLiteral("Таблица %1, строк: %2").arg(table).arg(WordTableRowCount(table)) << Qt::endl;
+        for (int row = 1; row <= WordTableRowCount(table); ++row) {
+            for (int column = 1; column <= WordTableCellCount(table, row); ++column) {
+                QString text = WordCellText(table, row, column);
+                if (text.isEmpty())
+                    continue;
+                text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+                out << QStringLiteral("%1,%2\t%3").arg(row).arg(column).arg(text) << Qt::endl;
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
+{
+    const QString action = args.isEmpty() ? QString() : args.takeFirst();
+    TemplateOptions options;
+    if (action == QLatin1String("new"))
+        return parse(args, {QStringLiteral("name")}, options, err) ? newTemplate(options, out, err) : BadArguments;
+    if (action == QLatin1String("field"))
+        return parse(args, {QStringLiteral("cell")}, options, err) ? putField(options, err) : BadArguments;
+    if (action == QLatin1String("set")) {
+        const QStringList allowed{QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("left"),
+                                  QStringLiteral("top")};
+        return parse(args, allowed, options, err) ? setValues(options, err) : BadArguments;
+    }
+    if (action == QLatin1String("show"))
+        return parse(args, {}, options, err) ? show(options, out, err) : BadArguments;
+    err << Usage << Qt::endl;
+    return BadArguments;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "DesignerWindow.h"
+#include "TemplateDesign.h"
+
+#include <array>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+/// A pair of arrow buttons that step a value up and down, as a spin button beside an edit.
+class SpinArrows : public QWidget
+{
+public:
+    explicit SpinArrows(QWidget *parent = nullptr);
+    QToolButton *upButton() const { return m_up; }
+    QToolButton *downButton() const { return m_down; }
+
+private:
+    QToolButton *m_up;
+    QToolButton *m_down;
+};
+
+/// The extended designer window of NewEditCenEx: the top part (a new template, the help and
+/// "Настройка шаблона", which unfolds the tabs) and the tabs that insert fields and dates and set
+/// the tag's size, spacing, background and border line. Every control acts at once on the
+/// frame of the active document; the window keeps no value of its own.
+class TCrCNNex_ : public DesignerWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int WindowWidth = 380;
+    static constexpr int FoldedHeight = 65;
+    static constexpr int UnfoldedHeight = 375;
+
+    explicit TCrCNNex_(QWidget *parent = nullptr);
+
+    QPushButton *newTemplateButton() const { return m_newTemplate; }
+    QCheckBox *settingsBox() const { return m_settings; }
+    QTabWidget *tabs() const { return m_tabs; }
+    /// The field tab's column of controls; a further control goes in front of its last item, the stretch.
+    QVBoxLayout *fieldTabLayout() const { return m_fieldTabLayout; }
+    QPushButton *insertFieldButton() const { return m_insertField; }
+    QCheckBox *dateBox() const { return m_dateBox; }
+    QWidget *datePanel() const { return m_datePanel; }
+    class QComboBox *dateFormats() const { return m_dateFormats; }
+    QCheckBox *autoUpdateBox() const { return m_autoUpdate; }
+    QPushButton *insertDateButton() const { return m_insertDate; }
+    QPushButton *pageSetupButton() const { return m_pageSetup; }
+    QLineEdit *valueEdit(TemplateDesign::FrameValue which) const { return m_edits[size_t(which)]; }
+    SpinArrows *valueSpin(TemplateDesign::FrameValue which) const { return m_spins[size_t(which)]; }
+
+    /// "Вставить поле в ценник".
+    void InsertField();
+    /// "Вставить" of the date panel.
+    void InsertDateTime();
+    /// Shows the tabs (375 pixels inside) or only the top part (65 pixels).
+    void setUnfolded(bool unfolded);
+
+protected:
+    void frameChanged() override;
+
+private:
+    QWidget *createFieldTab();
+    QWidget *createSizeTab();
+    QWidget *createValueRow(TemplateDesign::FrameValue which, const QString &label, QWidget *parent);
+    void spin(TemplateDesign::FrameValue which, bool up);
+    void typed(TemplateDesign::FrameValue which, const QString &text);
+    void showValue(TemplateDesign::FrameValue which, std::optional<double> points);
+
+    QPushButton *m_newTemplate = nullptr;
+    QCheckBox *m_settings = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QVBoxLayout *m_fieldTabLayout = nullptr;
+    QPushButton *m_insertField = nullptr;
+    QCheckBox *m_dateBox = nullptr;
+    QWidget *m_datePanel = nullptr;
+    QComboBox *m_dateFormats = nullptr;
+    QCheckBox *m_autoUpdate = nullptr;
+    QPushButton *m_insertDate = nullptr;
+    QPushButton *m_pageSetup = nullptr;
+    std::array<QLineEdit *, 4> m_edits{};
+    std::array<SpinArrows *, 4> m_spins{};
+};

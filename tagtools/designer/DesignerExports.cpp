@@ -1,0 +1,51 @@
+#include "CrCNN.h"
+#include "CrCNNex.h"
+#include "TemplateDesign.h"
+#include "shared/TableCallbacks.h"
+#include "shared/codepage/CodePage.h"
+
+#include <QApplication>
+
+#include <cstring>
+
+namespace {
+
+QString borrowed(const char *text)
+{
+    return text ? CodePage::fromWindows1251(text, qsizetype(std::strlen(text))) : QString();
+}
+
+template <typename Window>
+void runDesigner(const char *templatePath, const char *fieldList)
+{
+    // The window needs the caller's widget application; without one nothing can be shown.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    {
+        // No owner: the main program passes no window, so the designer is a window of its own.
+        Window window;
+        if (window.started()) {
+            window.setTemplatePath(borrowed(templatePath));
+            window.setFieldList(TemplateDesign::FieldListLines(borrowed(fieldList)));
+            window.exec();
+        }
+    }
+    // The library is unloaded when the call returns: nothing of it may wait in the event queue.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+extern "C" {
+
+PRICELLA_EXPORT void NewEditCen(const char *templatePath, const char *fieldList)
+{
+    runDesigner<TCrCNN_>(templatePath, fieldList);
+}
+
+PRICELLA_EXPORT void NewEditCenEx(const char *templatePath, const char *fieldList)
+{
+    runDesigner<TCrCNNex_>(templatePath, fieldList);
+}
+
+} // extern "C"

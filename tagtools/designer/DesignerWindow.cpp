@@ -1,0 +1,187 @@
+#include "DesignerWindow.h"
+
+#include "TemplateDesign.h"
+#include "shared/help/CrHelpH.h"
+#include "shared/word/WordLayer.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+
+const QString DesignerWindow::Caption = QStringLiteral("Создание/редактирование шаблона ценника");
+
+namespace {
+
+const QString Attention = QStringLiteral("Внимание!");
+
+QIcon helpPicture()
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x1e, 0x5a, 0xc8));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(1, 1, 18, 18));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+DesignerWindow::DesignerWindow(QWidget *parent)
+    : QDialog(parent)
+    , m_dialogs(std::make_unique<WindowDialogs>(this))
+{
+    setWindowTitle(Caption);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_started = WordStart();
+    if (m_started)
+        WordSetVisible(true);
+    else
+        dialogs().message(Attention, QStringLiteral("Для работы программы установите MS Word версии не раньше 97"));
+}
+
+DesignerWindow::~DesignerWindow()
+{
+    // Only a window that was never closed gets here unfinished; nobody is left to ask.
+    if (m_started && !m_finished) {
+        while (WordDocumentCount() > 0 && WordCloseDocument(false)) {
+        }
+        WordQuit();
+    }
+}
+
+void DesignerWindow::setFieldList(const QStringList &fields)
+{
+    m_fieldList->clear();
+    m_fieldList->addItems(fields);
+    m_fieldList->setCurrentIndex(fields.isEmpty() ? -1 : 0);
+}
+
+QToolButton *DesignerWindow::makeHelpButton(QWidget *parent)
+{
+    m_helpButton = new QToolButton(parent);
+    m_helpButton->setIcon(helpPicture());
+    m_helpButton->setIconSize(QSize(20, 20));
+    m_helpButton->setToolTip(QStringLiteral("Как создать/редактировать шаблон ценника..."));
+    connect(m_helpButton, &QToolButton::clicked, this, &DesignerWindow::ShowHelp);
+    return m_helpButton;
+}
+
+void DesignerWindow::ShowHelp()
+{
+    withoutStayingOnTop([this] {
+        ShowTemplateHelp(this);
+        return true;
+    });
+}
+
+void DesignerWindow::CreateNewTemplate()
+{
+    QString error;
+    TemplateDesign::CreateNewTemplate([this](const QString &proposed) { return dialogs().templatePath(proposed); },
+                                      error);
+    if (!error.isEmpty())
+        dialogs().message(Attention, error);
+    frameChanged();
+}
+
+void DesignerWindow::sayCursorOutsideFrame()
+{
+    dialogs().message(QStringLiteral("Внимание, ошибка!"), QStringLiteral("Установите курсор в область рамки ценника!"));
+}
+
+void DesignerWindow::setStaysOnTop(bool on)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    const bool visible = isVisible();
+    const QPoint position = pos();
+    // Changing the flag makes a new native window; it is put back where it stood.
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible) {
+        move(position);
+        show();
+    }
+}
+
+void DesignerWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    if (m_fieldList->count() > 0)
+        m_fieldList->setCurrentIndex(0);
+    openTemplate();
+    frameChanged();
+}
+
+void DesignerWindow::openTemplate()
+{
+    if (!m_started || !QFileInfo(m_templatePath).isFile())
+        return;
+    if (WordOpenDocument(m_templatePath))
+        WordShowGridlines(true);
+    else
+        dialogs().message(Attention, QStringLiteral("Не удалось открыть шаблон \"%1\": %2")
+                                         .arg(QDir::toNativeSeparators(m_templatePath), WordLastError()));
+}
+
+bool DesignerWindow::finish()
+{
+    if (m_finished)
+        return true;
+    if (m_started) {
+        // Every open document is asked about, the one made by "Создать новый шаблон" and the
+        // template opened before it alike: quitting would drop the changes of either.
+        const bool several = WordDocumentCount() > 1;
+        while (WordDocumentCount() > 0) {
+            if (!WordIsSaved()) {
+                QString text = QStringLiteral("Сохранить шаблон?");
+                if (several && !WordDocumentPath().isEmpty())
+                    text += QLatin1Char('\n') + QFileInfo(WordDocumentPath()).fileName();
+                if (dialogs().question(QStringLiteral("Внимание! Шаблон был изменен и нуждается в сохранении!"), text)
+                    && !WordSave()) {
+                    dialogs().message(Attention, QStringLiteral("Шаблон не сохранён: %1").arg(WordLastError()));
+                    return false;
+                }
+            }
+            if (!WordCloseDocument(false))
+                break;
+        }
+        WordQuit();
+    }
+    m_finished = true;
+    return true;
+}
+
+void DesignerWindow::closeEvent(QCloseEvent *event)
+{
+    if (!finish()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void DesignerWindow::reject()
+{
+    // Escape closes the window too, and with the same question.
+    if (finish())
+        QDialog::reject();
+}

@@ -1,0 +1,113 @@
+#include "support/qtprinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The built tool run as a script runs it, in the C locale so that numbers are written with ".".
+class CliTemplateTest : public testing::Test
+{
+protected:
+    int run(const QStringList &args)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(DIST_DIR "/pricella-cli"), QStringList{QStringLiteral("template")} + args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        m_out = QString::fromUtf8(process.readAllStandardOutput());
+        m_err = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    QString dir() const { return m_dir.path(); }
+    QString templateFile(const QString &name) const { return m_dir.filePath(QStringLiteral("CNN/") + name); }
+
+    QTemporaryDir m_dir;
+    QString m_out;
+    QString m_err;
+};
+
+} // namespace
+
+TEST_F(CliTemplateTest, NewFieldSetShowRoundTrip)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir()}), 0) << m_err.toStdString();
+    const QString name = QStringLiteral("Новый шаблон 1.doc");
+    EXPECT_EQ(m_out.trimmed(), QDir::toNativeSeparators(templateFile(name)));
+    ASSERT_EQ(run({QStringLiteral("field"), QStringLiteral("--dir"), dir(), name, QStringLiteral("--cell"),
+                   QStringLiteral("1,1"), QStringLiteral("Наименование")}),
+              0)
+        << m_err.toStdString();
+    ASSERT_EQ(run({QStringLiteral("field"), QStringLiteral("--dir"), dir(), name, QStringLiteral("--cell"),
+                   QStringLiteral("5,5"), QStringLiteral("Цена")}),
+              0);
+    ASSERT_EQ(run({QStringLiteral("set"), QStringLiteral("--dir"), dir(), name, QStringLiteral("--width"),
+                   QStringLiteral("2"), QStringLiteral("--left"), QStringLiteral("0,5"), QStringLiteral("--top"),
+                   QStringLiteral("0")}),
+              0)
+        << m_err.toStdString();
+    ASSERT_EQ(run({QStringLiteral("show"), QStringLiteral("--dir"), dir(), name}), 0) << m_err.toStdString();
+    for (const char *line : {"Ширина: 2 см (56.7 пт)", "Высота: 2.82 см (80 пт)", "По горизонтали: 0.5 см (14.18 пт)",
+                             "По вертикали: 0 см (0 пт)", "Таблица 1, строк: 5", "1,1\t<Наименование>", "5,5\t<Цена>"})
+        EXPECT_TRUE(m_out.contains(QString::fromUtf8(line))) << line << "\n" << m_out.toStdString();
+}
+
+TEST_F(CliTemplateTest, NamedTemplatesAreNeverReplaced)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir(), QStringLiteral("--name"), QStringLiteral("Молоко")}), 0);
+    EXPECT_TRUE(QFile::exists(templateFile(QStringLiteral("Молоко.doc"))));
+    const QByteArray before = [&] {
+        QFile f(templateFile(QStringLiteral("Молоко.doc")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir(), QStringLiteral("--name"), QStringLiteral("Молоко.doc")}), 1);
+    EXPECT_TRUE(m_err.contains(QStringLiteral("уже есть"))) << m_err.toStdString();
+    QFile after(templateFile(QStringLiteral("Молоко.doc")));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir(), QStringLiteral("--name"), QStringLiteral("../x")}), 2);
+}
+
+struct BadCall
+{
+    const char *args; // after "--dir DIR"; "|" separates the words
+    int code;
+    const char *says;
+};
+
+class CliTemplateErrorTest : public CliTemplateTest, public testing::WithParamInterface<BadCall>
+{
+};
+
+TEST_P(CliTemplateErrorTest, BadCallsSayWhatIsWrongAndChangeNothing)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir(), QStringLiteral("--name"), QStringLiteral("Т")}), 0);
+    QFile file(templateFile(QStringLiteral("Т.doc")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QStringList words = QString::fromUtf8(GetParam().args).split(QLatin1Char('|'));
+    QStringList args{words.constFirst(), QStringLiteral("--dir"), dir()};
+    args += words.mid(1);
+    EXPECT_EQ(run(args), GetParam().code) << GetParam().args;
+    EXPECT_TRUE(m_err.contains(QString::fromUtf8(GetParam().says))) << m_err.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CliTemplateErrorTest,
+    testing::Values(BadCall{"field|Т.doc|--cell|6,1|Цена", 1, "нет ячейки 6,1"},
+                    BadCall{"field|Т.doc|--cell|0,1|Цена", 2, "СТРОКА,СТОЛБЕЦ"},
+                    BadCall{"field|Т.doc|--cell|1,1|<Цена>", 2, "без знаков"},
+                    BadCall{"field|Нет.doc|--cell|1,1|Цена", 1, "не найден"},
+                    BadCall{"set|Т.doc|--width|2|--height|много", 2, "не число"},
+                    BadCall{"set|Т.doc|--depth|2", 2, "Неизвестный параметр"},
+                    BadCall{"show", 2, "Укажите один шаблон"}));

@@ -1,0 +1,313 @@
+#include "tagtools/designer/CrCNN.h"
+#include "tagtools/designer/CrCNNName.h"
+#include "tagtools/designer/CrCNNex.h"
+
+#include "platform/shell/ProgramDir.h"
+#include "shared/word/WordLayer.h"
+#include "support/qtprinters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using TemplateDesign::FrameValue;
+
+namespace {
+
+/// Answers the designer's dialogs and records what it was asked.
+struct ScriptedDialogs : DesignerDialogs
+{
+    void message(const QString &caption, const QString &text) override { messages << caption + QLatin1Char('|') + text; }
+    bool question(const QString &caption, const QString &text) override
+    {
+        questions << caption + QLatin1Char('|') + text;
+        return answer;
+    }
+    QString templatePath(const QString &proposedPath) override
+    {
+        proposals << proposedPath;
+        return proposedPath;
+    }
+    std::optional<quint32> colour() override
+    {
+        if (onDialog)
+            onDialog();
+        return chosenColour;
+    }
+    QString picture() override
+    {
+        if (onDialog)
+            onDialog();
+        return chosenPicture;
+    }
+
+    QStringList messages;
+    QStringList questions;
+    QStringList proposals;
+    bool answer = true;
+    std::optional<quint32> chosenColour;
+    QString chosenPicture;
+    std::function<void()> onDialog;
+};
+
+const QString Fixture = QStringLiteral(FIXTURES_DIR "/tag_designer_layout.docx");
+
+class DesignerWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        ProgramDir::setOverride(m_dir.path());
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("CNN"))));
+        m_template = m_dir.filePath(QStringLiteral("CNN/Ценник.doc"));
+        ASSERT_TRUE(QFile::copy(Fixture, m_template));
+        QFile::setPermissions(m_template, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ProgramDir::setOverride(QString());
+        QLocale::setDefault(QLocale::c());
+    }
+
+    /// The extended window shown on a template (none for an empty path).
+    TCrCNNex_ &open(const QString &path)
+    {
+        m_window = std::make_unique<TCrCNNex_>();
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        m_dialogs = dialogs.get();
+        m_window->setDialogs(std::move(dialogs));
+        m_window->setTemplatePath(path);
+        m_window->setFieldList({QStringLiteral("Наименование"), QStringLiteral("Цена")});
+        m_window->show();
+        return *m_window;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_template;
+    std::unique_ptr<TCrCNNex_> m_window;
+    ScriptedDialogs *m_dialogs = nullptr;
+};
+
+} // namespace
+
+TEST_F(DesignerWindowTest, OpensFoldedWithTheFieldsAndTheTemplateSizes)
+{
+    TCrCNNex_ &w = open(m_template);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Создание/редактирование шаблона ценника"));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.height(), 65);
+    EXPECT_FALSE(w.tabs()->isVisible());
+    ASSERT_EQ(w.fieldList()->count(), 2);
+    EXPECT_EQ(w.fieldList()->currentText(), QStringLiteral("Наименование"));
+    EXPECT_EQ(w.dateFormats()->currentText(), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(w.datePanel()->isHidden());
+    EXPECT_TRUE(w.autoUpdateBox()->isChecked());
+
+    w.settingsBox()->click();
+    EXPECT_EQ(w.height(), 375);
+    EXPECT_TRUE(w.tabs()->isVisible());
+    // 100 points wide, 80 high, at 10 and 10, in centimetres with the system's separator.
+    EXPECT_EQ(w.valueEdit(FrameValue::Width)->text(), QStringLiteral("3,53"));
+    EXPECT_EQ(w.valueEdit(FrameValue::Height)->text(), QStringLiteral("2,82"));
+    EXPECT_EQ(w.valueEdit(FrameValue::Left)->text(), QStringLiteral("0,35"));
+    EXPECT_EQ(w.valueEdit(FrameValue::Top)->text(), QStringLiteral("0,35"));
+    w.settingsBox()->click();
+    EXPECT_EQ(w.height(), 65);
+}
+
+TEST_F(DesignerWindowTest, TypingAndSpinningChangeTheFrameAtOnce)
+{
+    TCrCNNex_ &w = open(m_template);
+    w.settingsBox()->click();
+    QLineEdit *width = w.valueEdit(FrameValue::Width);
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("2"));
+    EXPECT_EQ(width->text(), QStringLiteral("2"));
+    EXPECT_EQ(TemplateDesign::ReadFrameValue(FrameValue::Width), 56.7);
+    // Text that reads as no number changes nothing.
+    QTest::keyClicks(width, QStringLiteral("x"));
+    EXPECT_EQ(TemplateDesign::ReadFrameValue(FrameValue::Width), 56.7);
+
+    ASSERT_TRUE(TemplateDesign::SetFrameValue(FrameValue::Left, 0.1));
+    w.valueSpin(FrameValue::Left)->downButton()->click();
+    EXPECT_EQ(TemplateDesign::ReadFrameValue(FrameValue::Left), 0.0);
+    EXPECT_EQ(w.valueEdit(FrameValue::Left)->text(), QStringLiteral("0"));
+    w.valueSpin(FrameValue::Height)->upButton()->click();
+    EXPECT_EQ(TemplateDesign::ReadFrameValue(FrameValue::Height), 80.25);
+    EXPECT_EQ(TemplateDesign::ReadFrameValue(FrameValue::Top), 10.0);
+    EXPECT_FALSE(WordIsSaved());
+
+    // The changed template is asked about on closing; Yes saves it.
+    w.close();
+    EXPECT_EQ(m_dialogs->questions,
+              QStringList{QStringLiteral("Внимание! Шаблон был изменен и нуждается в сохранении!|Сохранить шаблон?")});
+    EXPECT_EQ(WordDocumentCount(), 0);
+    ASSERT_TRUE(WordStart());
+    ASSERT_TRUE(WordOpenDocument(m_template));
+    double left, top, frameWidth, height;
+    ASSERT_TRUE(WordShapeGeometry(1, left, top, frameWidth, height));
+    EXPECT_DOUBLE_EQ(frameWidth, 56.7);
+    EXPECT_DOUBLE_EQ(left, 0);
+    WordQuit();
+}
+
+TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
+{
+    TCrCNNex_ &w = open(m_template);
+    ASSERT_TRUE(WordSelectionToEnd());
+    w.fieldList()->setCurrentIndex(1);
+    w.insertFieldButton()->click();
+    EXPECT_EQ(m_dialogs->messages,
+              QStringList{QStringLiteral("Внимание, ошибка!|Установите курсор в область рамки ценника!")});
+    w.insertDateButton()->click();
+    EXPECT_EQ(m_dialogs->messages.size(), 2);
+    EXPECT_TRUE(WordIsSaved());
+
+    // The cursor at the start of the frame's text, in its first cell.
+    ASSERT_TRUE(WordSelectShape(1));
+    w.insertFieldButton()->click();
+    EXPECT_TRUE(WordShapeText(1).startsWith(QStringLiteral("<Цена><Наименование>"))) << WordShapeText(1).toStdString();
+
+    w.dateBox()->click();
+    EXPECT_FALSE(w.datePanel()->isHidden());
+    w.dateFormats()->setCurrentIndex(w.dateFormats()->findText(QStringLiteral("yyyy-MM-dd")));
+    w.autoUpdateBox()->click();
+    w.insertDateButton()->click();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_TRUE(WordShapeText(1).contains(today)) << WordShapeText(1).toStdString();
+    EXPECT_EQ(m_dialogs->messages.size(), 2);
+}
+
+TEST_F(DesignerWindowTest, WithoutATemplateTheTabsChangeNothingAndSayNothing)
+{
+    TCrCNNex_ &w = open(m_dir.filePath(QStringLiteral("CNN/")));
+    w.settingsBox()->click();
+    EXPECT_EQ(WordDocumentCount(), 0);
+    EXPECT_EQ(w.valueEdit(FrameValue::Width)->text(), QStringLiteral("0"));
+    w.valueSpin(FrameValue::Width)->upButton()->click();
+    w.valueSpin(FrameValue::Left)->downButton()->click();
+    QTest::keyClicks(w.valueEdit(FrameValue::Height), QStringLiteral("3"));
+    EXPECT_EQ(w.valueEdit(FrameValue::Width)->text(), QStringLiteral("0"));
+    EXPECT_TRUE(m_dialogs->messages.isEmpty());
+    // Nothing open: nothing to ask about on closing.
+    w.close();
+    EXPECT_TRUE(m_dialogs->questions.isEmpty());
+}
+
+TEST_F(DesignerWindowTest, NewTemplatesAreSavedAtOnceAndTheOneBehindIsAskedAbout)
+{
+    TCrCNNex_ &w = open(m_template);
+    w.settingsBox()->click();
+    ASSERT_TRUE(TemplateDesign::SetFrameValue(FrameValue::Width, 90));
+    w.newTemplateButton()->click();
+    w.newTemplateButton()->click();
+    EXPECT_EQ(m_dialogs->proposals, (QStringList{m_dir.filePath(QStringLiteral("CNN/Новый шаблон 1.doc")),
+                                                 m_dir.filePath(QStringLiteral("CNN/Новый шаблон 2.doc"))}));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("CNN/Новый шаблон 2.doc"))));
+    // The controls show the new frame.
+    EXPECT_EQ(w.valueEdit(FrameValue::Width)->text(), QStringLiteral("3,53"));
+    m_dialogs->answer = false;
+    w.close();
+    // The new templates were just saved; only the changed template behind them is asked about.
+    ASSERT_EQ(m_dialogs->questions.size(), 1);
+    EXPECT_TRUE(m_dialogs->questions.constFirst().endsWith(QStringLiteral("Сохранить шаблон?\nЦенник.doc")))
+        << m_dialogs->questions.constFirst().toStdString();
+    EXPECT_EQ(WordDocumentCount(), 0);
+}
+
+TEST_F(DesignerWindowTest, EscapeClosesWithTheSameQuestion)
+{
+    TCrCNNex_ &w = open(m_template);
+    ASSERT_TRUE(TemplateDesign::SetFrameValue(FrameValue::Top, 20));
+    m_dialogs->answer = false;
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(m_dialogs->questions.size(), 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(WordDocumentCount(), 0);
+}
+
+TEST_F(DesignerWindowTest, SimpleWindowTypesTheFieldWhereverTheCursorIs)
+{
+    TCrCNN_ w;
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *answers = dialogs.get();
+    w.setDialogs(std::move(dialogs));
+    EXPECT_EQ(w.fieldList()->count(), 10);
+    w.setFieldList({QStringLiteral("Поле1"), QStringLiteral("Поле2")});
+    w.setTemplatePath(m_template);
+    w.show();
+    EXPECT_EQ(w.fieldList()->count(), 2);
+    ASSERT_TRUE(WordSelectionToEnd());
+    w.fieldList()->setCurrentIndex(1);
+    w.addFieldButton()->click();
+    EXPECT_TRUE(answers->messages.isEmpty());
+    EXPECT_FALSE(WordIsSaved());
+    answers->answer = false;
+    w.close();
+    EXPECT_EQ(answers->questions.size(), 1);
+}
+
+TEST(TemplateNameDialogTest, DefaultKeepsTheProposalAndOkTakesTheTypedName)
+{
+    QTemporaryDir dir;
+    {
+        TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Введите имя файла шаблона ценника."));
+        EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(dialog.edit()->text(), QStringLiteral("Новый шаблон 1.doc"));
+        EXPECT_TRUE(dialog.okButton()->isDefault());
+        dialog.edit()->setText(QStringLiteral("Молоко"));
+        dialog.defaultButton()->click();
+        EXPECT_EQ(dialog.name(), QStringLiteral("Новый шаблон 1.doc"));
+    }
+    {
+        TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
+        dialog.edit()->setText(QStringLiteral("Молоко"));
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.name(), QStringLiteral("Молоко.doc"));
+    }
+    {
+        TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
+        dialog.edit()->setText(QStringLiteral("a/b"));
+        EXPECT_FALSE(dialog.okButton()->isEnabled());
+        dialog.edit()->clear();
+        EXPECT_FALSE(dialog.okButton()->isEnabled());
+    }
+}
+
+TEST(TemplateNameDialogTest, ReplacingATemplateIsAskedFirst)
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("Сыр.doc")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
+    QStringList asked;
+    bool replace = false;
+    dialog.setReplaceQuestion([&](const QString &name) {
+        asked << name;
+        return replace;
+    });
+    dialog.show();
+    dialog.edit()->setText(QStringLiteral("Сыр"));
+    dialog.okButton()->click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Сыр.doc")});
+    EXPECT_TRUE(dialog.isVisible());
+    replace = true;
+    dialog.okButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.name(), QStringLiteral("Сыр.doc"));
+}
