@@ -89,6 +89,33 @@ struct DocxBorder
     bool operator==(const DocxBorder &) const = default;
 };
 
+/// What fills a shape.
+struct DocxFill
+{
+    enum Kind { None, Solid, PresetTexture, UserTexture, Picture, Other };
+    Kind kind = None;
+    quint32 color = 0; // 0xRRGGBB of a solid fill
+    int preset = 0;    // 1 to 24 for a preset texture
+    bool operator==(const DocxFill &) const = default;
+};
+
+/// The border line of a shape. Style, dash and pattern are numbered as the word processor's
+/// object model numbers them: style 1 to 5 (single, thin-thin, thin-thick, thick-thin,
+/// thick between thin), dash 1 to 8 (solid, square dot, round dot, dash, dash dot,
+/// dash dot dot, long dash, long dash dot), pattern 1 to 48, 0 for a line of one colour.
+struct DocxLine
+{
+    bool visible = false;
+    int style = 1;
+    int dash = 1;
+    int pattern = 0;
+    std::optional<quint32> color;        // 0xRRGGBB; empty when the theme gives it
+    std::optional<quint32> patternColor; // the second colour of a patterned line
+    double weight = 0.75;                // points
+    double transparency = 0;             // 0 opaque to 1 clear
+    bool operator==(const DocxLine &) const = default;
+};
+
 /// Page setup values of the document's (last) section, as the word processor's PageSetup object
 /// names them. Lengths are in points.
 enum class DocxPageField {
@@ -240,6 +267,26 @@ public:
     bool setShapeTextInsets(int index, double points);
     /// Weight (points) and colour (0xRRGGBB) of a shape's border line.
     bool setShapeLine(int index, double points, quint32 color);
+
+    // Fill and border line of a DrawingML shape. A change drops the shape's VML copy; a value
+    // out of range fails (errorString()) and changes nothing.
+    bool shapeFill(int index, DocxFill &fill) const;
+    bool setShapeFillColor(int index, quint32 color);
+    /// A preset texture (1 to 24) drawn as a tile; png is its picture.
+    bool setShapeFillPresetTexture(int index, int texture, const QByteArray &png);
+    /// A PNG, JPEG, GIF or BMP picture embedded in the document, tiled at its own size as a
+    /// texture or stretched over the shape. The caller checks that it decodes.
+    bool setShapeFillPicture(int index, const QByteArray &picture, bool tiled);
+    bool shapeLine(int index, DocxLine &line) const;
+    bool setShapeLineVisible(int index, bool visible);
+    bool setShapeLineStyle(int index, int style);
+    bool setShapeLineDash(int index, int dash);
+    bool setShapeLinePattern(int index, int pattern);
+    bool setShapeLineColor(int index, quint32 color);
+    /// Fails for a line that has no pattern: the colour would have nowhere to stay.
+    bool setShapeLinePatternColor(int index, quint32 color);
+    bool setShapeLineWeight(int index, double points);
+    bool setShapeLineTransparency(int index, double transparency);
 
 private:
     struct Private;

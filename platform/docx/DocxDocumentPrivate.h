@@ -178,6 +178,16 @@ struct DocxDocument::Private
     /// Makes the selected shape's text editable before a table in it changes.
     void editSelectedShape();
 
+    // Fill and line.
+    /// The wps:spPr of a DrawingML shape about to change, its VML copy dropped; null (and
+    /// error) for a bad index or a shape without DrawingML properties.
+    xml_node editableShapeProperties(int index);
+    /// Adds a picture to the package with its content type and relationship; returns the id.
+    QString addPicturePart(const QByteArray &data, const QString &partName, const QString &contentType);
+    /// Removes a picture relationship that nothing refers to any more, and its part when no
+    /// other relationship names it.
+    void dropPictureIfUnused(const QString &relationshipId);
+
     // Formatting.
     bool applyTextFormat(xml_node story, qsizetype start, qsizetype end, bool whole, const DocxTextFormat &format);
     double storyWidthTwips(xml_node story);

@@ -1,9 +1,13 @@
 #include "shared/word/WordLayer.h"
 
 #include "platform/docx/DocxDocument.h"
+#include "platform/docx/view/DocxTextures.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -123,6 +127,51 @@ void closeActive(bool save, bool &ok)
 bool setPage(DocxDocument &doc, DocxPageField field, double value)
 {
     return documentResult(doc, doc.setPageValue(field, value));
+}
+
+/// Runs body on a frame of the active document; false when the shape is no frame.
+template<typename Body>
+bool onFrame(const ShapeRef &shape, Body body)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        return frame >= 0 && documentResult(doc, body(doc, frame));
+    });
+}
+
+/// Reads a frame's line; false (and the last error) when that fails.
+template<typename Take>
+bool readLine(const ShapeRef &shape, Take take)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        DocxLine line;
+        return frame >= 0 && documentResult(doc, doc.shapeLine(frame, line)) && take(line);
+    });
+}
+
+/// The colour dialog's 0x00BBGGRR as the engine's 0xRRGGBB.
+quint32 rgbOf(quint32 colour)
+{
+    return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
+
+/// The bytes of a picture file a fill can take; false (and the last error) otherwise.
+bool readFillPicture(const QString &path, QByteArray &data)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return fail(QStringLiteral("Файл рисунка \"%1\" не найден.").arg(name.isEmpty() ? path : name));
+    if (file.size() > 64LL * 1024 * 1024)
+        return fail(QStringLiteral("Файл рисунка \"%1\" больше 64 МБ.").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Файл рисунка \"%1\" не открывается: %2.").arg(name, file.errorString()));
+    data = file.readAll();
+    QString reason;
+    if (!DocxTextures::isFillPicture(data, &reason))
+        return fail(QStringLiteral("Файл \"%1\" нельзя взять фоном надписи: %2.").arg(name, reason));
+    return true;
 }
 
 } // namespace
@@ -603,6 +652,164 @@ QString WordShapeText(const ShapeRef &shape)
     return withDocument(QString(), [&](DocxDocument &doc) {
         const int frame = frameIndexOf(doc, shape);
         return frame >= 0 ? doc.shapeText(frame) : QString();
+    });
+}
+
+bool WordSetFillColor(const ShapeRef &shape, quint32 colour)
+{
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeFillColor(frame, rgbOf(colour)); });
+}
+
+bool WordSetFillPresetTexture(const ShapeRef &shape, int texture)
+{
+    if (texture < 1 || texture > DocxTextures::Count)
+        return fail(QStringLiteral("Нет текстуры с номером %1.").arg(texture));
+    return onFrame(shape, [&](DocxDocument &doc, int frame) {
+        return doc.setShapeFillPresetTexture(frame, texture, DocxTextures::png(texture));
+    });
+}
+
+bool WordFillTextureType(const ShapeRef &shape, int &value)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        DocxFill fill;
+        if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
+            return false;
+        if (fill.kind != DocxFill::PresetTexture && fill.kind != DocxFill::UserTexture)
+            return fail(QStringLiteral("Фон надписи \"%1\" не текстура.").arg(doc.shapeName(frame)));
+        value = fill.kind == DocxFill::PresetTexture ? 1 : 2;
+        return true;
+    });
+}
+
+bool WordFillPresetTexture(const ShapeRef &shape, int &texture)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        DocxFill fill;
+        if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
+            return false;
+        if (fill.kind != DocxFill::PresetTexture)
+            return fail(QStringLiteral("Фон надписи \"%1\" не готовая текстура.").arg(doc.shapeName(frame)));
+        texture = fill.preset;
+        return true;
+    });
+}
+
+namespace {
+
+bool setFillPicture(const ShapeRef &shape, const QString &path, bool tiled)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        QByteArray data;
+        return frame >= 0 && readFillPicture(path, data)
+            && documentResult(doc, doc.setShapeFillPicture(frame, data, tiled));
+    });
+}
+
+} // namespace
+
+bool WordSetFillUserTexture(const ShapeRef &shape, const QString &path)
+{
+    return setFillPicture(shape, path, true);
+}
+
+bool WordSetFillPicture(const ShapeRef &shape, const QString &path)
+{
+    return setFillPicture(shape, path, false);
+}
+
+bool WordSetLineVisible(const ShapeRef &shape, bool visible)
+{
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeLineVisible(frame, visible); });
+}
+
+bool WordLineVisible(const ShapeRef &shape, bool &visible)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        visible = line.visible;
+        return true;
+    });
+}
+
+bool WordSetLineStyle(const ShapeRef &shape, int style)
+{
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeLineStyle(frame, style); });
+}
+
+bool WordLineStyle(const ShapeRef &shape, int &style)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        style = line.style;
+        return true;
+    });
+}
+
+bool WordSetLineDashStyle(const ShapeRef &shape, int dash)
+{
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeLineDash(frame, dash); });
+}
+
+bool WordLineDashStyle(const ShapeRef &shape, int &dash)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        dash = line.dash;
+        return true;
+    });
+}
+
+bool WordSetLinePattern(const ShapeRef &shape, int pattern)
+{
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeLinePattern(frame, pattern); });
+}
+
+bool WordLinePattern(const ShapeRef &shape, int &pattern)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        if (line.pattern == 0)
+            return fail(QStringLiteral("Линия надписи без узора."));
+        pattern = line.pattern;
+        return true;
+    });
+}
+
+bool WordSetLineColor(const ShapeRef &shape, quint32 colour)
+{
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeLineColor(frame, rgbOf(colour)); });
+}
+
+bool WordSetLinePatternColor(const ShapeRef &shape, quint32 colour)
+{
+    return onFrame(shape,
+                   [&](DocxDocument &doc, int frame) { return doc.setShapeLinePatternColor(frame, rgbOf(colour)); });
+}
+
+bool WordSetLineWeight(const ShapeRef &shape, double points)
+{
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeLineWeight(frame, points); });
+}
+
+bool WordLineWeight(const ShapeRef &shape, double &points)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        points = line.weight;
+        return true;
+    });
+}
+
+bool WordSetLineTransparency(const ShapeRef &shape, double value)
+{
+    const double kept = std::isnan(value) || value < 0 ? 0.0 : value > 1 ? 1.0 : value;
+    return onFrame(shape, [&](DocxDocument &doc, int frame) { return doc.setShapeLineTransparency(frame, kept); });
+}
+
+bool WordLineTransparency(const ShapeRef &shape, double &value)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        value = line.transparency;
+        return true;
     });
 }
 

@@ -121,6 +121,42 @@ bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordSelectionInFrame();
 
+// Fill and border line of a frame. Each is for frames only: any other shape gives false and is
+// left as it was, and so does a value out of range. Colours are 0x00BBGGRR, as the colour
+// dialog gives them. A read that fails leaves its output as it was.
+bool WordSetFillColor(const ShapeRef &shape, quint32 colour);
+/// One of the 24 preset textures (1 Papyrus ... 24 MediumWood), drawn by the engine.
+bool WordSetFillPresetTexture(const ShapeRef &shape, int texture);
+/// 1 for a preset texture, 2 for a texture from a file; false when the fill is no texture.
+bool WordFillTextureType(const ShapeRef &shape, int &value);
+/// The preset texture (1 to 24) of the fill; false when the fill is no preset texture.
+bool WordFillPresetTexture(const ShapeRef &shape, int &texture);
+/// A PNG, JPEG, GIF or BMP file embedded in the document and tiled at its own size.
+bool WordSetFillUserTexture(const ShapeRef &shape, const QString &path);
+/// A PNG, JPEG, GIF or BMP file embedded in the document and stretched over the frame.
+bool WordSetFillPicture(const ShapeRef &shape, const QString &path);
+bool WordSetLineVisible(const ShapeRef &shape, bool visible);
+bool WordLineVisible(const ShapeRef &shape, bool &visible);
+/// 1 single, 2 thin-thin, 3 thin-thick, 4 thick-thin, 5 thick between thin.
+bool WordSetLineStyle(const ShapeRef &shape, int style);
+bool WordLineStyle(const ShapeRef &shape, int &style);
+/// 1 solid, 2 square dot, 3 round dot, 4 dash, 5 dash dot, 6 dash dot dot, 7 long dash,
+/// 8 long dash dot.
+bool WordSetLineDashStyle(const ShapeRef &shape, int dash);
+bool WordLineDashStyle(const ShapeRef &shape, int &dash);
+/// 1 to 48 in the order of the pattern list; the read fails for a line of one colour.
+bool WordSetLinePattern(const ShapeRef &shape, int pattern);
+bool WordLinePattern(const ShapeRef &shape, int &pattern);
+/// The line's colour, or the first colour of a patterned line; shows a hidden line.
+bool WordSetLineColor(const ShapeRef &shape, quint32 colour);
+/// The second colour of a patterned line; false for a line without a pattern.
+bool WordSetLinePatternColor(const ShapeRef &shape, quint32 colour);
+bool WordSetLineWeight(const ShapeRef &shape, double points);
+bool WordLineWeight(const ShapeRef &shape, double &points);
+/// Below 0 or not a number is taken as 0, above 1 as 1. False for a hidden line.
+bool WordSetLineTransparency(const ShapeRef &shape, double value);
+bool WordLineTransparency(const ShapeRef &shape, double &value);
+
 // Additions for tests and for the document window.
 /// The text of a frame (paragraphs end in '\r'), empty on failure.
 QString WordShapeText(const ShapeRef &shape);
