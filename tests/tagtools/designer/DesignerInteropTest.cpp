@@ -126,6 +126,8 @@ TEST_F(DesignerInteropTest, ATemplateMadeInTheWindowPrintsAndOpensInLibreOffice)
         QLineEdit *left = window.valueEdit(FrameValue::Left);
         left->selectAll();
         QTest::keyClicks(left, QStringLiteral("0,5"));
+        answers->colourAnswer = 0x00CCFFFF; // light yellow, 0x00BBGGRR
+        window.fillColourButton()->click();
         EXPECT_TRUE(answers->messages.isEmpty()) << answers->messages.join(QLatin1Char('\n')).toStdString();
         window.close();
     }
@@ -162,6 +164,10 @@ TEST_F(DesignerInteropTest, ATemplateMadeInTheWindowPrintsAndOpensInLibreOffice)
     EXPECT_NEAR(geometry.top, designed.top, 0.1);
     EXPECT_NEAR(geometry.width, designed.width, 0.1);
     EXPECT_NEAR(geometry.height, designed.height, 0.1);
+    DocxFill fill;
+    ASSERT_TRUE(reread.shapeFill(0, fill));
+    EXPECT_EQ(fill.kind, DocxFill::Solid);
+    EXPECT_EQ(fill.color, 0xFFFFCCu);
     reread.selectShape(0);
     EXPECT_EQ(reread.cellText(1, 1, 1), QStringLiteral("<Наименование>"));
     EXPECT_EQ(reread.cellText(1, 3, 2), QStringLiteral("<Цена>"));
