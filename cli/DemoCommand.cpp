@@ -2,15 +2,17 @@
 
 #include "cli/PrintCommands.h"
 #include "cli/TableCommands.h"
+#include "platform/shell/ProgramDir.h"
 
 int runDemoCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const qsizetype at = args.indexOf(QStringLiteral("--dir"));
-    if (at < 0 || at + 1 >= args.size()) {
+    if (at >= 0 && at + 1 >= args.size()) {
         err << "Укажите папку программы: demo --dir ПАПКА\n";
         return 2;
     }
-    const QString dir = args[at + 1];
+    // Without --dir the program's own data: beside it, or the user's copy seeded from it.
+    const QString dir = at >= 0 ? args[at + 1] : ProgramDir::path();
 
     out << "Таблица товаров " << dir << "/db.cnn (первый столбец — метки):\n";
     if (const int status = runTableCommand({QStringLiteral("dump"), QStringLiteral("--dir"), dir}, out, err))

@@ -93,6 +93,7 @@ struct Options
     QString rows;
     std::optional<QString> firm;
     QString separator;
+    QString first;
     bool yes = false;
     QStringList words; // positional words
 };
@@ -133,6 +134,8 @@ bool parseOptions(const QStringList &args, const QStringList &known, Options &op
             options.firm = value;
         else if (arg == QLatin1String("--separator"))
             options.separator = value;
+        else if (arg == QLatin1String("--first"))
+            options.first = value;
     }
     return true;
 }
@@ -233,9 +236,19 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
     }
     Options options;
     const QStringList known{QStringLiteral("--dir"), QStringLiteral("--template"), QStringLiteral("--rows"),
-                            QStringLiteral("--firm"), QStringLiteral("--yes")};
+                            QStringLiteral("--firm"), QStringLiteral("--yes"), QStringLiteral("--first")};
     if (!parseOptions(args, known, options, err))
         return BadArguments;
+    int firstPosition = 1;
+    if (!options.first.isEmpty()) {
+        bool ok = false;
+        firstPosition = options.first.trimmed().toInt(&ok);
+        if (!ok || firstPosition < 1) {
+            err << QStringLiteral("Неверный номер первого ценника \"%1\": ожидается целое число от 1.").arg(options.first)
+                << Qt::endl;
+            return BadArguments;
+        }
+    }
     if (!options.words.isEmpty()) {
         err << QStringLiteral("Лишние слова в команде: %1").arg(options.words.join(QLatin1Char(' '))) << Qt::endl;
         return BadArguments;
@@ -293,12 +306,15 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
     }
     if (options.firm)
         job.firmName = FirmName::normalized(*options.firm);
+    job.firstPosition = firstPosition;
 
     const FieldFormats formats(LoadFormatsText(files.formatsFile()), localeSeparator());
     StreamPrompts prompts(err, options.yes);
     StreamProgress progress(err);
     PrintRun run(table, formats, prompts, progress);
     const PrintStatus status = run.run(job);
+    if (status == PrintStatus::BadStartPosition)
+        return BadArguments;
     if (status == PrintStatus::TagsMissing)
         out << job.outputPath << Qt::endl;
     if (status != PrintStatus::Printed)

@@ -1,4 +1,5 @@
 #include "cli/TemplateCommands.h"
+#include "cli/TemplateBarcodeCommand.h"
 
 #include "platform/shell/ProgramDir.h"
 #include "shared/numbers/Number.h"
@@ -33,7 +34,8 @@ const QString Usage = QStringLiteral(
     "template field --dir ПАПКА ШАБЛОН --cell СТРОКА,СТОЛБЕЦ ПОЛЕ\n"
     "template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
     "             [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB] [--line-weight ПТ]\n"
-    "template show --dir ПАПКА ШАБЛОН");
+    "template show --dir ПАПКА ШАБЛОН\n"
+    "template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ");
 
 bool parse(QStringList args, const QStringList &allowed, TemplateOptions &options, QTextStream &err)
 {
@@ -465,6 +467,8 @@ int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
     }
     if (action == QLatin1String("show"))
         return parse(args, {}, options, err) ? show(options, out, err) : BadArguments;
+    if (action == QLatin1String("barcode"))
+        return runTemplateBarcodeCommand(args, out, err);
     err << Usage << Qt::endl;
     return BadArguments;
 }

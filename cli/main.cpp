@@ -23,8 +23,10 @@ void usage(QTextStream &err)
     err << "pricella-cli: печать ценников и работа с таблицей товаров без окон.\n"
            "  table dump --dir ПАПКА          таблица ПАПКА/db.cnn как текст UTF-8 с табуляциями\n"
            "  table load --dir ПАПКА ФАЙЛ     заменить ПАПКА/db.cnn таблицей из такого текста\n"
-           "  print --dir ПАПКА [--template ИМЯ] [--rows ПЕРВАЯ-ПОСЛЕДНЯЯ] [--firm ТЕКСТ] [--yes]\n"
+           "  print --dir ПАПКА [--template ИМЯ] [--rows ПЕРВАЯ-ПОСЛЕДНЯЯ] [--firm ТЕКСТ] [--first N] [--yes]\n"
            "                                  напечатать ценники в \"Ценники на товар Pricella.doc\";\n"
+           "                                  --first N: начать с N-го места первого листа (слева\n"
+           "                                  направо, сверху вниз), если часть листа уже занята;\n"
            "                                  --yes: печатать и больше 10 000 ценников, не спрашивая\n"
            "  format --dir ПАПКА [--separator ,|.] -- ПОЛЕ ЗНАЧЕНИЕ\n"
            "                                  значение поля в виде, заданном formati.rtf\n"
@@ -34,7 +36,8 @@ void usage(QTextStream &err)
            "                                  значение выражения формулы (без ссылок на поля)\n"
            "  recalc --dir ПАПКА [--separator ,|.]\n"
            "                                  пересчитать все строки ПАПКА/db.cnn по формулам formuli.rtf\n"
-           "  demo --dir ПАПКА                показать работу программы на её папке\n"
+           "  demo [--dir ПАПКА]              показать работу программы на её папке (без --dir —\n"
+           "                                  на папке программы или её копии в ~/.local/share/pricella)\n"
            "  import --dir ПАПКА ФАЙЛ         обновить ПАПКА/db.cnn из ФАЙЛа (*.txt, *.dbf) по его\n"
            "                                  сохранённым настройкам загрузки\n"
            "  import --dir ПАПКА КНИГА --range A2:D10 [--sheet ЛИСТ]\n"
@@ -51,20 +54,19 @@ void usage(QTextStream &err)
            "               [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB]\n"
            "               [--line-weight ПТ]  размер, расстояние между ценниками, фон и линия рамки\n"
            "  template show --dir ПАПКА ШАБЛОН\n"
-           "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n";
+           "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n"
+           "  template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
+           "                                  вставить в ячейку таблицы рамки штрихкод поля\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
 // offscreen platform serves.
 bool needsFonts(int argc, char *argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "render") == 0)
+    // A print draws the digits under its barcodes; a barcode put into a template shows a sample.
+    if (argc > 1 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "print") == 0))
         return true;
-    for (int i = 2; i < argc; ++i)
-        if (argc > 1 && std::strcmp(argv[1], "print") == 0
-            && (std::strcmp(argv[i], "--pdf") == 0 || std::strcmp(argv[i], "--printer") == 0))
-            return true;
-    return false;
+    return argc > 2 && std::strcmp(argv[1], "template") == 0 && std::strcmp(argv[2], "barcode") == 0;
 }
 
 } // namespace

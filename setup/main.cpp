@@ -69,12 +69,12 @@ int main(int argc, char *argv[])
         print(stdout, QStringLiteral("Скопировано: ") + file);
     for (const QString &file : installer.kept())
         print(stdout, QStringLiteral("Оставлено как было: ") + file);
-    for (const QString &file : installer.failed())
-        print(stderr, QStringLiteral("Не скопировано: ") + file);
     for (const QString &warning : installer.warnings())
         print(stderr, warning);
     if (!ok) {
         print(stderr, installer.errorString());
+        for (const QString &file : installer.failed())
+            print(stderr, QStringLiteral("Не скопировано: ") + file);
         return 1;
     }
     print(stdout, QStringLiteral("Программа установлена в ")

@@ -121,11 +121,13 @@ void TForm1::install()
     m_installed = installer.install(m_source, chosenDirectory());
     statusBar()->clearMessage();
     if (!m_installed) {
+        const QStringList failed = installer.failed();
         QStringList lines{installer.errorString()};
-        if (!installer.failed().isEmpty())
-            lines << QStringLiteral("Не скопированы файлы:") << installer.failed().mid(0, 20);
-        if (installer.failed().size() > 20)
-            lines << QStringLiteral("и ещё %1.").arg(installer.failed().size() - 20);
+        if (!failed.isEmpty() && lines[0] != Installer::failedCountText(failed.size()))
+            lines << Installer::failedCountText(failed.size());
+        lines << failed.mid(0, 20);
+        if (failed.size() > 20)
+            lines << QStringLiteral("и ещё %1.").arg(failed.size() - 20);
         QMessageBox::warning(this, QStringLiteral("Внимание!"), lines.join(QLatin1Char('\n')));
     }
     const QString program = Installer::programDirectory(chosenDirectory());

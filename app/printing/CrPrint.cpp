@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,8 +14,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, int tickMilliseconds)
     : QDialog(parent), m_stored(storedDestination)
@@ -27,6 +31,19 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
     m_preview = new QRadioButton(QStringLiteral("Просмотр"), this);
     (storedDestination == 1 ? m_printer : storedDestination == 2 ? m_preview : m_word)->setChecked(true);
     m_pauseLabel = new QLabel(this);
+    // Where on the first sheet the tags start: a sheet of labels partly used already.
+    m_startLabel = new QLabel(QStringLiteral("Начать с ценника №"), this);
+    m_start = new QSpinBox(this);
+    m_start->setRange(1, 1);
+    m_start->setToolTip(QStringLiteral("Места первого листа до этого номера остаются пустыми "
+                                       "(счёт слева направо, сверху вниз)"));
+    m_startLabel->setBuddy(m_start);
+    auto *startRow = new QHBoxLayout;
+    startRow->addWidget(m_startLabel);
+    startRow->addWidget(m_start);
+    startRow->addStretch();
+    m_startLabel->hide();
+    m_start->hide();
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -37,6 +54,7 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
     layout->addWidget(m_word);
     layout->addWidget(m_printer);
     layout->addWidget(m_preview);
+    layout->addLayout(startRow);
     layout->addWidget(m_pauseLabel);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -66,6 +84,21 @@ int TCrPrint_::destination() const
     if (m_preview->isChecked())
         return 3;
     return m_word->isChecked() ? 0 : 2;
+}
+
+void TCrPrint_::offerStartPosition(int tagsPerPage, int current)
+{
+    m_start->setRange(1, std::max(1, tagsPerPage));
+    m_start->setValue(current);
+    m_startLabel->setVisible(tagsPerPage > 1);
+    m_start->setVisible(tagsPerPage > 1);
+    // Choosing a start is an answer too: the dialog must not confirm itself meanwhile.
+    connect(m_start, &QSpinBox::valueChanged, this, &TCrPrint_::stopCountdown, Qt::UniqueConnection);
+}
+
+int TCrPrint_::startPosition() const
+{
+    return m_start->value();
 }
 
 bool TCrPrint_::countdownRunning() const
@@ -114,12 +147,18 @@ void TCrPrint_::showCountdown()
     m_pauseLabel->setText(QStringLiteral("Пауза %1 сек.").arg(m_countdown));
 }
 
-int AskPrintDestination(int &storedDestination, int pauseSeconds, QWidget *parent, int tickMilliseconds)
+int AskPrintDestination(int &storedDestination, int pauseSeconds, QWidget *parent, int tickMilliseconds,
+                        int tagsPerPage, int *startPosition)
 {
     TCrPrint_ dialog(storedDestination, pauseSeconds, parent, tickMilliseconds);
+    if (tagsPerPage > 0 && startPosition)
+        dialog.offerStartPosition(tagsPerPage, std::max(1, *startPosition));
     dialog.exec();
-    if (dialog.result() == QDialog::Accepted)
+    if (dialog.result() == QDialog::Accepted) {
         storedDestination = dialog.storedDestination();
+        if (tagsPerPage > 0 && startPosition)
+            *startPosition = dialog.startPosition();
+    }
     return dialog.destination();
 }
 

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QRadioButton;
+class QSpinBox;
 class QTimer;
 
 /// The question after a print run: open the tag document in the word processor, send it to
@@ -25,11 +26,17 @@ public:
     int storedDestination() const { return m_stored; }
     bool countdownRunning() const;
     int secondsLeft() const { return m_countdown; }
+    /// Lets the user start on a partly used sheet: positions 1 to tagsPerPage, current chosen.
+    /// Without a call the choice is hidden and the start is 1.
+    void offerStartPosition(int tagsPerPage, int current);
+    /// The position of the first tag on the first sheet the user chose (1 = top left).
+    int startPosition() const;
 
     QRadioButton *wordButton() const { return m_word; }
     QRadioButton *printerButton() const { return m_printer; }
     QRadioButton *previewButton() const { return m_preview; }
     QLabel *pauseLabel() const { return m_pauseLabel; }
+    QSpinBox *startBox() const { return m_start; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,6 +51,8 @@ private:
     QRadioButton *m_printer = nullptr;
     QRadioButton *m_preview = nullptr;
     QLabel *m_pauseLabel = nullptr;
+    QLabel *m_startLabel = nullptr;
+    QSpinBox *m_start = nullptr;
     QTimer *m_timer = nullptr;
     int m_countdown = 0;
     int m_stored = 0;
@@ -51,8 +60,10 @@ private:
 
 /// Shows the dialog modally. Returns 0, 1, 2 or 3; after "OK" storedDestination holds the choice
 /// (the caller keeps it under the setting "Вывод на принтер"), after "Отмена" it is unchanged.
+/// With tagsPerPage > 0 the dialog also asks where on the first sheet to start; *startPosition
+/// gives the position shown first and receives the one chosen.
 int AskPrintDestination(int &storedDestination, int pauseSeconds, QWidget *parent = nullptr,
-                        int tickMilliseconds = 1000);
+                        int tickMilliseconds = 1000, int tagsPerPage = 0, int *startPosition = nullptr);
 
 /// The print run's destination question answered by the dialog.
 class DialogPrintDestination : public PrintDestination
@@ -62,10 +73,21 @@ public:
         : m_stored(storedDestination), m_pause(pauseSeconds), m_parent(parent)
     {
     }
-    int askDestination() override { return AskPrintDestination(m_stored, m_pause, m_parent); }
+    int askDestination() override
+    {
+        return AskPrintDestination(m_stored, m_pause, m_parent, 1000, m_tagsPerPage, &m_start);
+    }
+    void offerStartPosition(int tagsPerPage, int current) override
+    {
+        m_tagsPerPage = tagsPerPage;
+        m_start = current;
+    }
+    int startPosition() const override { return m_start; }
 
 private:
     int &m_stored;
+    int m_tagsPerPage = 0;
+    int m_start = 0;
     int m_pause;
     QWidget *m_parent;
 };

@@ -116,6 +116,7 @@ PrintStatus PrintRun::run(const PrintJob &job)
     m_answer = -1;
     m_error.clear();
     m_lastTag.clear();
+    m_tagsPerPage = 0;
 
     if (job.mode == PrintMode::MarkedRows && !hasMarkedRow()) {
         return fail(PrintStatus::NothingMarked,
@@ -145,6 +146,36 @@ PrintStatus PrintRun::run(const PrintJob &job)
         return PrintStatus::Cancelled;
     }
 
+    if (job.firstPosition < 1)
+        return fail(PrintStatus::BadStartPosition,
+                    QStringLiteral("Номер первого ценника на листе должен быть не меньше 1, а задан %1.")
+                        .arg(job.firstPosition));
+
+    const PrintStatus made = makeDocument();
+    if (made != PrintStatus::Printed)
+        return made;
+    // Told once, whatever happens to the document next.
+    if (const QString barcodes = m_barcodes.report(); !barcodes.isEmpty())
+        m_prompts.inform(barcodes);
+
+    // Tags that could not be placed are said, not counted as printed.
+    PrintStatus status = PrintStatus::Printed;
+    if (m_tagCount < m_requested) {
+        status = PrintStatus::TagsMissing;
+        fail(status, QStringLiteral("Размещено ценников: %1 из %2. %3").arg(m_tagCount).arg(m_requested).arg(m_placeError));
+    }
+    const PrintStatus carried = carryOut(m_job.outputPath);
+    return carried != PrintStatus::Printed ? carried : status;
+}
+
+// Word start to saved document; the word processor is quit and the progress closed again.
+PrintStatus PrintRun::makeDocument()
+{
+    const PrintJob &job = m_job;
+    m_tagCount = 0;
+    m_shapeOfTag.clear();
+    m_placeError.clear();
+    m_lastTag.clear();
     RunCleanup cleanup(m_progress);
     if (!WordStart())
         return fail(PrintStatus::WordMissing, QStringLiteral("Для работы программы установите MS Word версии не раньше 97"));
@@ -160,6 +191,10 @@ PrintStatus PrintRun::run(const PrintJob &job)
     WordReadPageSetup(pageSetup);
     m_left = 0;
     m_top = 0;
+    double frameLeft = 0, frameTop = 0;
+    m_frameWidth = 0;
+    m_frameHeight = 0;
+    WordShapeGeometry(ShapeRef(1), frameLeft, frameTop, m_frameWidth, m_frameHeight);
     const bool copied = WordCopyShape(ShapeRef(1), m_left, m_top);
     const QString copyError = WordLastError();
     WordCloseDocument();
@@ -176,6 +211,19 @@ PrintStatus PrintRun::run(const PrintJob &job)
                     QStringLiteral("Не удалось создать документ для ценников. %1").arg(WordLastError()));
     }
     WordWritePageSetup(pageSetup);
+    m_areaRead = WordUsableArea(m_usableWidth, m_usableHeight);
+    const TagLayout layout{m_usableWidth, m_usableHeight, m_left, m_top};
+    m_tagsPerPage = m_areaRead ? layout.perPage(m_frameWidth, m_frameHeight) : 0;
+    if (job.firstPosition > 1 && job.firstPosition > m_tagsPerPage) {
+        WordCloseDocument();
+        cleanup.finish();
+        return fail(PrintStatus::BadStartPosition,
+                    QStringLiteral("На листе шаблона ценника \"%1\" помещается ценников: %2, поэтому начать можно "
+                                   "только с ценника от 1 до %2, а задан %3.")
+                        .arg(fileName(job.templatePath))
+                        .arg(m_tagsPerPage)
+                        .arg(job.firstPosition));
+    }
     m_progress.open(m_table.RowCountWithHeader(), QString());
     cleanup.progressOpened();
     WordShowGridlines(false);
@@ -192,6 +240,7 @@ PrintStatus PrintRun::run(const PrintJob &job)
 
     placeTags();
     m_progress.reset();
+    m_barcodes.find(ShapeRef(1), m_table);
     fillTags();
 
     WordShowGridlines(false);
@@ -203,15 +252,7 @@ PrintStatus PrintRun::run(const PrintJob &job)
         return fail(PrintStatus::SaveFailed,
                     QStringLiteral("Не удалось сохранить ценники в файл \"%1\". %2").arg(job.outputPath, saveError));
     }
-
-    // Tags that could not be placed are said, not counted as printed.
-    PrintStatus status = PrintStatus::Printed;
-    if (m_tagCount < m_requested) {
-        status = PrintStatus::TagsMissing;
-        fail(status, QStringLiteral("Размещено ценников: %1 из %2. %3").arg(m_tagCount).arg(m_requested).arg(m_placeError));
-    }
-    carryOut(job.outputPath);
-    return status;
+    return PrintStatus::Printed;
 }
 
 bool PrintRun::openTemplate(const QString &path)
@@ -276,8 +317,12 @@ void PrintRun::placeTags()
 bool PrintRun::placeTag(int position)
 {
     if (position == 1 || m_lastTag.isEmpty()) {
+        const TagLayout layout{m_usableWidth, m_usableHeight, m_left, m_top};
+        // Only the first tag of the run starts on a partly used sheet.
+        const TagLayout::Place place = layout.placeOnPage(position == 1 ? m_job.firstPosition : 1, m_frameWidth,
+                                                          m_frameHeight);
         QString name;
-        if (!WordPasteFrame(m_left, m_top, name))
+        if (!WordPasteFrame(place.left, place.top, name))
             return false;
         m_lastTag = name;
         return true;
@@ -325,6 +370,8 @@ void PrintRun::fillTag(int position)
         return;
     if (found.value(0) == 0)
         WordInsertFrameText(ShapeRef(name), m_firmName, false);
+    if (!m_barcodes.isEmpty())
+        m_barcodes.fill(ShapeRef(name), m_table);
 }
 
 bool PrintRun::save(const QString &outputPath)
@@ -332,17 +379,29 @@ bool PrintRun::save(const QString &outputPath)
     return WordSaveAs(outputPath);
 }
 
-void PrintRun::carryOut(const QString &outputPath)
+PrintStatus PrintRun::carryOut(const QString &outputPath)
 {
     if (!m_destination)
-        return;
+        return PrintStatus::Printed;
+    m_destination->offerStartPosition(m_tagsPerPage, m_job.firstPosition);
     m_answer = m_destination->askDestination();
-    if (!m_shell || (m_answer != 0 && m_answer != 1 && m_answer != 3))
-        return;
+    if (m_answer != 0 && m_answer != 1 && m_answer != 3)
+        return PrintStatus::Printed;
+    // A sheet partly used: the tags are laid out again from the position asked for.
+    const int start = m_destination->startPosition();
+    if (start > 0 && start != m_job.firstPosition) {
+        m_job.firstPosition = start;
+        const PrintStatus again = makeDocument();
+        if (again != PrintStatus::Printed)
+            return again;
+    }
+    if (!m_shell)
+        return PrintStatus::Printed;
     QString error;
     const bool done = m_answer == 0 ? m_shell->openFile(outputPath, &error)
         : m_answer == 1             ? m_shell->printFile(outputPath, &error)
                                     : m_shell->previewFile(outputPath, &error);
     if (!done && !error.isEmpty())
         m_prompts.inform(error);
+    return PrintStatus::Printed;
 }

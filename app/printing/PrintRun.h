@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TagBarcodes.h"
 #include "app/goods/GoodsTable.h"
 
 #include <QString>
@@ -19,6 +20,12 @@ public:
     /// 0 open it in the word processor, 1 send it to the printer, 2 do nothing, 3 show it in the
     /// print preview.
     virtual int askDestination() = 0;
+    /// Told before the question: how many tags a page holds and the position the first tag was
+    /// printed at, so that the user may start on a partly used sheet.
+    virtual void offerStartPosition(int /*tagsPerPage*/, int /*current*/) {}
+    /// The position the user wants the first tag at after the question; the run makes the
+    /// document again when it differs.
+    virtual int startPosition() const { return 0; }
 };
 
 /// The shell's actions on the finished document; the program uses Shell::openFile/printFile,
@@ -44,6 +51,9 @@ struct PrintJob
     QString templatePath; // the chosen template: ProgramFiles::templatePath(name)
     QString firmName;     // ProgramFiles::firmName()
     QString outputPath;   // ProgramFiles::outputDocument()
+    /// Position of the first tag on the first page, 1 = top left, counted along the rows; the
+    /// positions before it stay empty (a sheet partly used already). Not stored anywhere.
+    int firstPosition = 1;
 };
 
 enum class PrintStatus {
@@ -57,6 +67,7 @@ enum class PrintStatus {
     TagsMissing,      // saved, but fewer tags were placed than asked; the user was told why
     Cancelled,        // the user declined a very large run; Word was not started
     TooManyTags,      // more tags than one run can hold; Word was not started
+    BadStartPosition, // the first position is not on the template's page; nothing was saved
 };
 
 /// The print run: fills one copy of the template's frame per tag from rows of the goods table,
@@ -98,12 +109,17 @@ public:
     qint64 requestedTagCount() const { return m_requested; }
     /// The destination answered by the last run, -1 when none was asked.
     int destination() const { return m_answer; }
+    /// Tags on one page of the last run's template, 0 before the template was read.
+    int tagsPerPage() const { return m_tagsPerPage; }
+    /// Data rows whose barcodes could not be drawn in the last run.
+    const QList<int> &barcodeFailedRows() const { return m_barcodes.failedRows(); }
     QString errorString() const { return m_error; }
 
 private:
     bool hasMarkedRow() const;
     qint64 countRequestedTags();
     bool openTemplate(const QString &path);
+    PrintStatus makeDocument();
     int copiesOfCursorRow() const;
     /// Calls the action for every tag position of the run, stepping the progress; returns the count.
     int forEachTag(const std::function<void(int)> &action);
@@ -112,7 +128,7 @@ private:
     void fillTags();
     void fillTag(int position);
     bool save(const QString &outputPath);
-    void carryOut(const QString &outputPath);
+    PrintStatus carryOut(const QString &outputPath);
     PrintStatus fail(PrintStatus status, const QString &message);
 
     GoodsTable &m_table;
@@ -125,6 +141,9 @@ private:
     PrintJob m_job;
     double m_left = 0; // the template frame's left and top: first position and gaps
     double m_top = 0;
+    double m_frameWidth = 0;
+    double m_frameHeight = 0;
+    int m_tagsPerPage = 0;
     // The page setup does not change while tags are placed, so it is read once per run.
     bool m_areaRead = false;
     double m_usableWidth = 0;
@@ -134,6 +153,7 @@ private:
     QString m_firmName;      // the job's, without markers
     int m_tagCount = 0;
     qint64 m_requested = 0;
+    TagBarcodes m_barcodes;
     std::vector<int> m_shapeOfTag; // per tag position: its shape's position, 0 when not placed
     QString m_placeError;          // why the first tag that could not be placed was not
     int m_answer = -1;

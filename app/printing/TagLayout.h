@@ -30,13 +30,44 @@ struct TagLayout
         return {left, top, true};
     }
 
+    /// The most tags one page can be asked to hold; tags of no size would never fill one.
+    static constexpr int MaxPerPage = 10000;
+
+    /// The place of the tag at a position of a page (1 = the first, at (L, T)), counted along
+    /// the rows; a position past the page's last tag gives the last place.
+    Place placeOnPage(int position, double w, double h) const
+    {
+        Place place{left, top, false};
+        for (int i = 1; i < position && i < MaxPerPage; ++i) {
+            const Place after = next(place.left, place.top, w, h);
+            if (after.newPage)
+                break;
+            place = after;
+        }
+        return place;
+    }
+
+    /// How many tags of size w by h one page holds (at least the first one).
+    int perPage(double w, double h) const
+    {
+        int count = 1;
+        Place place{left, top, false};
+        while (count < MaxPerPage) {
+            place = next(place.left, place.top, w, h);
+            if (place.newPage)
+                break;
+            ++count;
+        }
+        return count;
+    }
+
     /// The number of pages that count tags of size w by h fill (0 for no tag).
-    int pageCount(int count, double w, double h) const
+    int pageCount(int count, double w, double h, int firstPosition = 1) const
     {
         if (count <= 0)
             return 0;
         int pages = 1;
-        Place place{left, top, false};
+        Place place = placeOnPage(firstPosition, w, h);
         for (int i = 1; i < count; ++i) {
             place = next(place.left, place.top, w, h);
             if (place.newPage)

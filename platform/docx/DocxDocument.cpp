@@ -43,6 +43,7 @@ void DocxDocument::Private::reset()
     maxDocPrId = 0;
     maxRelativeHeight = 0;
     maxRelId = 0;
+    pictureSerial = 0;
     sel = Selection{};
     documentDirty = settingsDirty = contentTypesDirty = relsDirty = false;
     modified = false;

@@ -69,6 +69,17 @@ struct DocxTextFormat
     bool operator==(const DocxTextFormat &) const = default;
 };
 
+/// A picture in the text of a text box: its name, description and title as the word processor
+/// keeps them (wp:docPr), and its size in points.
+struct DocxPicture
+{
+    QString name;
+    QString description;
+    QString title;
+    double width = 0;
+    double height = 0;
+};
+
 /// One text to replace in a story. With onlyFirst the first occurrence takes the replacement and
 /// every later one is removed.
 struct DocxReplacement
@@ -200,6 +211,23 @@ public:
     /// A new text box positioned against the page, with one empty paragraph. Returns its index.
     int addTextBox(double left, double top, double width, double height);
     QString shapeText(int index) const;
+
+    // Pictures in text boxes.
+    /// The pictures in the shape's text, in document order; empty for a shape without text.
+    QList<DocxPicture> shapePictures(int index) const;
+    /// Adds a picture file (extension "png" or "jpeg") to the document and returns the handle
+    /// that shows it; empty on failure. Each call adds a part: callers reuse handles of equal pictures.
+    QString addPicture(const QByteArray &data, const QString &extension);
+    /// Shows the picture of a handle in the picture-th (0-based) picture of the shape's text,
+    /// keeping that picture's place, size and name.
+    bool setShapePicture(int index, int picture, const QString &handle);
+    /// A picture of width by height points, named name, anchored as a character in a cell of a
+    /// table of the selection's story: in the cell's paragraph when the cell is empty, otherwise
+    /// in a new paragraph after its text.
+    bool insertCellPicture(int table, int row, int column, const QString &handle, double width, double height,
+                           const QString &name);
+    /// The width of a cell in points, 0 when the cell gives none.
+    double cellWidth(int table, int row, int column) const;
 
     // Selection.
     void selectBodyStart();

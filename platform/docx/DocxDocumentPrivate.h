@@ -79,6 +79,7 @@ struct DocxDocument::Private
     long long maxDocPrId = 0;
     long long maxRelativeHeight = 0;
     int maxRelId = 0;
+    int pictureSerial = 0; // the next number of a picture part added; 0 until the package was looked at
     Selection sel;
 
     xml_node root() const { return document.document_element(); }

@@ -266,6 +266,14 @@ void DocxPackage::write(const QString &name, const QByteArray &data)
     m_entries.append(entry);
 }
 
+void DocxPackage::add(const QString &name, const QByteArray &data)
+{
+    Entry entry;
+    entry.name = name;
+    entry.data = data;
+    m_entries.append(entry);
+}
+
 bool DocxPackage::writeStreamed(const QString &name, const std::function<void(const Sink &)> &producer)
 {
     z_stream stream{};

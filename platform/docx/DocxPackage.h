@@ -37,6 +37,8 @@ public:
     std::optional<QByteArray> read(const QString &name) const;
     /// Replaces an entry or adds it at the end.
     void write(const QString &name, const QByteArray &data);
+    /// Adds an entry the caller knows to be new, without looking for one of that name.
+    void add(const QString &name, const QByteArray &data);
     /// Receives a part's bytes piece by piece.
     using Sink = std::function<void(const char *data, size_t size)>;
     /// Replaces an entry or adds it at the end with what producer hands to the sink. The pieces

@@ -22,6 +22,14 @@ bool isWritableDir(const QString &dir)
     return probe.open();
 }
 
+// Programs and libraries run from the installed folder; a user's copy of them would only go
+// stale after an upgrade.
+bool isProgram(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("\x7f" "ELF");
+}
+
 // Copies what is not there yet; never overwrites the user's own files.
 void seed(const QString &from, const QString &to)
 {
@@ -32,7 +40,7 @@ void seed(const QString &from, const QString &to)
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
         if (it.fileInfo().isDir())
             QDir().mkpath(target);
-        else if (!QFileInfo::exists(target))
+        else if (!QFileInfo::exists(target) && !isProgram(source))
             QFile::copy(source, target);
     }
 }

@@ -92,6 +92,11 @@ QString Installer::programDirectory(const QString &chosen)
                            + QLatin1Char('/') + QLatin1String(ProgramFolder));
 }
 
+QString Installer::failedCountText(qsizetype count)
+{
+    return QStringLiteral("Не скопированы файлы (%1):").arg(count);
+}
+
 QString Installer::groupFolder() const
 {
     return m_folders.applications + QStringLiteral("/pricella");
@@ -115,7 +120,10 @@ bool Installer::install(const QString &source, const QString &chosen)
     }
     const bool entriesOk = writeEntries(target);
     if (!copiedAll && m_error.isEmpty())
-        m_error = QStringLiteral("Не скопировано файлов: %1.").arg(m_failed.size());
+        m_error = failedCountText(m_failed.size());
+    // fc-cache failing is the one failure that leaves no file unlisted; it is said all the same.
+    if (!fontsOk && m_error.isEmpty())
+        m_error = m_warnings.last();
     return copiedAll && fontsOk && entriesOk;
 }
 
@@ -154,7 +162,7 @@ void Installer::copyFile(const QString &sourceFile, const QString &targetDir, co
 {
     const QString targetFile = targetDir + QLatin1Char('/') + name;
     if (m_progress)
-        m_progress(QStringLiteral("Копирую:") + targetFile);
+        m_progress(QStringLiteral("Копирую: ") + targetFile);
     const QString suffix = QFileInfo(name).suffix();
     if (suffix.compare(QLatin1String("ttf"), Qt::CaseInsensitive) == 0) {
         copyFont(sourceFile, name);

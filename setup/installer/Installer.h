@@ -59,6 +59,8 @@ public:
     QStringList failed() const { return m_failed; }
     QStringList warnings() const { return m_warnings; }
     QString groupFolder() const;
+    /// The error when only copies failed; failed() lists them.
+    static QString failedCountText(qsizetype count);
 
 private:
     void copyFile(const QString &sourceFile, const QString &targetDir, const QString &name);

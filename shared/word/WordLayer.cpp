@@ -647,6 +647,35 @@ bool WordSelectionInFrame()
     });
 }
 
+bool WordFramePictures(const ShapeRef &shape, QList<WordPicture> &pictures)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        if (frame < 0)
+            return false;
+        pictures.clear();
+        for (const DocxPicture &p : doc.shapePictures(frame))
+            pictures.append(WordPicture{p.name, p.description, p.title, p.width, p.height});
+        return true;
+    });
+}
+
+bool WordAddPicture(const QByteArray &png, QString &handle)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        handle = doc.addPicture(png, QStringLiteral("png"));
+        return documentResult(doc, !handle.isEmpty());
+    });
+}
+
+bool WordSetFramePicture(const ShapeRef &shape, int picture, const QString &handle)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        return frame >= 0 && documentResult(doc, doc.setShapePicture(frame, picture - 1, handle));
+    });
+}
+
 QString WordShapeText(const ShapeRef &shape)
 {
     return withDocument(QString(), [&](DocxDocument &doc) {

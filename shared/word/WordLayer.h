@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,16 @@ struct ShapeRef
     ShapeRef(const char *) = delete;
     int position; // 0 when the shape is named
     QString name;
+};
+
+/// A picture in a frame's text: its name, description and title, and its size in points.
+struct WordPicture
+{
+    QString name;
+    QString description;
+    QString title;
+    double width = 0;
+    double height = 0;
 };
 
 /// Shape type of a text box, the frame of a tag.
@@ -120,6 +131,12 @@ bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double 
 bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordSelectionInFrame();
+/// The pictures in a frame's text, in document order.
+bool WordFramePictures(const ShapeRef &shape, QList<WordPicture> &pictures);
+/// Adds a PNG picture to the active document; handle then shows it (WordSetFramePicture).
+bool WordAddPicture(const QByteArray &png, QString &handle);
+/// Shows the picture of a handle as the picture-th (1-based) picture of a frame's text.
+bool WordSetFramePicture(const ShapeRef &shape, int picture, const QString &handle);
 
 // Fill and border line of a frame. Each is for frames only: any other shape gives false and is
 // left as it was, and so does a value out of range. Colours are 0x00BBGGRR, as the colour

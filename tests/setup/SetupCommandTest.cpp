@@ -115,4 +115,79 @@ TEST_F(SetupCommandTest, ExitsNonZeroAndSaysWhatFailed)
     EXPECT_EQ(run({QStringLiteral("--yes")}), 2);
 }
 
+// The libraries a program or library loads, each as the line ldd prints for it.
+QStringList linkedLibraries(const QString &file, QString *runpath)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
+    readelf.waitForFinished(60000);
+    for (const QString &line : QString::fromLocal8Bit(readelf.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("(RUNPATH)")) || line.contains(QLatin1String("(RPATH)")))
+            *runpath += line.section(QLatin1Char('['), 1).section(QLatin1Char(']'), 0, 0) + QLatin1Char(';');
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {file});
+    ldd.waitForFinished(60000);
+    return QString::fromLocal8Bit(ldd.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool isElf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF");
+}
+
+TEST_F(SetupCommandTest, InstallsTheBuiltDistributionAndItsToolRunsFromTheInstalledFolder)
+{
+    const QString dist = QDir(QStringLiteral(DIST_DIR)).absolutePath();
+    // Without --source setup installs the folder it stands in.
+    ASSERT_EQ(run({QStringLiteral("--target"), m_temp.filePath(QStringLiteral("opt"))},
+                  dist + QStringLiteral("/setup")), 0) << m_err.toStdString();
+    const QString installed = m_temp.filePath(QStringLiteral("opt/PricellaSoft/Pricella"));
+    QDirIterator files(dist, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    int elves = 0;
+    while (files.hasNext()) {
+        const QString copy = installed + QLatin1Char('/') + QDir(dist).relativeFilePath(files.next());
+        ASSERT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+        if (!isElf(copy))
+            continue;
+        ++elves;
+        // Nothing may come from the build tree or, through an empty or relative search path
+        // entry, from whatever directory the program is started in.
+        QString runpath;
+        for (const QString &line : linkedLibraries(copy, &runpath)) {
+            EXPECT_FALSE(line.contains(QLatin1String("not found"))) << copy.toStdString() << line.toStdString();
+            EXPECT_FALSE(line.contains(QLatin1String(BUILD_TREE)) || line.contains(QLatin1String(SOURCE_TREE)))
+                << copy.toStdString() << line.toStdString();
+        }
+        for (const QString &entry : runpath.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            for (const QString &part : entry.split(QLatin1Char(':'))) {
+                EXPECT_TRUE(part.startsWith(QLatin1String("$ORIGIN"))
+                            || (part.startsWith(QLatin1Char('/')) && !part.startsWith(QLatin1String(BUILD_TREE))))
+                    << copy.toStdString() << " searches \"" << part.toStdString() << '"';
+            }
+        }
+    }
+    EXPECT_GE(elves, 5); // the two programs, the tool, setup and the import libraries
+
+    // The tool works on the folder it was started from; a print left in the distribution is not it.
+    const QString printed = installed + QStringLiteral("/Ценники на товар Pricella.doc");
+    QFile::remove(printed);
+    QProcess demo;
+    m_env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    demo.setProcessEnvironment(m_env);
+    demo.setWorkingDirectory(m_temp.path());
+    demo.start(installed + QStringLiteral("/pricella-cli"), {QStringLiteral("demo")});
+    ASSERT_TRUE(demo.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(demo.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(demo.readAllStandardError());
+    ASSERT_EQ(demo.exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Таблица товаров ") + installed + QStringLiteral("/db.cnn")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(printed)) << out.toStdString();
+    EXPECT_TRUE(QFileInfo(printed).size() > 0);
+    // A writable installed folder is the data folder itself: no user copy is made.
+    EXPECT_FALSE(QFileInfo::exists(home(QStringLiteral(".local/share/pricella"))));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -136,6 +137,42 @@ TEST(CrPrintTest, OkStoresTheChoiceAndUnknownSettingChecksWord)
     DialogPrintDestination destination(stored, 0, nullptr);
     EXPECT_EQ(destination.askDestination(), 1);
     EXPECT_EQ(stored, 1);
+}
+
+TEST(CrPrintTest, StartPositionIsOfferedWithinThePageAndKeptOnlyAfterOk)
+{
+    int stored = 0;
+    // Without a page size the choice is hidden.
+    whenShown<TCrPrint_>([](TCrPrint_ *d) {
+        EXPECT_FALSE(d->startBox()->isVisibleTo(d));
+        d->reject();
+    });
+    AskPrintDestination(stored, 0);
+
+    DialogPrintDestination destination(stored, 3, nullptr);
+    destination.offerStartPosition(32, 1);
+    whenShown<TCrPrint_>([](TCrPrint_ *d) {
+        QSpinBox *box = d->startBox();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->minimum(), 1);
+        EXPECT_EQ(box->maximum(), 32);
+        EXPECT_EQ(box->value(), 1);
+        box->setValue(40);
+        EXPECT_EQ(box->value(), 32);
+        box->setValue(7);
+        // Choosing a position is an answer: the dialog no longer confirms itself.
+        EXPECT_FALSE(d->countdownRunning());
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(destination.askDestination(), 0);
+    EXPECT_EQ(destination.startPosition(), 7);
+
+    whenShown<TCrPrint_>([](TCrPrint_ *d) {
+        d->startBox()->setValue(3);
+        d->reject();
+    });
+    EXPECT_EQ(destination.askDestination(), 2);
+    EXPECT_EQ(destination.startPosition(), 7);
 }
 
 TEST(CrFirmTest, OkStoresTheNameCancelKeepsIt)

@@ -2,6 +2,7 @@
 
 #include "app/goods/DataFile.h"
 #include "cli/PrintCommands.h"
+#include "cli/TemplateBarcodeCommand.h"
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/DocxTestFiles.h"
 #include "support/qtprinters.h"
@@ -142,6 +143,69 @@ TEST_F(PrintCommandsTest, MissingTagsAndUnansweredQuestionsExitNonZero)
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Будет напечатано ценников: 20000."))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("--yes")));
     EXPECT_EQ(tagCount(), 1);
+}
+
+TEST_F(PrintCommandsTest, FirstPositionIsCheckedAndMovesTheFirstTag)
+{
+    // tag_basic: 100 by 80 at 10/10, four tags a row on A4 with its margins.
+    dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("малый.doc"));
+    for (const QString &bad : {QStringLiteral("0"), QStringLiteral("abc"), QStringLiteral("-3")}) {
+        const Result r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--first"), bad});
+        EXPECT_EQ(r.code, 2) << bad.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Неверный номер первого ценника"))) << r.err.toStdString();
+    }
+    Result r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--first"), QStringLiteral("1000")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("начать можно только с ценника от 1 до"))) << r.err.toStdString();
+    EXPECT_EQ(tagCount(), -1);
+
+    r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--first"), QStringLiteral("2")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(dir.outputPath()));
+    DocxShapeGeometry first;
+    ASSERT_TRUE(doc.shapeGeometry(0, first));
+    EXPECT_NEAR(first.left, 10 + 100 + 10, 0.01);
+    EXPECT_NEAR(first.top, 10, 0.01);
+}
+
+TEST_F(PrintCommandsTest, TemplateBarcodeInsertsANamedPicture)
+{
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("малый.doc"));
+    const QStringList args = dirArgs() + QStringList{QStringLiteral("малый.doc"), QStringLiteral("--field"), QStringLiteral("Код")};
+    struct Bad
+    {
+        QStringList extra;
+        int code;
+        QString message;
+    };
+    const std::vector<Bad> bad{
+        {{QStringLiteral("--cell"), QStringLiteral("1")}, 2, QStringLiteral("Неверная ячейка")},
+        {{QStringLiteral("--cell"), QStringLiteral("0,1")}, 2, QStringLiteral("Неверная ячейка")},
+        {{QStringLiteral("--cell"), QStringLiteral("1,1"), QStringLiteral("--type"), QStringLiteral("UPC")}, 2,
+         QStringLiteral("Неизвестный тип штрихкода \"UPC\"")},
+        {{QStringLiteral("--cell"), QStringLiteral("9,9")}, 1, QStringLiteral("нет строки 9")},
+    };
+    for (const Bad &b : bad) {
+        const Result r = call(runTemplateBarcodeCommand, args + b.extra);
+        EXPECT_EQ(r.code, b.code) << b.extra.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(b.message)) << r.err.toStdString();
+    }
+    Result r = call(runTemplateBarcodeCommand, dirArgs() + QStringList{QStringLiteral("нет.doc"), QStringLiteral("--field"),
+                                                                      QStringLiteral("Код"), QStringLiteral("--cell"),
+                                                                      QStringLiteral("1,1")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("не найден"))) << r.err.toStdString();
+
+    r = call(runTemplateBarcodeCommand,
+             args + QStringList{QStringLiteral("--type"), QStringLiteral("ean8"), QStringLiteral("--cell"), QStringLiteral("3,1")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, path + QLatin1Char('\n'));
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(path));
+    const QList<DocxPicture> pictures = doc.shapePictures(0);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0].name, QStringLiteral("Штрихкод Код EAN8"));
 }
 
 TEST_F(PrintCommandsTest, FormatPrintsTheFormattedValue)

@@ -1,0 +1,102 @@
+#include "TemplateBarcodeCommand.h"
+
+#include "app/printing/ProgramFiles.h"
+#include "platform/barcode/TemplateBarcode.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int Failed = 1;
+constexpr int BadArguments = 2;
+
+bool parseCell(const QString &text, int &row, int &column)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool okRow = false;
+    bool okColumn = false;
+    if (parts.size() == 2) {
+        row = parts[0].trimmed().toInt(&okRow);
+        column = parts[1].trimmed().toInt(&okColumn);
+    }
+    return okRow && okColumn && row >= 1 && column >= 1;
+}
+
+} // namespace
+
+int runTemplateBarcodeCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString dir, field, type, cell;
+    QStringList words;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        QString *value = arg == QLatin1String("--dir")     ? &dir
+            : arg == QLatin1String("--field")              ? &field
+            : arg == QLatin1String("--type")               ? &type
+            : arg == QLatin1String("--cell")               ? &cell
+                                                           : nullptr;
+        if (value) {
+            if (i + 1 >= args.size()) {
+                err << QStringLiteral("Параметру %1 не задано значение.").arg(arg) << Qt::endl;
+                return BadArguments;
+            }
+            *value = args[++i];
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            err << QStringLiteral("Неизвестный параметр: %1").arg(arg) << Qt::endl;
+            return BadArguments;
+        } else {
+            words.append(arg);
+        }
+    }
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+        err << (dir.isEmpty() ? QStringLiteral("Не задана папка программы: укажите --dir ПАПКА.")
+                              : QStringLiteral("Папка \"%1\" не найдена.").arg(dir))
+            << Qt::endl;
+        return BadArguments;
+    }
+    if (words.size() != 1) {
+        err << QStringLiteral("Нужно одно имя шаблона из папки CNN, например \"Ценник малый.doc\".") << Qt::endl;
+        return BadArguments;
+    }
+    BarcodePlacement placement;
+    placement.field = field.simplified();
+    if (placement.field.isEmpty()) {
+        err << QStringLiteral("Не задано поле штрихкода: укажите --field ПОЛЕ.") << Qt::endl;
+        return BadArguments;
+    }
+    if (!type.isEmpty()) {
+        const std::optional<BarcodeType> parsed = Barcode::typeFromName(type);
+        if (!parsed) {
+            err << QStringLiteral("Неизвестный тип штрихкода \"%1\": возможны %2.")
+                       .arg(type, Barcode::typeNames().join(QStringLiteral(", ")))
+                << Qt::endl;
+            return BadArguments;
+        }
+        placement.type = *parsed;
+    }
+    if (!parseCell(cell, placement.row, placement.column)) {
+        err << QStringLiteral("Неверная ячейка \"%1\": ожидается --cell СТРОКА,СТОЛБЕЦ, считая от 1.").arg(cell)
+            << Qt::endl;
+        return BadArguments;
+    }
+    const ProgramFiles files(dir);
+    const QString name = words.first();
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !files.templateNames().contains(name)) {
+        err << QStringLiteral("Шаблон ценника \"%1\" не найден в папке \"%2\".").arg(name, files.templateDirectory())
+            << Qt::endl;
+        return Failed;
+    }
+    const QString path = files.templatePath(name);
+    QString error, note;
+    if (!insertTemplateBarcode(path, placement, &error, &note)) {
+        err << error << Qt::endl;
+        return Failed;
+    }
+    if (!note.isEmpty())
+        err << note << Qt::endl;
+    err << QStringLiteral("В шаблон \"%1\" вставлен штрихкод \"%2\".")
+               .arg(name, Barcode::pictureName(placement.field, placement.type))
+        << Qt::endl;
+    out << path << Qt::endl;
+    return 0;
+}

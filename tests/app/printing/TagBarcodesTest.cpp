@@ -1,0 +1,245 @@
+#include "PrintTestSupport.h"
+#include "app/printing/TagLayout.h"
+#include "platform/barcode/TemplateBarcode.h"
+#include "platform/docx/DocxDocument.h"
+#include "platform/docx/view/DocxView.h"
+#include "shared/word/WordLayer.h"
+#include "platform/barcode/BarcodeReader.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+// Barcodes drawn into printed tags, and runs that start on a partly used sheet.
+
+namespace {
+
+// A4 without margins; frames of 130 by 90 at 10/10 make 4 columns (the fifth would end at 700)
+// and 8 rows (the ninth would end at 900): 32 tags a page.
+constexpr double FrameWidth = 130;
+constexpr double FrameHeight = 90;
+
+QString makeTemplate(const QString &path, std::optional<BarcodePlacement> barcode)
+{
+    DocxDocument doc;
+    doc.createNew();
+    for (DocxPageField margin : {DocxPageField::LeftMargin, DocxPageField::TopMargin, DocxPageField::RightMargin,
+                                 DocxPageField::BottomMargin})
+        EXPECT_TRUE(doc.setPageValue(margin, 0));
+    const int frame = doc.addTextBox(10, 10, FrameWidth, FrameHeight);
+    EXPECT_TRUE(doc.selectShape(frame));
+    EXPECT_EQ(doc.addTable(2, 1), 1);
+    EXPECT_TRUE(doc.setCellText(1, 1, 1, QStringLiteral("<Наименование>")));
+    QString error;
+    if (barcode) {
+        EXPECT_TRUE(insertTemplateBarcode(doc, frame, *barcode, &error)) << error.toStdString();
+    }
+    EXPECT_TRUE(doc.saveAs(path)) << doc.errorString().toStdString();
+    return path;
+}
+
+void fillBarcodeGoods(GoodsTable &table, const QStringList &codes)
+{
+    table.Resize(3, int(codes.size()) + 1);
+    table.SetCell(1, 0, QStringLiteral("Наименование"));
+    table.SetCell(2, 0, QStringLiteral("Штрихкод"));
+    for (int r = 0; r < codes.size(); ++r) {
+        table.SetCell(0, r + 1, QStringLiteral("+"));
+        table.SetCell(1, r + 1, QStringLiteral("Товар %1").arg(r + 1));
+        table.SetCell(2, r + 1, codes[r]);
+    }
+}
+
+struct StartDestination : FixedDestination
+{
+    StartDestination(int answer, int start) : FixedDestination(answer), start(start) {}
+    void offerStartPosition(int perPage, int current) override
+    {
+        offeredPerPage = perPage;
+        offeredCurrent = current;
+    }
+    int startPosition() const override { return start; }
+    int start;
+    int offeredPerPage = -1;
+    int offeredCurrent = -1;
+};
+
+class TagBarcodesTest : public testing::Test
+{
+protected:
+    TagBarcodesTest() : formats(QString(), QLatin1Char(',')) {}
+
+    PrintStatus print(const QString &templatePath, int firstPosition = 1, PrintDestination *destination = nullptr)
+    {
+        PrintRun run(table, formats, prompts, progress);
+        run.setDestination(destination);
+        PrintJob job;
+        job.templatePath = templatePath;
+        job.firmName = QStringLiteral("Ромашка");
+        job.outputPath = dir.outputPath();
+        job.firstPosition = firstPosition;
+        const PrintStatus status = run.run(job);
+        error = run.errorString();
+        tagsPerPage = run.tagsPerPage();
+        return status;
+    }
+
+    std::vector<DocxShapeGeometry> outputGeometry()
+    {
+        DocxDocument doc;
+        EXPECT_TRUE(doc.open(dir.outputPath())) << doc.errorString().toStdString();
+        std::vector<DocxShapeGeometry> all(size_t(doc.shapeCount()));
+        for (int i = 0; i < doc.shapeCount(); ++i)
+            doc.shapeGeometry(i, all[size_t(i)]);
+        return all;
+    }
+
+    // The barcodes a reader finds on the pages of a PDF rendered at 300 dpi.
+    QStringList barcodesOfPdf(const QString &pdf)
+    {
+        const QString prefix = dir.file(QStringLiteral("page"));
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                                       QStringLiteral("-gray"), pdf, prefix});
+        QStringList pages;
+        for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("page*.png")}))
+            pages.append(dir.file(name));
+        EXPECT_FALSE(pages.isEmpty());
+        return readBarcodes(pages);
+    }
+
+    ProgramDirFixture dir;
+    GoodsTable table;
+    FieldFormats formats;
+    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    QString error;
+    int tagsPerPage = 0;
+};
+
+TEST_F(TagBarcodesTest, EveryTagShowsTheBarcodeOfItsRowAndBadValuesAreToldOnce)
+{
+    if (!barcodeReaderInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbarimg or pdftoppm is not installed";
+    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/barcode.doc")),
+                                      BarcodePlacement{QStringLiteral("Штрихкод"), BarcodeType::Ean13, 2, 1});
+    // With and without their check digits; rows 6 to 8 cannot be encoded.
+    fillBarcodeGoods(table, {QStringLiteral("4006381333931"), QStringLiteral("400638133393"),
+                             QStringLiteral("590123412345"), QStringLiteral("9780201379624"),
+                             QStringLiteral("460123456789"), QStringLiteral("4006381333932"), QStringLiteral("12345"),
+                             QString(), QStringLiteral("4006381333931")});
+    ASSERT_EQ(print(path), PrintStatus::Printed) << error.toStdString();
+    ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Штрихкод не построен для строк: 6, 7, 8.")))
+        << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("должна быть 1"))) << prompts.messages[0].toStdString();
+
+    DocxView view;
+    ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(QLatin1Char('|')).toStdString();
+    const QString pdf = dir.file(QStringLiteral("tags.pdf"));
+    ASSERT_TRUE(view.writePdf(pdf)) << view.errorString().toStdString();
+    // The reader names each symbol of a page once.
+    const QStringList expected{QStringLiteral("EAN-13:4006381333931"), QStringLiteral("EAN-13:4601234567893"),
+                               QStringLiteral("EAN-13:5901234123457"), QStringLiteral("EAN-13:9780201379624")};
+    QStringList found = barcodesOfPdf(pdf);
+    found.removeDuplicates();
+    EXPECT_EQ(found, expected);
+
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(dir.outputPath()));
+    ASSERT_EQ(doc.shapeCount(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(doc.shapePictures(i).size(), 1) << i;
+}
+
+TEST_F(TagBarcodesTest, PicturesOfNoColumnStayAndTemplatesWithoutBarcodesAreUnchanged)
+{
+    const QString missing = makeTemplate(dir.file(QStringLiteral("CNN/missing.doc")),
+                                         BarcodePlacement{QStringLiteral("Артикул"), BarcodeType::Code128, 2, 1});
+    fillBarcodeGoods(table, {QStringLiteral("4006381333931")});
+    ASSERT_EQ(print(missing), PrintStatus::Printed) << error.toStdString();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("\"Артикул\""))) << prompts.messages[0].toStdString();
+
+    // A template without barcode pictures gets no picture part and no message.
+    prompts.messages.clear();
+    const QString plain = makeTemplate(dir.file(QStringLiteral("CNN/plain.doc")), std::nullopt);
+    ASSERT_EQ(print(plain), PrintStatus::Printed) << error.toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    QFile output(dir.outputPath());
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(output.readAll().contains("media/pricella"));
+}
+
+TEST_F(TagBarcodesTest, StartPositionPutsTheFirstTagThereAndPagesFollow)
+{
+    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/grid.doc")), std::nullopt);
+    QStringList codes;
+    for (int i = 0; i < 30; ++i)
+        codes.append(QString());
+    fillBarcodeGoods(table, codes);
+    const TagLayout layout{595.3, 841.9, 10, 10};
+    ASSERT_EQ(layout.perPage(FrameWidth, FrameHeight), 32);
+
+    ASSERT_EQ(print(path, 7), PrintStatus::Printed) << error.toStdString();
+    EXPECT_EQ(tagsPerPage, 32);
+    std::vector<DocxShapeGeometry> tags = outputGeometry();
+    ASSERT_EQ(tags.size(), 30u);
+    // Position 7: the third tag of the second row.
+    EXPECT_NEAR(tags[0].left, 10 + 2 * (FrameWidth + 10), 0.01);
+    EXPECT_NEAR(tags[0].top, 10 + FrameHeight + 10, 0.01);
+    EXPECT_NEAR(tags[1].left, 10 + 3 * (FrameWidth + 10), 0.01);
+    EXPECT_NEAR(tags[2].left, 10, 0.01);
+    EXPECT_NEAR(tags[2].top, 10 + 2 * (FrameHeight + 10), 0.01);
+    // Positions 7 to 32 hold 26 tags; the 27th starts the second page at the first place.
+    EXPECT_NEAR(tags[25].left, 10 + 3 * (FrameWidth + 10), 0.01);
+    EXPECT_NEAR(tags[25].top, 10 + 7 * (FrameHeight + 10), 0.01);
+    EXPECT_NEAR(tags[26].left, 10, 0.01);
+    EXPECT_NEAR(tags[26].top, 10, 0.01);
+    EXPECT_EQ(layout.pageCount(30, FrameWidth, FrameHeight, 7), 2);
+    DocxView view;
+    ASSERT_TRUE(view.open(dir.outputPath()));
+    EXPECT_EQ(view.pageCount(), 2);
+
+    // From the first position the same 30 tags fit on one page.
+    ASSERT_EQ(print(path, 1), PrintStatus::Printed) << error.toStdString();
+    ASSERT_TRUE(view.open(dir.outputPath()));
+    EXPECT_EQ(view.pageCount(), 1);
+    EXPECT_NEAR(outputGeometry()[0].left, 10, 0.01);
+}
+
+TEST_F(TagBarcodesTest, StartPositionOffThePageStopsAndTheDestinationMayAskAnother)
+{
+    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/grid.doc")), std::nullopt);
+    fillBarcodeGoods(table, {QString(), QString()});
+    QFile old(dir.outputPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old output");
+    old.close();
+    for (int bad : {0, 33}) {
+        prompts.messages.clear();
+        EXPECT_EQ(print(path, bad), PrintStatus::BadStartPosition) << bad;
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(error.contains(bad == 0 ? QStringLiteral("не меньше 1") : QStringLiteral("от 1 до 32")))
+            << error.toStdString();
+        EXPECT_FALSE(WordNewDocument()) << "Word is still running";
+    }
+    QFile kept(dir.outputPath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old output"));
+
+    // The question after the run offers the page's positions; another answer lays the tags out again.
+    StartDestination destination(0, 32);
+    ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
+    EXPECT_EQ(destination.offeredPerPage, 32);
+    EXPECT_EQ(destination.offeredCurrent, 1);
+    const std::vector<DocxShapeGeometry> tags = outputGeometry();
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_NEAR(tags[0].left, 10 + 3 * (FrameWidth + 10), 0.01);
+    EXPECT_NEAR(tags[0].top, 10 + 7 * (FrameHeight + 10), 0.01);
+    EXPECT_NEAR(tags[1].left, 10, 0.01);
+    EXPECT_NEAR(tags[1].top, 10, 0.01);
+}
+
+} // namespace
