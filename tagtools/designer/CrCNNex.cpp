@@ -95,6 +95,7 @@ QWidget *TCrCNNex_::createFieldTab()
     m_fieldTabLayout = new QVBoxLayout(tab);
     m_fieldTabLayout->addWidget(new QLabel(QStringLiteral("Выберите поле из таблицы"), tab));
     m_fieldList = new QComboBox(tab);
+    m_fieldList->setObjectName(QStringLiteral("fieldList"));
     m_fieldList->setMaxVisibleItems(15);
     for (int n = 1; n <= 10; ++n)
         m_fieldList->addItem(QStringLiteral("Поле%1").arg(n));
