@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace viewtest;
 
 namespace {
@@ -111,6 +113,61 @@ TEST(DocxViewTest, PdfHoldsTheWordsInOrder)
     EXPECT_TRUE(isColour(image, 150, 12, Qt::yellow));
 }
 
+// Pages are laid out on several threads: a long document still comes out in page order, the
+// warnings of every page are kept, and a stop keeps the old file.
+TEST(DocxViewTest, LongPdfKeepsPageOrderWarningsAndStops)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"127000\" cy=\"127000\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                               "<a:graphic><a:graphicData uri=\"x\"><pic:pic><pic:blipFill><a:blip r:embed=\"rIdP\"/></pic:blipFill>"
+                               "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    const QByteArray rels = "<Relationship Id=\"rIdP\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/gone.png\"/>";
+    constexpr int Pages = 60;
+    QByteArray body;
+    QStringList expected;
+    for (int page = 0; page < Pages; ++page) {
+        const QByteArray word = "Стр" + QByteArray::number(page);
+        expected.append(QString::fromUtf8(word));
+        body += "<w:p>" + anchoredBox(offsetH("page", 10), offsetV("page", 10), 60, 20, "FFFFFF", paragraph(word), page + 1);
+        if (page == Pages - 3)
+            body += picture;
+        if (page < Pages - 1)
+            body += "<w:r><w:br w:type=\"page\"/></w:r>";
+        body += "</w:p>";
+    }
+    body += smallPage();
+    DocxView view;
+    ASSERT_TRUE(view.openData(package(body, {}, rels), QStringLiteral("long.docx")));
+    ASSERT_EQ(view.pageCount(), Pages);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QList<int> seen;
+    ASSERT_TRUE(view.writePdf(pdf, [&](int page, int pages) {
+        EXPECT_EQ(pages, Pages);
+        seen.append(page);
+        return true;
+    })) << view.errorString().toStdString();
+    EXPECT_EQ(seen.size(), Pages);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    // The place an inline picture keeps in its line is an invisible mark the text tool still reads.
+    EXPECT_EQ(pdfWords(pdf).filter(QRegularExpression(QStringLiteral("^[^\u25A0]+$"))), expected);
+    ASSERT_EQ(view.warnings().size(), 1);
+    EXPECT_TRUE(view.warnings().value(0).contains(QStringLiteral("gone.png")));
+
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray old = written.readAll();
+    written.close();
+    for (int stopAt : {0, 7, Pages - 1}) {
+        EXPECT_FALSE(view.writePdf(pdf, [&](int page, int) { return page < stopAt; })) << stopAt;
+        EXPECT_EQ(view.errorString(), QStringLiteral("Запись файла PDF прервана."));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), old) << stopAt;
+        written.close();
+    }
+}
+
 TEST(DocxViewTest, BadInputFailsOrIsSaidWithoutCrashing)
 {
     DocxView view;
@@ -171,3 +228,62 @@ TEST(DocxViewTest, StylesGiveSizesAndLineRules)
 }
 
 } // namespace
+
+TEST(DocxViewTest, BorderLinesAreDrawnAsTheirMarkupSays)
+{
+    // A white box from (50, 20) to (150, 80) points, drawn at two pixels to the point; probes
+    // lie on the top edge at y = 20 and beside it.
+    const auto boxWithLine = [](const QByteArray &ln) {
+        QByteArray box = anchoredBox(offsetH("page", 50), offsetV("page", 20), 100, 60, "FFFFFF");
+        box.replace("<a:ln><a:noFill/></a:ln>", ln);
+        return package("<w:p>" + box + "</w:p>" + smallPage());
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray ln;
+        struct Probe
+        {
+            double x, y;
+            QColor colour;
+        };
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"double line: two bands with a gap",
+         R"(<a:ln w="76200" cmpd="dbl"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>)",
+         {{100, 18, Qt::black}, {100, 20.2, Qt::white}, {100, 22, Qt::black}}},
+        {"thick-thin line: the thick band outside",
+         R"(<a:ln w="76200" cmpd="thickThin"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>)",
+         {{100, 18, Qt::black}, {100, 21, Qt::white}, {100, 22.2, Qt::black}}},
+        {"square dots: dashes of three widths and gaps of one",
+         R"(<a:ln w="50800"><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill><a:prstDash val="sysDash"/></a:ln>)",
+         {{56, 20, Qt::red}, {64, 19, Qt::white}, {70, 20, Qt::red}}},
+        {"half transparent line over white",
+         R"(<a:ln w="50800"><a:solidFill><a:srgbClr val="000000"><a:alpha val="50000"/></a:srgbClr></a:solidFill></a:ln>)",
+         {{100, 19, QColor(128, 128, 128)}}},
+        {"hidden line", R"(<a:ln w="50800"><a:noFill/></a:ln>)", {{100, 19, Qt::white}}},
+    };
+    for (const auto &c : cases) {
+        DocxView view;
+        ASSERT_TRUE(view.openData(boxWithLine(c.ln), QStringLiteral("t.docx"))) << view.errorString().toStdString();
+        const QImage image = view.pageImage(0, 144);
+        for (const auto &probe : c.probes) {
+            EXPECT_TRUE(isColour(image, int(probe.x * 2), int(probe.y * 2), probe.colour))
+                << c.what << " at " << probe.x << "," << probe.y << ": "
+                << image.pixelColor(int(probe.x * 2), int(probe.y * 2)).name().toStdString();
+        }
+    }
+    // A patterned line shows both its colours.
+    DocxView view;
+    ASSERT_TRUE(view.openData(boxWithLine(R"(<a:ln w="76200"><a:pattFill prst="pct50"><a:fgClr><a:srgbClr val="000000"/></a:fgClr>)"
+                                          R"(<a:bgClr><a:srgbClr val="FFFF00"/></a:bgClr></a:pattFill></a:ln>)"),
+                              QStringLiteral("t.docx")));
+    const QImage image = view.pageImage(0, 144);
+    int dark = 0, yellow = 0;
+    for (int x = 180; x < 220; ++x) {
+        dark += isColour(image, x, 40, Qt::black);
+        yellow += isColour(image, x, 40, Qt::yellow);
+    }
+    EXPECT_GT(dark, 5);
+    EXPECT_GT(yellow, 5);
+}
