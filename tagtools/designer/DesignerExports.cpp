@@ -5,6 +5,7 @@
 #include "shared/codepage/CodePage.h"
 
 #include <QApplication>
+#include <QEventLoop>
 
 #include <cstring>
 
@@ -27,7 +28,12 @@ void runDesigner(const char *templatePath, const char *fieldList)
         if (window.started()) {
             window.setTemplatePath(borrowed(templatePath));
             window.setFieldList(TemplateDesign::FieldListLines(borrowed(fieldList)));
-            window.exec();
+            // Modal for the caller, which is disabled meanwhile, but not for the document
+            // window beside it, where the template is edited.
+            QEventLoop loop;
+            QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+            window.show();
+            loop.exec();
         }
     }
     // The library is unloaded when the call returns: nothing of it may wait in the event queue.

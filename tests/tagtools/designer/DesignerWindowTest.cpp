@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -458,4 +459,31 @@ TEST_F(DesignerWindowTest, WithoutAFrameTheFillAndLineControlsAreDisabled)
     w.newTemplateButton()->click();
     EXPECT_TRUE(w.fillColourButton()->isEnabled());
     EXPECT_TRUE(w.valueEdit(FrameValue::Width)->isEnabled());
+}
+
+TEST_F(DesignerWindowTest, AModalWindowStaysOpenThroughItsColourDialog)
+{
+    m_window = std::make_unique<TCrCNNex_>();
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs = dialogs.get();
+    m_window->setDialogs(std::move(dialogs));
+    m_window->setTemplatePath(m_template);
+    bool visibleAfter = false;
+    bool onTopMeanwhile = true;
+    m_dialogs->onDialog = [&] { onTopMeanwhile = m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    QTimer::singleShot(0, [&] {
+        m_dialogs->chosenColour = 0xff;
+        m_window->fillColourButton()->click();
+        QTimer::singleShot(0, [&] {
+            visibleAfter = m_window->isVisible();
+            m_dialogs->answer = false;
+            m_window->close();
+        });
+    });
+    m_window->exec();
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_FALSE(onTopMeanwhile);
+    EXPECT_TRUE(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // It closed through the closing sequence, which asked about the changed template.
+    EXPECT_EQ(m_dialogs->questions.size(), 1);
 }
