@@ -134,6 +134,13 @@ void DesignerWindow::showEvent(QShowEvent *event)
     frameChanged();
 }
 
+void DesignerWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shown && !m_finished)
+        frameChanged();
+}
+
 void DesignerWindow::openTemplate()
 {
     if (!m_started || !QFileInfo(m_templatePath).isFile())
