@@ -2,6 +2,7 @@
 #include "tagtools/designer/CrCNNName.h"
 #include "tagtools/designer/CrCNNex.h"
 
+#include "platform/docx/view/DocxEditWindow.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/word/WordLayer.h"
 #include "support/qtprinters.h"
@@ -486,4 +487,22 @@ TEST_F(DesignerWindowTest, AModalWindowStaysOpenThroughItsColourDialog)
     EXPECT_TRUE(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     // It closed through the closing sequence, which asked about the changed template.
     EXPECT_EQ(m_dialogs->questions.size(), 1);
+}
+
+TEST_F(DesignerWindowTest, TheDocumentWindowShowsTheTemplateBesideTheDesigner)
+{
+    InstallWordWindow();
+    TCrCNNex_ &w = open(m_template);
+    ASSERT_TRUE(WordWindow());
+    EXPECT_TRUE(WordWindow()->isVisible());
+    w.settingsBox()->click();
+    EXPECT_TRUE(w.pageSetupButton()->isEnabled());
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
+        WordWindow()->grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer-document.png"));
+        w.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer.png"));
+    }
+    w.close();
+    EXPECT_FALSE(WordWindow()->isVisible());
+    RemoveWordWindow();
+    EXPECT_EQ(WordWindow(), nullptr);
 }
