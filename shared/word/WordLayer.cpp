@@ -847,6 +847,42 @@ int WordDocumentCount()
     return g_word ? int(g_word->documents.size()) : 0;
 }
 
+int WordFillKind(const ShapeRef &shape, quint32 &colour)
+{
+    return withDocument(-1, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        DocxFill fill;
+        if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
+            return -1;
+        switch (fill.kind) {
+        case DocxFill::None:
+            return 0;
+        case DocxFill::Solid:
+            colour = rgbOf(fill.color); // the swap is its own inverse
+            return 1;
+        case DocxFill::PresetTexture:
+            return 2;
+        case DocxFill::UserTexture:
+            return 3;
+        case DocxFill::Picture:
+            return 4;
+        case DocxFill::Other:
+            break;
+        }
+        return 5;
+    });
+}
+
+bool WordLineColor(const ShapeRef &shape, quint32 &colour)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        if (!line.color)
+            return false;
+        colour = rgbOf(*line.color);
+        return true;
+    });
+}
+
 QString WordDocumentPath()
 {
     return withDocument(QString(), [](DocxDocument &doc) { return doc.path(); });

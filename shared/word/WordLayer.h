@@ -179,6 +179,11 @@ bool WordLineTransparency(const ShapeRef &shape, double &value);
 QString WordShapeText(const ShapeRef &shape);
 /// Open documents, 0 before WordStart and after WordQuit.
 int WordDocumentCount();
+/// What fills a frame: 0 nothing, 1 a colour (then colour is its 0x00BBGGRR), 2 a preset texture,
+/// 3 a texture from a file, 4 a picture, 5 another fill; -1 on failure.
+int WordFillKind(const ShapeRef &shape, quint32 &colour);
+/// The colour of a frame's line as 0x00BBGGRR; false when the theme gives it or on failure.
+bool WordLineColor(const ShapeRef &shape, quint32 &colour);
 /// The file of the active document, empty for one never saved or on failure.
 QString WordDocumentPath();
 /// Tables of the selection's story (the body, or the selected shape's text), as WordSetCellText counts them.
