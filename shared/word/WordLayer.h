@@ -62,7 +62,8 @@ constexpr int WordFrameType = 17;
 bool WordStart();
 /// True from the start of WordStart until a start fails.
 bool WordStarted();
-/// Records the flag; the engine has no window of its own yet.
+/// Shows or hides the document window when a window host is installed (WordWindowHost.h);
+/// without one the flag is only recorded.
 bool WordSetVisible(bool visible);
 bool WordNewDocument();
 bool WordOpenDocument(const QString &path);
@@ -110,8 +111,10 @@ bool WordAddTableInFrame(const ShapeRef &shape, int rows, int columns, int &inde
 bool WordSetCellText(int table, int row, int column, const QString &text);
 bool WordAddTableRow(int table);
 bool WordClearFrameTableBorders(const ShapeRef &shape, int table);
-/// Records the view flag of the active window.
+/// The on-screen grid of borderless tables in the document window (never printed).
 bool WordShowGridlines(bool on);
+/// The page setup dialog of the document window, modal; false without a window host.
+bool WordShowPageSetupDialog();
 
 bool WordAddFrame(double left, double top, double width, double height, QString &name);
 bool WordSelectShape(const ShapeRef &shape);
