@@ -915,8 +915,11 @@ int WordFillKind(const ShapeRef &shape, quint32 &colour)
             return 1;
         case DocxFill::PresetTexture:
             return 2;
-        case DocxFill::UserTexture:
-            return 3;
+        case DocxFill::UserTexture: {
+            // A preset another program saved under another part name is still a preset.
+            const std::optional<QByteArray> picture = doc.shapeFillPicture(frame);
+            return picture && DocxTextures::presetOf(*picture) > 0 ? 2 : 3;
+        }
         case DocxFill::Picture:
             return 4;
         case DocxFill::Other:

@@ -209,6 +209,11 @@ TEST_F(WordFillInteropTest, LibreOfficeReadsFillsAndLinesBack)
     int type = 0, dash = 0;
     ASSERT_TRUE(WordFillTextureType(4, type));
     EXPECT_EQ(type, 2);
+    quint32 colour = 0;
+    EXPECT_EQ(WordFillKind(2, colour), 2);
+    EXPECT_EQ(WordFillKind(4, colour), 3);
+    EXPECT_EQ(WordFillKind(1, colour), 1);
+    EXPECT_EQ(colour, 0x000000FFu);
     double weight = 0, transparency = 0;
     bool visible = true;
     EXPECT_TRUE(WordLineWeight(1, weight));
