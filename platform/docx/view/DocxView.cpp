@@ -5,13 +5,15 @@
 #include "platform/docx/view/ViewModel.h"
 #include "shared/files/AtomicFile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSemaphore>
+#include <QThread>
 
+#include <atomic>
 #include <cstring>
 
 using namespace docxview;
@@ -240,7 +242,7 @@ struct DocxView::Private
     bool parse(const QString &part, pugi::xml_document &doc, bool required);
     bool load();
     void paginate();
-    DisplayList paint(const Page &page);
+    DisplayList paint(const Page &page, LayoutContext &ctx);
     QPointF anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const;
 };
 
@@ -535,9 +537,8 @@ QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSet
     return QPointF(x, y);
 }
 
-DisplayList DocxView::Private::paint(const Page &page)
+DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
 {
-    LayoutContext ctx = context();
     struct Placed
     {
         bool behind;
@@ -676,6 +677,17 @@ void paintList(QPainter &painter, const DisplayList &list)
     }
 }
 
+void paintOnPage(QPainter &painter, QSizeF pageSize, const DisplayList &list)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(QRectF(QPointF(0, 0), pageSize), Qt::IntersectClip);
+    paintList(painter, list);
+    painter.restore();
+}
+
 } // namespace
 
 DocxView::DocxView() : d(std::make_unique<Private>()) {}
@@ -742,15 +754,11 @@ void DocxView::paintPage(QPainter &painter, int page) const
     if (page < 0 || page >= pageCount())
         return;
     const Page &p = d->pages[size_t(page)];
-    if (!p.painted)
-        p.painted = std::make_shared<DisplayList>(d->paint(p));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(QRectF(QPointF(0, 0), p.setup.size), Qt::IntersectClip);
-    paintList(painter, *p.painted);
-    painter.restore();
+    if (!p.painted) {
+        LayoutContext ctx = d->context();
+        p.painted = std::make_shared<DisplayList>(d->paint(p, ctx));
+    }
+    paintOnPage(painter, p.setup.size, *p.painted);
 }
 
 QImage DocxView::pageImage(int page, double dotsPerInch) const
@@ -798,18 +806,121 @@ QImage DocxView::shapeImage(int index, double dotsPerInch) const
     return image;
 }
 
+namespace {
+
+// One worker thread of a PDF run and the pages it has laid out. The painter paints a lane's pages
+// only while the lane waits, so no font of a thread is used by two threads at once.
+struct Lane
+{
+    QSemaphore mayLayOut{1}; // the painter is done with the lane's last pages
+    QSemaphore laidOut;      // the lane's next pages wait to be painted
+    QSemaphore finished;     // the PDF is complete: the thread's fonts are no longer needed
+    std::vector<std::shared_ptr<DisplayList>> lists;
+    QSet<QString> warnings;
+    std::unique_ptr<QThread> thread;
+};
+
+// The PDF goes to its file as it is made, a megabyte at a time, never held whole; the old file
+// stays until the new one is complete.
+class PdfFileDevice : public QIODevice
+{
+public:
+    explicit PdfFileDevice(AtomicFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool finish()
+    {
+        flushBuffer();
+        return m_file.commit();
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= 1024 * 1024 && !flushBuffer())
+            return -1;
+        return size;
+    }
+
+private:
+    bool flushBuffer()
+    {
+        const bool ok = m_file.write(m_buffer);
+        m_buffer.clear();
+        return ok;
+    }
+    AtomicFile &m_file;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
 bool DocxView::writePdf(const QString &path, const Progress &progress)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    AtomicFile file(path);
+    if (!file.open())
+        return d->fail(file.errorString());
+    PdfFileDevice device(file);
+    const int pages = qMax(1, pageCount());
+    // Pages are independent: runs of them are laid out on worker threads, round robin, while the
+    // painter writes earlier ones in order. Only a few runs are held at a time.
+    constexpr int RunPages = 4;
+    const int runs = (pages + RunPages - 1) / RunPages;
+    const int laneCount = qBound(1, qMin(QThread::idealThreadCount() - 1, 6), runs);
+    std::vector<std::unique_ptr<Lane>> lanes;
+    std::atomic<bool> stop{false};
+    for (int l = 0; l < laneCount; ++l) {
+        lanes.push_back(std::make_unique<Lane>());
+        Lane &lane = *lanes.back();
+        lane.thread.reset(QThread::create([this, &lane, &stop, l, laneCount, runs, pages] {
+            for (int run = l; run < runs; run += laneCount) {
+                lane.mayLayOut.acquire();
+                // Layouts are dropped on the thread whose fonts they use.
+                lane.lists.clear();
+                if (stop)
+                    break;
+                for (int page = run * RunPages; page < qMin(pages, (run + 1) * RunPages); ++page) {
+                    std::shared_ptr<DisplayList> list;
+                    if (page < pageCount()) {
+                        // A page's caches stay with it: nothing laid out is shared between lanes.
+                        QHash<QString, QTextCharFormat> formats;
+                        QHash<QByteArray, std::shared_ptr<const ParagraphBox>> paragraphs;
+                        LayoutContext ctx = d->context();
+                        ctx.warnings = &lane.warnings;
+                        ctx.formats = &formats;
+                        ctx.paragraphs = &paragraphs;
+                        list = std::make_shared<DisplayList>(d->paint(d->pages[size_t(page)], ctx));
+                    }
+                    lane.lists.push_back(std::move(list));
+                }
+                lane.laidOut.release();
+            }
+            // The painter is done with the last pages once it releases them or stops the lanes.
+            if (!stop)
+                lane.mayLayOut.acquire();
+            lane.lists.clear();
+            lane.finished.acquire();
+        }));
+        lane.thread->start();
+    }
+    // Every way out stops the lanes and waits for them, after the PDF writer is gone.
+    const auto joinLanes = [&] {
+        stop = true;
+        for (const std::unique_ptr<Lane> &lane : lanes) {
+            lane->mayLayOut.release();
+            lane->finished.release();
+        }
+        for (const std::unique_ptr<Lane> &lane : lanes)
+            lane->thread->wait();
+    };
+    QString failure;
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&device);
         constexpr int Resolution = 720;
         writer.setResolution(Resolution);
         writer.setCreator(QStringLiteral("Pricella"));
         writer.setTitle(QFileInfo(path).completeBaseName());
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        const int pages = qMax(1, pageCount());
         auto pageSizeOf = [&](int page) {
             const QSizeF size = page < pageCount() ? pageSize(page) : QSizeF(595.3, 841.9);
             return QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
@@ -817,29 +928,40 @@ bool DocxView::writePdf(const QString &path, const Progress &progress)
         writer.setPageSize(pageSizeOf(0));
         QPainter painter;
         if (!painter.begin(&writer))
-            return d->fail(QStringLiteral("Не удалось начать файл PDF \"%1\".").arg(QFileInfo(path).fileName()));
-        for (int page = 0; page < pages; ++page) {
-            if (progress && !progress(page, pages)) {
-                painter.end();
-                return d->fail(QStringLiteral("Запись файла PDF прервана."));
+            failure = QStringLiteral("Не удалось начать файл PDF \"%1\".").arg(QFileInfo(path).fileName());
+        for (int run = 0; run < runs && failure.isEmpty(); ++run) {
+            Lane &lane = *lanes[size_t(run % laneCount)];
+            lane.laidOut.acquire();
+            d->warnings.unite(lane.warnings);
+            lane.warnings.clear();
+            for (int i = 0; i < int(lane.lists.size()) && failure.isEmpty(); ++i) {
+                const int page = run * RunPages + i;
+                if (progress && !progress(page, pages)) {
+                    failure = QStringLiteral("Запись файла PDF прервана.");
+                    break;
+                }
+                if (page > 0) {
+                    writer.setPageSize(pageSizeOf(page));
+                    writer.newPage();
+                }
+                painter.save();
+                painter.scale(Resolution / 72.0, Resolution / 72.0);
+                if (const std::shared_ptr<DisplayList> &list = lane.lists[size_t(i)])
+                    paintOnPage(painter, pageSize(page), *list);
+                painter.restore();
             }
-            if (page > 0) {
-                writer.setPageSize(pageSizeOf(page));
-                writer.newPage();
-            }
-            painter.save();
-            painter.scale(Resolution / 72.0, Resolution / 72.0);
-            paintPage(painter, page);
-            painter.restore();
-            // Pages written are not shown again: keep memory flat over long documents.
-            if (page < pageCount())
-                d->pages[size_t(page)].painted.reset();
+            lane.mayLayOut.release();
         }
-        painter.end();
+        if (painter.isActive())
+            painter.end();
     }
-    QString error;
-    if (!AtomicFile::save(path, buffer.data(), &error))
-        return d->fail(error);
+    joinLanes();
+    if (!failure.isEmpty()) {
+        file.discard();
+        return d->fail(failure);
+    }
+    if (!device.finish())
+        return d->fail(file.errorString());
     return true;
 }
 

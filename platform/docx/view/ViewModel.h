@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
@@ -114,6 +115,8 @@ private:
     void applyStyleRun(const QString &id, RunProps &props, int depth) const;
 
     QHash<QString, Style> m_styles;
+    // Pages are laid out on several threads at once.
+    mutable QMutex m_cacheLock;
     mutable QHash<QString, ParaProps> m_paragraphCache;
     mutable QHash<QString, RunProps> m_runCache;
     xml_node m_defaultPPr;
@@ -254,6 +257,7 @@ public:
 private:
     const DocxPackage &m_package;
     QHash<QString, QString> m_targets;
+    QMutex m_lock; // the package is read by one thread at a time
     QHash<QString, QImage> m_cache;
     QString m_folder;
 };

@@ -409,6 +409,7 @@ Pictures::Pictures(const DocxPackage &package, xml_node relationships, const QSt
 
 QImage Pictures::picture(const QString &relationshipId, QSet<QString> *warnings)
 {
+    const QMutexLocker lock(&m_lock);
     const auto cached = m_cache.constFind(relationshipId);
     if (cached != m_cache.constEnd())
         return cached.value();

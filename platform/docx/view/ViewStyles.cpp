@@ -281,14 +281,18 @@ ParaProps Styles::paragraph(xml_node pPr) const
     // A long document has few styles and many paragraphs: resolve each style chain once.
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
     const QString id = *style ? qs(style) : m_defaultParagraphStyle;
-    auto it = m_paragraphCache.find(id);
-    if (it == m_paragraphCache.end()) {
-        ParaProps base;
-        applyParagraphProps(base, m_defaultPPr);
-        applyStyleParagraph(id, base, 0);
-        it = m_paragraphCache.insert(id, base);
+    ParaProps props;
+    {
+        const QMutexLocker lock(&m_cacheLock);
+        auto it = m_paragraphCache.find(id);
+        if (it == m_paragraphCache.end()) {
+            ParaProps base;
+            applyParagraphProps(base, m_defaultPPr);
+            applyStyleParagraph(id, base, 0);
+            it = m_paragraphCache.insert(id, base);
+        }
+        props = it.value();
     }
-    ParaProps props = it.value();
     applyParagraphProps(props, pPr);
     return props;
 }
@@ -299,16 +303,20 @@ RunProps Styles::run(xml_node pPr, xml_node rPr) const
     const char *runStyle = rPr.child("w:rStyle").attribute("w:val").value();
     const QString id = *style ? qs(style) : m_defaultParagraphStyle;
     const QString key = id + QLatin1Char('|') + qs(runStyle);
-    auto it = m_runCache.find(key);
-    if (it == m_runCache.end()) {
-        RunProps base;
-        applyRunProps(base, m_defaultRPr, this);
-        applyStyleRun(id, base, 0);
-        if (*runStyle)
-            applyStyleRun(qs(runStyle), base, 0);
-        it = m_runCache.insert(key, base);
+    RunProps props;
+    {
+        const QMutexLocker lock(&m_cacheLock);
+        auto it = m_runCache.find(key);
+        if (it == m_runCache.end()) {
+            RunProps base;
+            applyRunProps(base, m_defaultRPr, this);
+            applyStyleRun(id, base, 0);
+            if (*runStyle)
+                applyStyleRun(qs(runStyle), base, 0);
+            it = m_runCache.insert(key, base);
+        }
+        props = it.value();
     }
-    RunProps props = it.value();
     applyRunProps(props, rPr, this);
     return props;
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace viewtest;
 
 namespace {
@@ -109,6 +111,61 @@ TEST(DocxViewTest, PdfHoldsTheWordsInOrder)
     const QImage image = view.pageImage(0, 72);
     EXPECT_TRUE(isColour(image, 20, 12, Qt::yellow));
     EXPECT_TRUE(isColour(image, 150, 12, Qt::yellow));
+}
+
+// Pages are laid out on several threads: a long document still comes out in page order, the
+// warnings of every page are kept, and a stop keeps the old file.
+TEST(DocxViewTest, LongPdfKeepsPageOrderWarningsAndStops)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"127000\" cy=\"127000\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                               "<a:graphic><a:graphicData uri=\"x\"><pic:pic><pic:blipFill><a:blip r:embed=\"rIdP\"/></pic:blipFill>"
+                               "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    const QByteArray rels = "<Relationship Id=\"rIdP\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/gone.png\"/>";
+    constexpr int Pages = 60;
+    QByteArray body;
+    QStringList expected;
+    for (int page = 0; page < Pages; ++page) {
+        const QByteArray word = "Стр" + QByteArray::number(page);
+        expected.append(QString::fromUtf8(word));
+        body += "<w:p>" + anchoredBox(offsetH("page", 10), offsetV("page", 10), 60, 20, "FFFFFF", paragraph(word), page + 1);
+        if (page == Pages - 3)
+            body += picture;
+        if (page < Pages - 1)
+            body += "<w:r><w:br w:type=\"page\"/></w:r>";
+        body += "</w:p>";
+    }
+    body += smallPage();
+    DocxView view;
+    ASSERT_TRUE(view.openData(package(body, {}, rels), QStringLiteral("long.docx")));
+    ASSERT_EQ(view.pageCount(), Pages);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QList<int> seen;
+    ASSERT_TRUE(view.writePdf(pdf, [&](int page, int pages) {
+        EXPECT_EQ(pages, Pages);
+        seen.append(page);
+        return true;
+    })) << view.errorString().toStdString();
+    EXPECT_EQ(seen.size(), Pages);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    // The place an inline picture keeps in its line is an invisible mark the text tool still reads.
+    EXPECT_EQ(pdfWords(pdf).filter(QRegularExpression(QStringLiteral("^[^\u25A0]+$"))), expected);
+    ASSERT_EQ(view.warnings().size(), 1);
+    EXPECT_TRUE(view.warnings().value(0).contains(QStringLiteral("gone.png")));
+
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray old = written.readAll();
+    written.close();
+    for (int stopAt : {0, 7, Pages - 1}) {
+        EXPECT_FALSE(view.writePdf(pdf, [&](int page, int) { return page < stopAt; })) << stopAt;
+        EXPECT_EQ(view.errorString(), QStringLiteral("Запись файла PDF прервана."));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), old) << stopAt;
+        written.close();
+    }
 }
 
 TEST(DocxViewTest, BadInputFailsOrIsSaidWithoutCrashing)
