@@ -121,6 +121,152 @@ bool openTemplate(const QString &name, QString &path, QTextStream &err)
     return true;
 }
 
+/// "RRGGBB" as the colour dialog gives a colour, 0x00BBGGRR.
+std::optional<quint32> parseColour(const QString &text)
+{
+    bool ok = false;
+    const uint rgb = text.toUInt(&ok, 16);
+    if (!ok || text.size() != 6)
+        return std::nullopt;
+    return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
+}
+
+QString colourText(quint32 bgr)
+{
+    const quint32 rgb = ((bgr & 0xff) << 16) | (bgr & 0xff00) | ((bgr >> 16) & 0xff);
+    return QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+/// The name of a list entry by its value (position + 1), or the value itself.
+QString entryName(const QStringList &names, int value)
+{
+    return value >= 1 && value <= names.size() ? names[value - 1] : QString::number(value);
+}
+
+/// The fill and line options of "set", checked before anything changes.
+struct FrameLook
+{
+    std::optional<quint32> fillColour;
+    std::optional<int> texture;
+    std::optional<bool> lineVisible;
+    std::optional<quint32> lineColour;
+    std::optional<double> lineWeight;
+};
+
+bool parseLook(const std::map<QString, QString> &values, FrameLook &look, QTextStream &err)
+{
+    const auto value = [&](const char *name) -> std::optional<QString> {
+        const auto it = values.find(QString::fromLatin1(name));
+        return it == values.end() ? std::nullopt : std::optional(it->second);
+    };
+    const auto colour = [&](const char *name, std::optional<quint32> &out) {
+        if (const std::optional<QString> text = value(name)) {
+            out = parseColour(*text);
+            if (!out) {
+                err << QStringLiteral("--%1: цвет задаётся как RRGGBB, например FFCC00: \"%2\".").arg(QString::fromLatin1(name), *text)
+                    << Qt::endl;
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!colour("fill-color", look.fillColour) || !colour("line-color", look.lineColour))
+        return false;
+    if (const std::optional<QString> text = value("texture")) {
+        bool ok = false;
+        const int n = text->toInt(&ok);
+        if (!ok || n < 1 || n > TemplateDesign::TextureNames().size()) {
+            err << QStringLiteral("--texture: номер текстуры от 1 до %1: \"%2\".").arg(TemplateDesign::TextureNames().size()).arg(*text)
+                << Qt::endl;
+            return false;
+        }
+        look.texture = n;
+    }
+    if (const std::optional<QString> text = value("line-visible")) {
+        if (*text != QLatin1String("0") && *text != QLatin1String("1")) {
+            err << QStringLiteral("--line-visible: 0 или 1: \"%1\".").arg(*text) << Qt::endl;
+            return false;
+        }
+        look.lineVisible = *text == QLatin1String("1");
+    }
+    if (const std::optional<QString> text = value("line-weight")) {
+        const std::optional<Number> weight = ReadNumber(*text, separator());
+        if (!weight || weight->isNegative()) {
+            err << QStringLiteral("--line-weight: толщина линии в пунктах: \"%1\".").arg(*text) << Qt::endl;
+            return false;
+        }
+        look.lineWeight = double(weight->raw()) / double(Number::Scale);
+    }
+    return true;
+}
+
+bool applyLook(const FrameLook &look, QTextStream &err)
+{
+    const auto check = [&](bool ok, const QString &what) {
+        if (!ok)
+            err << QStringLiteral("%1: %2").arg(what, WordLastError()) << Qt::endl;
+        return ok;
+    };
+    // In the order of the window's controls: the line colour shows a hidden line, so the
+    // visibility comes after it.
+    return (!look.fillColour || check(WordSetFillColor(FrameShape, *look.fillColour), QStringLiteral("Цвет фона не задан")))
+        && (!look.texture || check(WordSetFillPresetTexture(FrameShape, *look.texture), QStringLiteral("Текстура не задана")))
+        && (!look.lineColour || check(WordSetLineColor(FrameShape, *look.lineColour), QStringLiteral("Цвет линии не задан")))
+        && (!look.lineWeight || check(WordSetLineWeight(FrameShape, *look.lineWeight), QStringLiteral("Толщина линии не задана")))
+        && (!look.lineVisible
+            || check(WordSetLineVisible(FrameShape, *look.lineVisible), QStringLiteral("Видимость линии не задана")));
+}
+
+void showLook(QTextStream &out)
+{
+    quint32 colour = 0;
+    int preset = 0;
+    QString fill = QStringLiteral("нет");
+    switch (WordFillKind(FrameShape, colour)) {
+    case 1:
+        fill = QStringLiteral("цвет %1").arg(colourText(colour));
+        break;
+    case 2:
+        if (WordFillPresetTexture(FrameShape, preset))
+            fill = QStringLiteral("текстура %1 (%2)").arg(entryName(TemplateDesign::TextureNames(), preset)).arg(preset);
+        break;
+    case 3:
+        fill = QStringLiteral("текстура из файла");
+        break;
+    case 4:
+        fill = QStringLiteral("рисунок");
+        break;
+    case 5:
+        fill = QStringLiteral("другая заливка");
+        break;
+    default:
+        break;
+    }
+    out << QStringLiteral("Фон: %1").arg(fill) << Qt::endl;
+
+    bool visible = false;
+    if (!WordLineVisible(FrameShape, visible) || !visible) {
+        out << QStringLiteral("Линия: нет") << Qt::endl;
+        return;
+    }
+    QStringList parts;
+    if (WordLineColor(FrameShape, colour))
+        parts << QStringLiteral("цвет %1").arg(colourText(colour));
+    double weight = 0, transparency = 0;
+    if (WordLineWeight(FrameShape, weight))
+        parts << QStringLiteral("толщина %1 пт").arg(pointText(weight));
+    int value = 0;
+    if (WordLineStyle(FrameShape, value))
+        parts << QStringLiteral("стиль %1").arg(entryName(TemplateDesign::LineStyleNames(), value));
+    if (WordLineDashStyle(FrameShape, value))
+        parts << QStringLiteral("разрыв %1").arg(entryName(TemplateDesign::DashStyleNames(), value));
+    if (WordLinePattern(FrameShape, value))
+        parts << QStringLiteral("узор %1").arg(entryName(TemplateDesign::PatternNames(), value));
+    if (WordLineTransparency(FrameShape, transparency))
+        parts << QStringLiteral("прозрачность %1").arg(pointText(transparency));
+    out << QStringLiteral("Линия: %1").arg(parts.join(QStringLiteral(", "))) << Qt::endl;
+}
+
 bool save(const QString &path, QTextStream &err)
 {
     if (WordSave())
@@ -244,6 +390,9 @@ int setValues(const TemplateOptions &options, QTextStream &err)
         }
         geometry.emplace_back(which, *points);
     }
+    FrameLook look;
+    if (!parseLook(options.values, look, err))
+        return BadArguments;
     Session session;
     QString path;
     if (!openTemplate(options.words[0], path, err))
@@ -254,6 +403,8 @@ int setValues(const TemplateOptions &options, QTextStream &err)
             return Failed;
         }
     }
+    if (!applyLook(look, err))
+        return Failed;
     return save(path, err) ? 0 : Failed;
 }
 
@@ -279,6 +430,7 @@ int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
         out << QStringLiteral("%1: %2 см (%3 пт)").arg(label, TemplateDesign::CentimetreText(points, separator()), pointText(points))
             << Qt::endl;
     }
+    showLook(out);
     WordSelectShape(FrameShape);
     for (int table = 1; table <= WordTableCount(); ++table) {
         out << QStringLiteral("Таблица %1, строк: %2").arg(table).arg(WordTableRowCount(table)) << Qt::endl;
@@ -306,8 +458,11 @@ int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
     if (action == QLatin1String("field"))
         return parse(args, {QStringLiteral("cell")}, options, err) ? putField(options, err) : BadArguments;
     if (action == QLatin1String("set")) {
-        const QStringList allowed{QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("left"),
-                                  QStringLiteral("top")};
+        const QStringList allowed{QStringLiteral("width"),        QStringLiteral("height"),
+                                  QStringLiteral("left"),         QStringLiteral("top"),
+                                  QStringLiteral("fill-color"),   QStringLiteral("texture"),
+                                  QStringLiteral("line-visible"), QStringLiteral("line-color"),
+                                  QStringLiteral("line-weight")};
         return parse(args, allowed, options, err) ? setValues(options, err) : BadArguments;
     }
     if (action == QLatin1String("show"))

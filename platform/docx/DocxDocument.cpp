@@ -47,11 +47,14 @@ void DocxDocument::Private::reset()
     sel = Selection{};
     documentDirty = settingsDirty = contentTypesDirty = relsDirty = false;
     modified = false;
+    ++revision;
 }
 
 void DocxDocument::createNew()
 {
+    const quint64 revision = d ? d->revision : 0;
     d = std::make_unique<Private>();
+    d->revision = revision + 1;
     const auto writePart = [&](const char *name, void (*writer)(xml_document &)) {
         xml_document part;
         writer(part);

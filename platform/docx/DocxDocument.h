@@ -180,6 +180,8 @@ public:
     QByteArray toBytes();
     QString path() const;
     bool isModified() const;
+    /// Grows with every change of the content, so that a window can tell when to show it again.
+    quint64 revision() const;
     QString errorString() const;
 
     // Page setup of the last section.
@@ -237,6 +239,18 @@ public:
     int selectionShape() const;
     /// The selected text; empty for a selected shape.
     QString selectedText() const;
+    /// A range (an insertion point when start equals end) of a shape's text, counted as
+    /// shapeText counts: each paragraph, also in a table cell, ends in '\r'.
+    bool selectShapeText(int index, qsizetype start, qsizetype end);
+    /// The selection's range in its story; false for a selected shape.
+    bool selectionRange(qsizetype &start, qsizetype &end) const;
+
+    // The text of a text box as markup, for editing it in place.
+    /// The shape's w:txbxContent element; empty when it is no text box.
+    QByteArray shapeTextMarkup(int index) const;
+    /// Replaces the shape's text by a w:txbxContent element (its VML copy is dropped). Refused
+    /// when the markup does not parse or the old or new text holds shapes of its own.
+    bool setShapeTextMarkup(int index, const QByteArray &markup);
 
     // Text.
     QString bodyText() const;

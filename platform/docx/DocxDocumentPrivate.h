@@ -59,6 +59,7 @@ struct DocxDocument::Private
     QString path;
     QString error;
     bool modified = false;
+    quint64 revision = 0; // counts changes, so that a window knows when to show the document again
 
     QString documentPart = QStringLiteral("word/document.xml");
     QString relsPart = QStringLiteral("word/_rels/document.xml.rels");
@@ -94,6 +95,7 @@ struct DocxDocument::Private
     void touch()
     {
         modified = true;
+        ++revision;
         documentDirty = true;
         rowCache = {};
     }

@@ -393,3 +393,17 @@ bool DocxDocument::setShapeLine(int index, double points, quint32 color)
     d->touch();
     return true;
 }
+
+namespace docx {
+
+void writeTextFormat(xml_node rPr, const DocxTextFormat &format)
+{
+    writeRunFormat(rPr, format);
+}
+
+const char *alignmentName(DocxAlignment alignment)
+{
+    return alignmentValue(alignment);
+}
+
+} // namespace docx

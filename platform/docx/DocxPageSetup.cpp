@@ -200,6 +200,7 @@ bool DocxDocument::setPageValue(DocxPageField field, double value)
             setOnOff(settings, name, settingsOrder());
         d->settingsDirty = true;
         d->modified = true;
+        ++d->revision;
         return true;
     }
     case DocxPageField::Orientation: {

@@ -10,6 +10,9 @@
 #include <functional>
 #include <vector>
 
+struct DocxTextFormat;
+enum class DocxAlignment;
+
 namespace docx {
 
 using pugi::xml_attribute;
@@ -49,6 +52,11 @@ const std::vector<const char *> &tcPrOrder();
 const std::vector<const char *> &trPrOrder();
 const std::vector<const char *> &pPrOrder();
 const std::vector<const char *> &rPrOrder();
+
+/// Writes the members the format sets into a w:rPr, at their places in the schema's order.
+void writeTextFormat(xml_node rPr, const DocxTextFormat &format);
+/// The w:jc value of an alignment.
+const char *alignmentName(DocxAlignment alignment);
 
 QByteArray serialize(xml_document &doc);
 /// The same handed to sink piece by piece, never held whole.

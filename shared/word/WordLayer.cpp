@@ -1,5 +1,7 @@
 #include "shared/word/WordLayer.h"
 
+#include "shared/word/WordWindowHost.h"
+
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxTextures.h"
 
@@ -27,6 +29,14 @@ struct WordApplication
 std::unique_ptr<WordApplication> g_word;
 bool g_started = false;
 QString g_lastError;
+WordWindowHost *g_host = nullptr;
+
+/// Tells the window which document is active now.
+void showActive()
+{
+    if (g_host)
+        g_host->setDocument(g_word ? g_word->active : nullptr);
+}
 
 bool fail(const QString &message)
 {
@@ -73,7 +83,13 @@ Result withDocument(Result onFailure, Body body)
 {
     return guarded(onFailure, [&]() -> Result {
         DocxDocument *doc = activeDocument();
-        return doc ? body(*doc) : onFailure;
+        if (!doc)
+            return onFailure;
+        const quint64 before = doc->revision();
+        Result result = body(*doc);
+        if (g_host && doc->revision() != before)
+            g_host->documentChanged();
+        return result;
     });
 }
 
@@ -200,6 +216,14 @@ bool WordSetVisible(bool visible)
     if (!g_word)
         return fail(notRunning());
     g_word->visible = visible;
+    if (g_host) {
+        return guarded(false, [&] {
+            showActive();
+            g_host->setGridlines(g_word->tableGridlines);
+            g_host->setVisible(visible);
+            return true;
+        });
+    }
     return true;
 }
 
@@ -211,6 +235,7 @@ bool WordNewDocument()
         auto doc = std::make_unique<DocxDocument>();
         g_word->active = doc.get();
         g_word->documents.push_back(std::move(doc));
+        showActive();
         return true;
     });
 }
@@ -225,6 +250,7 @@ bool WordOpenDocument(const QString &path)
             return fail(doc->errorString());
         g_word->active = doc.get();
         g_word->documents.push_back(std::move(doc));
+        showActive();
         return true;
     });
 }
@@ -263,6 +289,7 @@ bool WordCloseDocument(bool saveChanges)
             return false;
         bool ok = false;
         closeActive(saveChanges, ok);
+        showActive();
         return ok;
     });
 }
@@ -271,6 +298,14 @@ bool WordQuit()
 {
     if (!g_word)
         return fail(notRunning());
+    if (g_host) {
+        // The window lets go of the documents before they go.
+        guarded(false, [] {
+            g_host->setDocument(nullptr);
+            g_host->setVisible(false);
+            return true;
+        });
+    }
     g_word.reset();
     return true;
 }
@@ -493,6 +528,8 @@ bool WordShowGridlines(bool on)
         if (!activeDocument())
             return false;
         g_word->tableGridlines = on;
+        if (g_host)
+            g_host->setGridlines(on);
         return true;
     });
 }
@@ -847,6 +884,42 @@ int WordDocumentCount()
     return g_word ? int(g_word->documents.size()) : 0;
 }
 
+int WordFillKind(const ShapeRef &shape, quint32 &colour)
+{
+    return withDocument(-1, [&](DocxDocument &doc) {
+        const int frame = frameIndexOf(doc, shape);
+        DocxFill fill;
+        if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
+            return -1;
+        switch (fill.kind) {
+        case DocxFill::None:
+            return 0;
+        case DocxFill::Solid:
+            colour = rgbOf(fill.color); // the swap is its own inverse
+            return 1;
+        case DocxFill::PresetTexture:
+            return 2;
+        case DocxFill::UserTexture:
+            return 3;
+        case DocxFill::Picture:
+            return 4;
+        case DocxFill::Other:
+            break;
+        }
+        return 5;
+    });
+}
+
+bool WordLineColor(const ShapeRef &shape, quint32 &colour)
+{
+    return readLine(shape, [&](const DocxLine &line) {
+        if (!line.color)
+            return false;
+        colour = rgbOf(*line.color);
+        return true;
+    });
+}
+
 QString WordDocumentPath()
 {
     return withDocument(QString(), [](DocxDocument &doc) { return doc.path(); });
@@ -870,4 +943,24 @@ int WordTableCellCount(int table, int row)
 QString WordCellText(int table, int row, int column)
 {
     return withDocument(QString(), [&](DocxDocument &doc) { return doc.cellText(table, row, column); });
+}
+
+bool WordShowPageSetupDialog()
+{
+    return withDocument(false, [](DocxDocument &) {
+        if (!g_host)
+            return fail(QStringLiteral("Окно текстового процессора недоступно."));
+        g_host->showPageSetupDialog();
+        return true;
+    });
+}
+
+void WordSetWindowHost(WordWindowHost *host)
+{
+    g_host = host;
+}
+
+WordWindowHost *WordWindowHostInstalled()
+{
+    return g_host;
 }

@@ -62,7 +62,8 @@ constexpr int WordFrameType = 17;
 bool WordStart();
 /// True from the start of WordStart until a start fails.
 bool WordStarted();
-/// Records the flag; the engine has no window of its own yet.
+/// Shows or hides the document window when a window host is installed (WordWindowHost.h);
+/// without one the flag is only recorded.
 bool WordSetVisible(bool visible);
 bool WordNewDocument();
 bool WordOpenDocument(const QString &path);
@@ -110,8 +111,10 @@ bool WordAddTableInFrame(const ShapeRef &shape, int rows, int columns, int &inde
 bool WordSetCellText(int table, int row, int column, const QString &text);
 bool WordAddTableRow(int table);
 bool WordClearFrameTableBorders(const ShapeRef &shape, int table);
-/// Records the view flag of the active window.
+/// The on-screen grid of borderless tables in the document window (never printed).
 bool WordShowGridlines(bool on);
+/// The page setup dialog of the document window, modal; false without a window host.
+bool WordShowPageSetupDialog();
 
 bool WordAddFrame(double left, double top, double width, double height, QString &name);
 bool WordSelectShape(const ShapeRef &shape);
@@ -179,6 +182,11 @@ bool WordLineTransparency(const ShapeRef &shape, double &value);
 QString WordShapeText(const ShapeRef &shape);
 /// Open documents, 0 before WordStart and after WordQuit.
 int WordDocumentCount();
+/// What fills a frame: 0 nothing, 1 a colour (then colour is its 0x00BBGGRR), 2 a preset texture,
+/// 3 a texture from a file, 4 a picture, 5 another fill; -1 on failure.
+int WordFillKind(const ShapeRef &shape, quint32 &colour);
+/// The colour of a frame's line as 0x00BBGGRR; false when the theme gives it or on failure.
+bool WordLineColor(const ShapeRef &shape, quint32 &colour);
 /// The file of the active document, empty for one never saved or on failure.
 QString WordDocumentPath();
 /// Tables of the selection's story (the body, or the selected shape's text), as WordSetCellText counts them.

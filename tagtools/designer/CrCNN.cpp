@@ -16,6 +16,7 @@ TCrCNN_::TCrCNN_(QWidget *parent)
     layout->addWidget(m_newTemplate, 0, 0);
     layout->addWidget(makeHelpButton(this), 0, 1);
     m_fieldList = new QComboBox(this);
+    m_fieldList->setObjectName(QStringLiteral("fieldList"));
     m_fieldList->setMaxVisibleItems(15);
     m_fieldList->setMinimumWidth(200);
     layout->addWidget(m_fieldList, 1, 0);

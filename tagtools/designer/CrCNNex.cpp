@@ -1,8 +1,11 @@
 #include "CrCNNex.h"
 
+#include "shared/numbers/Number.h"
 #include "shared/word/WordLayer.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QTabBar>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 using TemplateDesign::FrameValue;
 
 namespace {
@@ -22,6 +28,20 @@ namespace {
 QChar decimalSeparator()
 {
     return QLocale().decimalPoint().front();
+}
+
+/// A value with at most two decimals and the system's separator.
+QString decimalText(double value)
+{
+    return PlainNumberText(RoundHalfAway(Number::fromRaw(qint64(std::llround(value * double(Number::Scale)))), 2),
+                           decimalSeparator());
+}
+
+QWidget *column(QWidget *parent, QVBoxLayout *&layout)
+{
+    auto *page = new QWidget(parent);
+    layout = new QVBoxLayout(page);
+    return page;
 }
 
 } // namespace
@@ -47,7 +67,7 @@ TCrCNNex_::TCrCNNex_(QWidget *parent)
     : DesignerWindow(parent)
 {
     auto *top = new QWidget(this);
-    top->setGeometry(0, 0, WindowWidth, FoldedHeight);
+    top->setGeometry(0, 0, 380, FoldedHeight);
     m_newTemplate = new QPushButton(QStringLiteral("Создать новый шаблон"), top);
     m_newTemplate->setGeometry(8, 8, 180, 26);
     makeHelpButton(top)->setGeometry(194, 8, 26, 26);
@@ -55,9 +75,14 @@ TCrCNNex_::TCrCNNex_(QWidget *parent)
     m_settings->setGeometry(8, 40, 250, 20);
 
     m_tabs = new QTabWidget(this);
-    m_tabs->setGeometry(4, FoldedHeight, WindowWidth - 8, UnfoldedHeight - FoldedHeight - 4);
     m_tabs->addTab(createFieldTab(), QStringLiteral("Вставить поле ценника"));
     m_tabs->addTab(createSizeTab(), QStringLiteral("Размер и положение"));
+    m_tabs->addTab(createFillTab(), QStringLiteral("Фон ценника"));
+    m_tabs->addTab(createLineTab(), QStringLiteral("Линия границы ценника"));
+    // Wide enough for every tab's caption; the heights are the window's design.
+    m_width = std::max(380, m_tabs->tabBar()->sizeHint().width() + 16);
+    top->resize(m_width, FoldedHeight);
+    m_tabs->setGeometry(4, FoldedHeight, m_width - 8, UnfoldedHeight - FoldedHeight - 4);
 
     connect(m_newTemplate, &QPushButton::clicked, this, &TCrCNNex_::CreateNewTemplate);
     connect(m_settings, &QCheckBox::toggled, this, &TCrCNNex_::setUnfolded);
@@ -70,6 +95,7 @@ QWidget *TCrCNNex_::createFieldTab()
     m_fieldTabLayout = new QVBoxLayout(tab);
     m_fieldTabLayout->addWidget(new QLabel(QStringLiteral("Выберите поле из таблицы"), tab));
     m_fieldList = new QComboBox(tab);
+    m_fieldList->setObjectName(QStringLiteral("fieldList"));
     m_fieldList->setMaxVisibleItems(15);
     for (int n = 1; n <= 10; ++n)
         m_fieldList->addItem(QStringLiteral("Поле%1").arg(n));
@@ -121,6 +147,7 @@ QWidget *TCrCNNex_::createValueRow(FrameValue which, const QString &label, QWidg
     layout->addStretch(1);
     m_edits[size_t(which)] = edit;
     m_spins[size_t(which)] = arrows;
+    m_frameControls << edit << arrows;
     // textEdited comes from the user only, not from the window filling the edit.
     connect(edit, &QLineEdit::textEdited, this, [this, which](const QString &text) { typed(which, text); });
     connect(arrows->upButton(), &QToolButton::clicked, this, [this, which] { spin(which, true); });
@@ -152,10 +179,171 @@ QWidget *TCrCNNex_::createSizeTab()
     return tab;
 }
 
+QComboBox *TCrCNNex_::valueList(const QStringList &names, QWidget *parent, bool (*apply)(const ShapeRef &, int))
+{
+    auto *list = new QComboBox(parent);
+    list->addItems(names);
+    list->setMaxVisibleItems(15);
+    list->setCurrentIndex(-1);
+    // activated comes from the user's choice only; choosing the shown entry again applies it too.
+    connect(list, &QComboBox::activated, this, [apply](int index) { apply(TemplateDesign::FrameShape, index + 1); });
+    m_frameControls << list;
+    return list;
+}
+
+QWidget *TCrCNNex_::createFillTab()
+{
+    auto *inner = new QTabWidget;
+    QVBoxLayout *layout = nullptr;
+
+    QWidget *colour = column(inner, layout);
+    m_fillColour = new QPushButton(QStringLiteral("Выбрать цвет"), colour);
+    layout->addWidget(m_fillColour, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    inner->addTab(colour, QStringLiteral("Цвет фона"));
+
+    QWidget *texture = column(inner, layout);
+    layout->addWidget(new QLabel(QStringLiteral("Выбрать"), texture));
+    m_textures = valueList(TemplateDesign::TextureNames(), texture, &WordSetFillPresetTexture);
+    layout->addWidget(m_textures);
+    m_textureFile = new QPushButton(QStringLiteral("Загрузить текстуру из файла"), texture);
+    layout->addWidget(m_textureFile, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    inner->addTab(texture, QStringLiteral("Текстура"));
+
+    QWidget *picture = column(inner, layout);
+    m_pictureFile = new QPushButton(QStringLiteral("Загрузить рисунок из файла"), picture);
+    layout->addWidget(m_pictureFile, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    inner->addTab(picture, QStringLiteral("Фоновый рисунок"));
+
+    m_frameControls << m_fillColour << m_textureFile << m_pictureFile;
+    connect(m_fillColour, &QPushButton::clicked, this, [this] { chooseColour(&WordSetFillColor); });
+    connect(m_textureFile, &QPushButton::clicked, this, [this] { choosePicture(&WordSetFillUserTexture); });
+    connect(m_pictureFile, &QPushButton::clicked, this, [this] { choosePicture(&WordSetFillPicture); });
+    return inner;
+}
+
+QWidget *TCrCNNex_::createLineTab()
+{
+    auto *inner = new QTabWidget;
+    auto *look = new QWidget(inner);
+    auto *grid = new QGridLayout(look);
+    m_lineVisible = new QCheckBox(QStringLiteral("Отобразить/спрятать линию"), look);
+    grid->addWidget(m_lineVisible, 0, 0, 1, 3);
+    m_lineColour = new QPushButton(QStringLiteral("Цвет линии"), look);
+    grid->addWidget(m_lineColour, 1, 0, 1, 3, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Толщина линии"), look), 2, 0);
+    m_lineWeight = new SpinArrows(look);
+    grid->addWidget(m_lineWeight, 2, 1);
+    m_lineWeightText = new QLabel(look);
+    grid->addWidget(m_lineWeightText, 2, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Плотность цвета"), look), 3, 0);
+    m_lineDensity = new SpinArrows(look);
+    grid->addWidget(m_lineDensity, 3, 1);
+    m_lineDensityText = new QLabel(look);
+    grid->addWidget(m_lineDensityText, 3, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Узор"), look), 4, 0);
+    m_patterns = valueList(TemplateDesign::PatternNames(), look, &WordSetLinePattern);
+    grid->addWidget(m_patterns, 4, 1, 1, 2);
+    m_patternColour = new QPushButton(QStringLiteral("Цвет узора"), look);
+    grid->addWidget(m_patternColour, 5, 0, 1, 3, Qt::AlignLeft);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(6, 1);
+    inner->addTab(look, QStringLiteral("Цвет, толщина и узор"));
+
+    auto *styles = new QWidget(inner);
+    auto *styleGrid = new QGridLayout(styles);
+    styleGrid->addWidget(new QLabel(QStringLiteral("Стиль линии"), styles), 0, 0);
+    m_lineStyles = valueList(TemplateDesign::LineStyleNames(), styles, &WordSetLineStyle);
+    styleGrid->addWidget(m_lineStyles, 0, 1);
+    styleGrid->addWidget(new QLabel(QStringLiteral("Стиль разрыва линии"), styles), 1, 0);
+    m_dashStyles = valueList(TemplateDesign::DashStyleNames(), styles, &WordSetLineDashStyle);
+    styleGrid->addWidget(m_dashStyles, 1, 1);
+    styleGrid->setColumnStretch(1, 1);
+    styleGrid->setRowStretch(2, 1);
+    inner->addTab(styles, QStringLiteral("Стили линии"));
+
+    m_frameControls << m_lineVisible << m_lineColour << m_lineWeight << m_lineDensity << m_patternColour;
+    connect(m_lineVisible, &QCheckBox::clicked, this, &TCrCNNex_::clickLineVisible);
+    connect(m_lineColour, &QPushButton::clicked, this, [this] {
+        chooseColour(&WordSetLineColor);
+        showLineValues();
+    });
+    connect(m_patternColour, &QPushButton::clicked, this, [this] { chooseColour(&WordSetLinePatternColor); });
+    connect(m_lineWeight->upButton(), &QToolButton::clicked, this, [this] { spinLineWeight(true); });
+    connect(m_lineWeight->downButton(), &QToolButton::clicked, this, [this] { spinLineWeight(false); });
+    connect(m_lineDensity->upButton(), &QToolButton::clicked, this, [this] { spinLineDensity(true); });
+    connect(m_lineDensity->downButton(), &QToolButton::clicked, this, [this] { spinLineDensity(false); });
+    return inner;
+}
+
+void TCrCNNex_::chooseColour(bool (*apply)(const ShapeRef &, quint32))
+{
+    const std::optional<quint32> colour = withoutStayingOnTop([this] { return dialogs().colour(); });
+    if (colour)
+        apply(TemplateDesign::FrameShape, *colour);
+}
+
+void TCrCNNex_::choosePicture(bool (*apply)(const ShapeRef &, const QString &))
+{
+    const QString current = QDir::currentPath();
+    const QString path = withoutStayingOnTop([this] { return dialogs().picture(); });
+    // The dialog may move the process's current directory; relative paths elsewhere rely on it.
+    QDir::setCurrent(current);
+    if (path.isEmpty() || apply(TemplateDesign::FrameShape, path))
+        return;
+    if (WordShapeType(TemplateDesign::FrameShape) == WordFrameType)
+        dialogs().message(QStringLiteral("Внимание!"), QStringLiteral("Рисунок \"%1\" не загружен: %2")
+                                                         .arg(QDir::toNativeSeparators(path), WordLastError()));
+}
+
+void TCrCNNex_::clickLineVisible()
+{
+    bool visible = false;
+    if (!WordLineVisible(TemplateDesign::FrameShape, visible))
+        return;
+    if (visible != m_lineVisible->isChecked())
+        WordSetLineVisible(TemplateDesign::FrameShape, m_lineVisible->isChecked());
+    showLineValues();
+}
+
+void TCrCNNex_::spinLineWeight(bool up)
+{
+    double weight = 0;
+    if (WordLineWeight(TemplateDesign::FrameShape, weight))
+        WordSetLineWeight(TemplateDesign::FrameShape, up ? weight + TemplateDesign::SpinStep : weight - TemplateDesign::SpinStep);
+    showLineValues();
+}
+
+void TCrCNNex_::spinLineDensity(bool up)
+{
+    double transparency = 0;
+    if (WordLineTransparency(TemplateDesign::FrameShape, transparency))
+        WordSetLineTransparency(TemplateDesign::FrameShape,
+                                up ? transparency + TemplateDesign::DensityStep : transparency - TemplateDesign::DensityStep);
+    showLineValues();
+}
+
+void TCrCNNex_::showLineValues()
+{
+    // The spin buttons have no edit of their own; the values beside them say where they stand.
+    double weight = 0, transparency = 0;
+    m_lineWeightText->setText(WordLineWeight(TemplateDesign::FrameShape, weight)
+                                  ? decimalText(weight) + QStringLiteral(" пт")
+                                  : QString());
+    m_lineDensityText->setText(WordLineTransparency(TemplateDesign::FrameShape, transparency)
+                                   ? QStringLiteral("прозрачность ") + decimalText(transparency)
+                                   : QString());
+    bool visible = false;
+    if (WordLineVisible(TemplateDesign::FrameShape, visible))
+        m_lineVisible->setChecked(visible);
+}
+
 void TCrCNNex_::setUnfolded(bool unfolded)
 {
     m_tabs->setVisible(unfolded);
-    setFixedSize(WindowWidth, unfolded ? UnfoldedHeight : FoldedHeight);
+    setFixedSize(m_width, unfolded ? UnfoldedHeight : FoldedHeight);
 }
 
 void TCrCNNex_::InsertField()
@@ -198,6 +386,24 @@ void TCrCNNex_::typed(FrameValue which, const QString &text)
 
 void TCrCNNex_::frameChanged()
 {
+    using TemplateDesign::FrameShape;
+    // Without a frame the controls would change nothing; they say so by being disabled.
+    const bool frame = WordShapeType(FrameShape) == WordFrameType;
+    for (QWidget *control : std::as_const(m_frameControls))
+        control->setEnabled(frame);
+    int kind = 0, preset = 0;
+    m_textures->setCurrentIndex(WordFillTextureType(FrameShape, kind) && kind == 1 && WordFillPresetTexture(FrameShape, preset)
+                                    ? preset - 1
+                                    : -1);
+    const std::pair<QComboBox *, bool (*)(const ShapeRef &, int &)> lists[] = {
+        {m_lineStyles, &WordLineStyle}, {m_dashStyles, &WordLineDashStyle}, {m_patterns, &WordLinePattern}};
+    for (const auto &[list, read] : lists) {
+        int value = 0;
+        list->setCurrentIndex(read(FrameShape, value) ? value - 1 : -1);
+    }
+    bool visible = false;
+    m_lineVisible->setChecked(WordLineVisible(FrameShape, visible) && visible);
+    showLineValues();
     for (FrameValue which : {FrameValue::Width, FrameValue::Height, FrameValue::Left, FrameValue::Top})
         showValue(which, TemplateDesign::ReadFrameValue(which));
 }

@@ -2,10 +2,13 @@
 
 #include "DesignerWindow.h"
 #include "TemplateDesign.h"
+#include "shared/word/WordLayer.h"
 
 #include <array>
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -33,7 +36,6 @@ class TCrCNNex_ : public DesignerWindow
 {
     Q_OBJECT
 public:
-    static constexpr int WindowWidth = 380;
     static constexpr int FoldedHeight = 65;
     static constexpr int UnfoldedHeight = 375;
 
@@ -47,12 +49,26 @@ public:
     QPushButton *insertFieldButton() const { return m_insertField; }
     QCheckBox *dateBox() const { return m_dateBox; }
     QWidget *datePanel() const { return m_datePanel; }
-    class QComboBox *dateFormats() const { return m_dateFormats; }
+    QComboBox *dateFormats() const { return m_dateFormats; }
     QCheckBox *autoUpdateBox() const { return m_autoUpdate; }
     QPushButton *insertDateButton() const { return m_insertDate; }
     QPushButton *pageSetupButton() const { return m_pageSetup; }
     QLineEdit *valueEdit(TemplateDesign::FrameValue which) const { return m_edits[size_t(which)]; }
     SpinArrows *valueSpin(TemplateDesign::FrameValue which) const { return m_spins[size_t(which)]; }
+    // "Фон ценника".
+    QPushButton *fillColourButton() const { return m_fillColour; }
+    QComboBox *textureList() const { return m_textures; }
+    QPushButton *textureFileButton() const { return m_textureFile; }
+    QPushButton *pictureFileButton() const { return m_pictureFile; }
+    // "Линия границы ценника".
+    QCheckBox *lineVisibleBox() const { return m_lineVisible; }
+    QPushButton *lineColourButton() const { return m_lineColour; }
+    SpinArrows *lineWeightSpin() const { return m_lineWeight; }
+    SpinArrows *lineDensitySpin() const { return m_lineDensity; }
+    QComboBox *patternList() const { return m_patterns; }
+    QPushButton *patternColourButton() const { return m_patternColour; }
+    QComboBox *lineStyleList() const { return m_lineStyles; }
+    QComboBox *dashStyleList() const { return m_dashStyles; }
 
     /// "Вставить поле в ценник".
     void InsertField();
@@ -67,6 +83,18 @@ protected:
 private:
     QWidget *createFieldTab();
     QWidget *createSizeTab();
+    QWidget *createFillTab();
+    QWidget *createLineTab();
+    /// A list whose position + 1 is the value it sets.
+    QComboBox *valueList(const QStringList &names, QWidget *parent, bool (*apply)(const ShapeRef &, int));
+    /// The colour dialog with the window an ordinary one; the colour goes to the frame on OK.
+    void chooseColour(bool (*apply)(const ShapeRef &, quint32));
+    /// The picture dialog likewise, the current directory kept; a file the frame cannot take is said.
+    void choosePicture(bool (*apply)(const ShapeRef &, const QString &));
+    void spinLineWeight(bool up);
+    void spinLineDensity(bool up);
+    void clickLineVisible();
+    void showLineValues();
     QWidget *createValueRow(TemplateDesign::FrameValue which, const QString &label, QWidget *parent);
     void spin(TemplateDesign::FrameValue which, bool up);
     void typed(TemplateDesign::FrameValue which, const QString &text);
@@ -85,4 +113,20 @@ private:
     QPushButton *m_pageSetup = nullptr;
     std::array<QLineEdit *, 4> m_edits{};
     std::array<SpinArrows *, 4> m_spins{};
+    QList<QWidget *> m_frameControls;
+    int m_width = 380;
+    QPushButton *m_fillColour = nullptr;
+    QComboBox *m_textures = nullptr;
+    QPushButton *m_textureFile = nullptr;
+    QPushButton *m_pictureFile = nullptr;
+    QCheckBox *m_lineVisible = nullptr;
+    QPushButton *m_lineColour = nullptr;
+    SpinArrows *m_lineWeight = nullptr;
+    QLabel *m_lineWeightText = nullptr;
+    SpinArrows *m_lineDensity = nullptr;
+    QLabel *m_lineDensityText = nullptr;
+    QComboBox *m_patterns = nullptr;
+    QPushButton *m_patternColour = nullptr;
+    QComboBox *m_lineStyles = nullptr;
+    QComboBox *m_dashStyles = nullptr;
 };

@@ -50,13 +50,23 @@ TEST_F(CliTemplateTest, NewFieldSetShowRoundTrip)
               0);
     ASSERT_EQ(run({QStringLiteral("set"), QStringLiteral("--dir"), dir(), name, QStringLiteral("--width"),
                    QStringLiteral("2"), QStringLiteral("--left"), QStringLiteral("0,5"), QStringLiteral("--top"),
-                   QStringLiteral("0")}),
+                   QStringLiteral("0"), QStringLiteral("--fill-color"), QStringLiteral("FFCC00"),
+                   QStringLiteral("--line-color"), QStringLiteral("0000ff"), QStringLiteral("--line-weight"),
+                   QStringLiteral("1,5")}),
               0)
         << m_err.toStdString();
     ASSERT_EQ(run({QStringLiteral("show"), QStringLiteral("--dir"), dir(), name}), 0) << m_err.toStdString();
     for (const char *line : {"Ширина: 2 см (56.7 пт)", "Высота: 2.82 см (80 пт)", "По горизонтали: 0.5 см (14.18 пт)",
-                             "По вертикали: 0 см (0 пт)", "Таблица 1, строк: 5", "1,1\t<Наименование>", "5,5\t<Цена>"})
+                             "По вертикали: 0 см (0 пт)", "Фон: цвет FFCC00",
+                             "Линия: цвет 0000FF, толщина 1.5 пт", "Таблица 1, строк: 5", "1,1\t<Наименование>", "5,5\t<Цена>"})
         EXPECT_TRUE(m_out.contains(QString::fromUtf8(line))) << line << "\n" << m_out.toStdString();
+
+    ASSERT_EQ(run({QStringLiteral("set"), QStringLiteral("--dir"), dir(), name, QStringLiteral("--texture"),
+                   QStringLiteral("24"), QStringLiteral("--line-visible"), QStringLiteral("0")}),
+              0);
+    ASSERT_EQ(run({QStringLiteral("show"), QStringLiteral("--dir"), dir(), name}), 0);
+    EXPECT_TRUE(m_out.contains(QStringLiteral("Фон: текстура TextureMediumWood (24)"))) << m_out.toStdString();
+    EXPECT_TRUE(m_out.contains(QStringLiteral("Линия: нет"))) << m_out.toStdString();
 }
 
 TEST_F(CliTemplateTest, NamedTemplatesAreNeverReplaced)
@@ -110,4 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"field|Нет.doc|--cell|1,1|Цена", 1, "не найден"},
                     BadCall{"set|Т.doc|--width|2|--height|много", 2, "не число"},
                     BadCall{"set|Т.doc|--depth|2", 2, "Неизвестный параметр"},
+                    BadCall{"set|Т.doc|--width|3|--texture|25", 2, "от 1 до 24"},
+                    BadCall{"set|Т.doc|--fill-color|FFCC", 2, "RRGGBB"},
+                    BadCall{"set|Т.doc|--line-visible|да", 2, "0 или 1"},
                     BadCall{"show", 2, "Укажите один шаблон"}));

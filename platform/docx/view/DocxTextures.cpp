@@ -241,7 +241,7 @@ Rgb texel(int texture, float x, float y, int px, int py)
     case 11:
         return marble(x, y, {104, 56, 32}, {152, 92, 56}, {232, 204, 162}, 14);
     case 12: { // Granite: grains of four minerals
-        const float g = unit(hash(quint32(px / 2), quint32(py / 2), 15));
+        const float g = unit(hash(quint32(px / 4), quint32(py / 4), 15));
         const Rgb mineral = g < 0.35f ? Rgb{70, 70, 74} : g < 0.7f ? Rgb{170, 168, 165} : g < 0.9f ? Rgb{196, 150, 140}
                                                                                          : Rgb{25, 25, 28};
         return mix(mineral, {150, 150, 150}, 0.35f * fbm(x, y, 8, 8, 3, 16));

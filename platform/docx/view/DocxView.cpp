@@ -222,6 +222,8 @@ struct DocxView::Private
     std::vector<Page> pages;
     std::vector<xml_node> shapes;
     QString displayName;
+    bool gridlines = false;
+    xml_node hiddenText; // holder of the shape painted without its text
 
     LayoutContext context()
     {
@@ -231,6 +233,7 @@ struct DocxView::Private
         c.warnings = &warnings;
         c.formats = &formats;
         c.paragraphs = &paragraphs;
+        c.gridlines = gridlines;
         return c;
     }
 
@@ -551,7 +554,21 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
     for (size_t i = 0; i < page.anchors.size(); ++i) {
         const AnchorRef &anchor = page.anchors[i];
         QSizeF size;
-        DisplayList drawn = layoutShape(anchor.holder, size, ctx);
+        DisplayList drawn;
+        if (anchor.holder == hiddenText) {
+            // A copy without the text: the window draws the text being edited itself.
+            pugi::xml_document scratch;
+            const xml_node copy = scratch.append_copy(anchor.holder);
+            for (const pugi::xpath_node &found : copy.select_nodes(".//w:txbxContent")) {
+                xml_node content = found.node();
+                while (xml_node child = content.first_child())
+                    content.remove_child(child);
+                content.append_child("w:p");
+            }
+            drawn = layoutShape(copy, size, ctx);
+        } else {
+            drawn = layoutShape(anchor.holder, size, ctx);
+        }
         Placed p;
         const char *behind = anchor.holder.attribute("behindDoc").value();
         p.behind = std::strcmp(behind, "1") == 0 || std::strcmp(behind, "true") == 0;
@@ -744,6 +761,7 @@ bool DocxView::openData(const QByteArray &package, const QString &displayName)
 {
     d->pages.clear();
     d->shapes.clear();
+    d->hiddenText = xml_node();
     d->paragraphs.clear();
     d->warnings.clear();
     d->error.clear();
@@ -991,6 +1009,65 @@ bool DocxView::writePdf(const QString &path, const Progress &progress)
     if (!device.finish())
         return d->fail(file.errorString());
     return true;
+}
+
+bool DocxView::shapeBox(int index, int &page, QRectF &box) const
+{
+    if (index < 0 || index >= shapeCount())
+        return false;
+    const xml_node holder = d->shapes[size_t(index)];
+    for (size_t p = 0; p < d->pages.size(); ++p) {
+        for (const AnchorRef &anchor : d->pages[p].anchors) {
+            if (anchor.holder != holder)
+                continue;
+            const xml_node extent = holder.child("wp:extent");
+            const QSizeF size(extent.attribute("cx").as_double(0) / EmuPerPoint,
+                              extent.attribute("cy").as_double(0) / EmuPerPoint);
+            page = int(p);
+            box = QRectF(d->anchorPosition(anchor, d->pages[p].setup, size), size);
+            return true;
+        }
+    }
+    return false;
+}
+
+QMarginsF DocxView::shapeTextInsets(int index) const
+{
+    if (index < 0 || index >= shapeCount())
+        return QMarginsF();
+    const xml_node bodyPr =
+        d->shapes[size_t(index)].child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr");
+    const auto inset = [&](const char *name, double fallback) {
+        const pugi::xml_attribute a = bodyPr.attribute(name);
+        return a ? a.as_double(0) / EmuPerPoint : fallback;
+    };
+    return QMarginsF(inset("lIns", 7.2), inset("tIns", 3.6), inset("rIns", 7.2), inset("bIns", 3.6));
+}
+
+QString DocxView::shapeName(int index) const
+{
+    if (index < 0 || index >= shapeCount())
+        return QString();
+    return qs(d->shapes[size_t(index)].child("wp:docPr").attribute("name").value());
+}
+
+void DocxView::setTableGridlines(bool on)
+{
+    if (d->gridlines == on)
+        return;
+    d->gridlines = on;
+    // Body tables are laid out with the pages; shapes when a page is painted.
+    if (d->document.document_element())
+        d->paginate();
+}
+
+void DocxView::setShapeTextHidden(int index)
+{
+    const xml_node holder = index >= 0 && index < shapeCount() ? d->shapes[size_t(index)] : xml_node();
+    if (holder == d->hiddenText)
+        return;
+    d->hiddenText = holder;
+    releasePages();
 }
 
 void DocxView::releasePages() const

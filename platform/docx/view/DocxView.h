@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMarginsF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,19 @@ public:
     using Progress = std::function<bool(int page, int pages)>; // false stops
     /// Writes every page to a PDF file; the old file stays when writing fails.
     bool writePdf(const QString &path, const Progress &progress = {});
+
+    /// The shape's place: its page and its box there, in points. False for a bad index or a
+    /// shape standing in the text (inline).
+    bool shapeBox(int index, int &page, QRectF &box) const;
+    /// The inner margins of a text box's text, in points (the format's defaults when unset).
+    QMarginsF shapeTextInsets(int index) const;
+    /// The shape's name (its drawing properties' name), empty for a bad index.
+    QString shapeName(int index) const;
+    /// Draws a dotted grid where tables have no border lines, for a document window; never on
+    /// for printing or PDF.
+    void setTableGridlines(bool on);
+    /// Paints the shape without its text (-1: none), while a window edits that text over it.
+    void setShapeTextHidden(int index);
 
     /// Drops the layout of every page painted so far (the structure of pages stays), to keep memory
     /// flat while a long document is written page by page.

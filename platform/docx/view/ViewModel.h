@@ -183,6 +183,7 @@ struct LayoutContext
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties
     QHash<QByteArray, std::shared_ptr<const struct ParagraphBox>> *paragraphs = nullptr; // by markup and width
     int depth = 0;
+    bool gridlines = false; // the on-screen grid of borderless tables, never printed
 };
 
 /// One paragraph laid out to a width: its lines (in one text layout per page-break segment),

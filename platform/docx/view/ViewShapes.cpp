@@ -171,35 +171,125 @@ bool addFill(xml_node spPr, const QRectF &rect, const QString &geometry, double 
     return false;
 }
 
+/// A shape's border line as it is drawn.
+struct LineLook
+{
+    QPen pen;
+    QColor background; // under the pattern of a patterned line, invalid for others
+    QString compound;  // sng, dbl, thinThick, thickThin, tri
+};
+
+/// Dash and gap lengths in line widths, as the format defines its preset dashes.
+QList<qreal> presetDash(const QString &dash)
+{
+    static const QHash<QString, QList<qreal>> dashes = {
+        {QStringLiteral("dash"), {4, 3}},          {QStringLiteral("dot"), {1, 3}},
+        {QStringLiteral("dashDot"), {4, 3, 1, 3}}, {QStringLiteral("lgDash"), {8, 3}},
+        {QStringLiteral("lgDashDot"), {8, 3, 1, 3}}, {QStringLiteral("lgDashDotDot"), {8, 3, 1, 3, 1, 3}},
+        {QStringLiteral("sysDash"), {3, 1}},       {QStringLiteral("sysDot"), {1, 1}},
+        {QStringLiteral("sysDashDot"), {3, 1, 1, 1}}, {QStringLiteral("sysDashDotDot"), {3, 1, 1, 1, 1, 1}}};
+    return dashes.value(dash);
+}
+
 /// The border line of a shape; false when it has none.
-bool lineOf(xml_node ln, QPen &pen, LayoutContext &context)
+bool lineOf(xml_node ln, LineLook &look, LayoutContext &context)
 {
     if (!ln)
         return false;
     if (ln.child("a:noFill"))
         return false;
-    QColor color = colorOf(ln.child("a:solidFill"), context);
-    if (!color.isValid()) {
-        if (!ln.child("a:solidFill") && !ln.child("a:gradFill") && !ln.child("a:pattFill"))
-            color = Qt::black;
-        else
-            color = colorOf(ln.child("a:gradFill").child("a:gsLst").child("a:gs"), context);
-    }
+    QColor color;
+    const xml_node pattern = ln.child("a:pattFill");
+    if (pattern)
+        color = colorOf(pattern.child("a:fgClr"), context);
+    else if (ln.child("a:solidFill"))
+        color = colorOf(ln.child("a:solidFill"), context);
+    else if (ln.child("a:gradFill"))
+        color = colorOf(ln.child("a:gradFill").child("a:gsLst").child("a:gs"), context);
+    else
+        color = Qt::black;
     if (!color.isValid())
         return false;
     const double width = qBound(0.0, ln.attribute("w").as_double(9525) / EmuPerPoint, 200.0);
-    pen = QPen(color, qMax(0.1, width));
-    pen.setJoinStyle(Qt::MiterJoin);
-    const QString dash = qs(ln.child("a:prstDash").attribute("val").value());
-    if (dash == QLatin1String("dash") || dash == QLatin1String("sysDash") || dash == QLatin1String("lgDash"))
-        pen.setStyle(Qt::DashLine);
-    else if (dash == QLatin1String("dot") || dash == QLatin1String("sysDot"))
-        pen.setStyle(Qt::DotLine);
-    else if (dash == QLatin1String("dashDot") || dash == QLatin1String("lgDashDot") || dash == QLatin1String("sysDashDot"))
-        pen.setStyle(Qt::DashDotLine);
-    else if (dash.contains(QLatin1String("DotDot")))
-        pen.setStyle(Qt::DashDotDotLine);
+    look.pen = QPen(color, qMax(0.1, width));
+    look.pen.setJoinStyle(Qt::MiterJoin);
+    look.background = QColor();
+    if (pattern) {
+        look.background = colorOf(pattern.child("a:bgClr"), context);
+        if (!look.background.isValid())
+            look.background = Qt::white;
+        look.pen.setBrush(QBrush(color, patternStyle(pattern.attribute("prst").value())));
+    }
+    look.compound = qs(ln.attribute("cmpd").value());
+    QList<qreal> dashes;
+    if (const xml_node custom = ln.child("a:custDash")) {
+        for (xml_node ds = custom.child("a:ds"); ds && dashes.size() < 64; ds = ds.next_sibling("a:ds")) {
+            dashes.append(qBound(0.01, ds.attribute("d").as_double(100000) / 100000.0, 1000.0));
+            dashes.append(qBound(0.01, ds.attribute("sp").as_double(100000) / 100000.0, 1000.0));
+        }
+    } else {
+        dashes = presetDash(qs(ln.child("a:prstDash").attribute("val").value()));
+    }
+    if (!dashes.isEmpty()) {
+        const bool round = std::strcmp(ln.attribute("cap").value(), "rnd") == 0;
+        // The word processor counts round ends into a dash's length; Qt adds them to it.
+        if (round) {
+            for (qsizetype i = 0; i < dashes.size(); ++i)
+                dashes[i] = i % 2 == 0 ? qMax(0.01, dashes[i] - 1) : dashes[i] + 1;
+        }
+        look.pen.setCapStyle(round ? Qt::RoundCap : Qt::FlatCap);
+        look.pen.setDashPattern(dashes);
+    }
     return true;
+}
+
+/// The strokes of a line: one per band of a compound line, each under its pattern's background.
+void addStrokes(const LineLook &look, DrawItem item, DisplayList &out)
+{
+    struct Band
+    {
+        double offset, width; // in line widths, the offset outwards from the line's middle
+    };
+    std::vector<Band> bands = {{0, 1}};
+    if (look.compound == QLatin1String("dbl"))
+        bands = {{1.0 / 3, 1.0 / 3}, {-1.0 / 3, 1.0 / 3}};
+    else if (look.compound == QLatin1String("thickThin"))
+        bands = {{0.25, 0.5}, {-0.375, 0.25}};
+    else if (look.compound == QLatin1String("thinThick"))
+        bands = {{0.375, 0.25}, {-0.25, 0.5}};
+    else if (look.compound == QLatin1String("tri"))
+        bands = {{5.0 / 12, 1.0 / 6}, {0, 1.0 / 3}, {-5.0 / 12, 1.0 / 6}};
+    const double width = look.pen.widthF();
+    const QRectF rect = item.rect;
+    const QLineF line = item.line;
+    const double radius = item.radius;
+    for (const Band &band : bands) {
+        QPen pen = look.pen;
+        pen.setWidthF(width * band.width);
+        if (pen.style() == Qt::CustomDashLine) {
+            // Dashes keep their length when the band is thinner than the line.
+            QList<qreal> dashes = look.pen.dashPattern();
+            for (qreal &d : dashes)
+                d /= band.width;
+            pen.setDashPattern(dashes);
+        }
+        const double o = width * band.offset;
+        if (item.kind == DrawItem::Line) {
+            const QPointF shift = line.length() > 0 ? QPointF(-line.dy(), line.dx()) / line.length() * o : QPointF();
+            item.line = line.translated(shift);
+        } else {
+            item.rect = rect.adjusted(-o, -o, o, o);
+            item.radius = radius > 0 ? qMax(0.0, radius + o) : 0;
+        }
+        if (look.background.isValid()) {
+            QPen under = pen;
+            under.setBrush(look.background);
+            item.pen = under;
+            out.items.push_back(item);
+        }
+        item.pen = pen;
+        out.items.push_back(item);
+    }
 }
 
 
@@ -256,22 +346,21 @@ DisplayList layoutWsp(xml_node wsp, QSizeF size, LayoutContext &context)
         }
     }
 
-    QPen pen;
+    LineLook look;
     const xml_node ln = spPr.child("a:ln");
-    if (ln ? lineOf(ln, pen, context) : hasStyle) {
+    if (ln ? lineOf(ln, look, context) : hasStyle) {
         if (!ln)
-            pen = QPen(Qt::black, 0.75);
+            look.pen = QPen(Qt::black, 0.75);
         DrawItem item;
         item.kind = DrawItem::Stroke;
         item.rect = rect;
-        item.pen = pen;
         item.ellipse = geometry == QLatin1String("ellipse");
         item.radius = radius;
         if (geometry == QLatin1String("line") || geometry == QLatin1String("straightConnector1")) {
             item.kind = DrawItem::Line;
             item.line = QLineF(rect.topLeft(), rect.bottomRight());
         }
-        out.items.push_back(item);
+        addStrokes(look, item, out);
     }
     return out;
 }
@@ -290,9 +379,13 @@ DisplayList layoutPicture(xml_node pic, QSizeF size, LayoutContext &context)
     } else {
         out.image(rect, image);
     }
-    QPen pen;
-    if (lineOf(pic.child("pic:spPr").child("a:ln"), pen, context))
-        out.stroke(rect, pen);
+    LineLook look;
+    if (lineOf(pic.child("pic:spPr").child("a:ln"), look, context)) {
+        DrawItem item;
+        item.kind = DrawItem::Stroke;
+        item.rect = rect;
+        addStrokes(look, item, out);
+    }
     return out;
 }
 

@@ -255,6 +255,7 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context)
     for (size_t r = 0; r < cells.size(); ++r) {
         DisplayList out;
         std::vector<std::pair<QLineF, QPen>> borders;
+        std::vector<QLineF> grid;
         for (Cell &cell : cells[r]) {
             if (cell.continued)
                 continue;
@@ -295,8 +296,11 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context)
             }
 
             auto stroke = [&](const Border &b, QLineF line) {
-                if (!b.isLine())
+                if (!b.isLine()) {
+                    if (context.gridlines)
+                        grid.push_back(line);
                     return;
+                }
                 QPen pen(b.color, b.width);
                 pen.setCapStyle(Qt::SquareCap);
                 for (const auto &[drawn, drawnPen] : borders)
@@ -312,6 +316,12 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context)
         }
         for (const auto &[line, pen] : borders)
             out.line(line, pen);
+        if (!grid.empty()) {
+            QPen gridPen(QColor(150, 180, 225), 0, Qt::DotLine);
+            gridPen.setCosmetic(true);
+            for (const QLineF &line : grid)
+                out.line(line, gridPen);
+        }
         box.rows[r].content = std::make_shared<const DisplayList>(std::move(out));
     }
     --context.depth;

@@ -82,7 +82,8 @@ TEST_F(TemplateDesignerTest, TheFieldListOfTheTableIsWhatTheDesignerOffers)
     QString caption;
     ASSERT_TRUE(runDesigner(m_dir.filePath(QStringLiteral("CNN/")), DesignerFieldList(table), [&](QWidget *w) {
         caption = owned(w->windowTitle());
-        QComboBox *fields = w->findChildren<QComboBox *>().constFirst();
+        auto *fields = w->findChild<QComboBox *>(QStringLiteral("fieldList"));
+        ASSERT_TRUE(fields);
         for (int i = 0; i < fields->count(); ++i)
             offered << owned(fields->itemText(i));
     }));

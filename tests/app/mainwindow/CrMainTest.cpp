@@ -2,6 +2,7 @@
 #include "app/goods/MyStringGridCNN.h"
 
 #include "app/goods/DataFile.h"
+#include "app/imports/ImportLibrary.h"
 #include "app/mainwindow/CrMain.h"
 #include "cli/TableCommands.h"
 #include "platform/shell/ProgramDir.h"
@@ -848,4 +849,68 @@ TEST_F(CrMainTest, MenusHoldTheDesignedTree)
     QSignalSpy triggered(importExcel, &QAction::triggered);
     importItem->trigger();
     EXPECT_EQ(triggered.count(), 1);
+}
+
+namespace {
+
+/// A top-level window of the designer library by its class name (its types stay inside the library).
+QWidget *libraryWindow(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), className) == 0)
+            return w;
+    return nullptr;
+}
+
+QPushButton *buttonNamed(QWidget *window, const QString &text)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CrMainTest, EditTemplateRunsTheDesignerDisabledAndListsTheNewTemplate)
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("CNN/Большой.doc")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FIXTURES_DIR "/tag_basic.docx"), m_dir.filePath(QStringLiteral("CNN/Большой.doc"))));
+    ImportLibrary::setDirectory(QStringLiteral(DIST_DIR));
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QAction *edit = window.action(MainCommand::EditTemplate);
+    ASSERT_TRUE(edit->isEnabled());
+
+    // The designer's own loops run while the command waits: make a new template, keep the
+    // proposed name, close the designer.
+    int step = 0;
+    bool disabledMeanwhile = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *designer = libraryWindow("TCrCNNex_");
+        QWidget *nameDialog = libraryWindow("TCrCNNName_");
+        if (step == 0 && designer) {
+            disabledMeanwhile = !window.isEnabled();
+            QMetaObject::invokeMethod(buttonNamed(designer, QStringLiteral("Создать новый шаблон")), "click", Qt::QueuedConnection);
+            step = 1;
+        } else if (step == 1 && nameDialog) {
+            QMetaObject::invokeMethod(buttonNamed(nameDialog, QStringLiteral("По умолчанию")), "click", Qt::QueuedConnection);
+            step = 2;
+        } else if (step == 2 && designer && !nameDialog) {
+            QMetaObject::invokeMethod(designer, "close", Qt::QueuedConnection);
+            step = 3;
+        }
+    });
+    poll.start();
+    edit->trigger();
+    poll.stop();
+    ImportLibrary::setDirectory(QString());
+
+    EXPECT_EQ(step, 3);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(window.templateList()->findText(QStringLiteral("Новый шаблон 1.doc")), -1);
 }

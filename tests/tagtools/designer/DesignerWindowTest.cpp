@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -310,4 +311,151 @@ TEST(TemplateNameDialogTest, ReplacingATemplateIsAskedFirst)
     dialog.okButton()->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.name(), QStringLiteral("Сыр.doc"));
+}
+
+TEST_F(DesignerWindowTest, ColourDialogsSetTheFrameOnlyOnOkWithTheWindowNotOnTop)
+{
+    TCrCNNex_ &w = open(m_template);
+    w.settingsBox()->click();
+    quint32 before = 0;
+    const int kindBefore = WordFillKind(1, before);
+    QList<bool> onTopMeanwhile;
+    m_dialogs->onDialog = [&] { onTopMeanwhile << w.windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+
+    w.fillColourButton()->click();
+    quint32 colour = 0;
+    EXPECT_EQ(WordFillKind(1, colour), kindBefore);
+    EXPECT_EQ(colour, before);
+    EXPECT_TRUE(WordIsSaved());
+
+    m_dialogs->chosenColour = 0x0000CCFF; // orange, as the colour dialog gives it
+    w.fillColourButton()->click();
+    EXPECT_EQ(WordFillKind(1, colour), 1);
+    EXPECT_EQ(colour, 0x0000CCFFu);
+    w.lineColourButton()->click();
+    ASSERT_TRUE(WordLineColor(1, colour));
+    EXPECT_EQ(colour, 0x0000CCFFu);
+
+    EXPECT_EQ(onTopMeanwhile, (QList<bool>{false, false, false}));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(m_dialogs->messages.isEmpty());
+    m_dialogs->answer = false;
+}
+
+TEST_F(DesignerWindowTest, PictureDialogsKeepTheCurrentDirectoryAndSayWhatCannotBeLoaded)
+{
+    TCrCNNex_ &w = open(m_template);
+    w.settingsBox()->click();
+    const QString current = QDir::currentPath();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString png = m_dir.filePath(QStringLiteral("фон.png"));
+    ASSERT_TRUE(image.save(png));
+    m_dialogs->onDialog = [&] { QDir::setCurrent(m_dir.path()); };
+
+    m_dialogs->chosenPicture = png;
+    w.pictureFileButton()->click();
+    EXPECT_EQ(QDir::currentPath(), current);
+    quint32 colour = 0;
+    EXPECT_EQ(WordFillKind(1, colour), 4);
+    w.textureFileButton()->click();
+    EXPECT_EQ(WordFillKind(1, colour), 3);
+
+    const QString notPicture = m_dir.filePath(QStringLiteral("письмо.png"));
+    QFile text(notPicture);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    m_dialogs->chosenPicture = notPicture;
+    w.pictureFileButton()->click();
+    EXPECT_EQ(QDir::currentPath(), current);
+    ASSERT_EQ(m_dialogs->messages.size(), 1);
+    EXPECT_TRUE(m_dialogs->messages.constFirst().contains(QStringLiteral("письмо.png"))) << m_dialogs->messages.constFirst().toStdString();
+    EXPECT_EQ(WordFillKind(1, colour), 3);
+
+    // Cancelled: nothing happens.
+    m_dialogs->chosenPicture.clear();
+    w.pictureFileButton()->click();
+    EXPECT_EQ(m_dialogs->messages.size(), 1);
+    m_dialogs->answer = false;
+}
+
+TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
+{
+    TCrCNNex_ &w = open(m_template);
+    w.settingsBox()->click();
+    EXPECT_EQ(w.lineStyleList()->currentText(), QStringLiteral("LineSingle"));
+    EXPECT_EQ(w.textureList()->currentIndex(), -1);
+    EXPECT_TRUE(w.lineVisibleBox()->isChecked());
+
+    const auto choose = [](QComboBox *list, const QString &entry) {
+        const int index = list->findText(entry);
+        ASSERT_GE(index, 0) << entry.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    int value = 0;
+    choose(w.lineStyleList(), QStringLiteral("LineThinThick"));
+    ASSERT_TRUE(WordLineStyle(1, value));
+    EXPECT_EQ(value, 3);
+    choose(w.dashStyleList(), QStringLiteral("LineLongDash"));
+    ASSERT_TRUE(WordLineDashStyle(1, value));
+    EXPECT_EQ(value, 7);
+    choose(w.patternList(), QStringLiteral("PatternDarkHorizontal"));
+    ASSERT_TRUE(WordLinePattern(1, value));
+    EXPECT_EQ(value, 13);
+    choose(w.textureList(), QStringLiteral("TextureOak"));
+    ASSERT_TRUE(WordFillPresetTexture(1, value));
+    EXPECT_EQ(value, 23);
+
+    double weight = 0;
+    ASSERT_TRUE(WordLineWeight(1, weight));
+    w.lineWeightSpin()->upButton()->click();
+    double now = 0;
+    ASSERT_TRUE(WordLineWeight(1, now));
+    EXPECT_DOUBLE_EQ(now, weight + 0.25);
+
+    ASSERT_TRUE(WordSetLineTransparency(1, 0.995));
+    w.lineDensitySpin()->upButton()->click();
+    ASSERT_TRUE(WordLineTransparency(1, now));
+    EXPECT_DOUBLE_EQ(now, 1);
+    ASSERT_TRUE(WordSetLineTransparency(1, 0.005));
+    w.lineDensitySpin()->downButton()->click();
+    ASSERT_TRUE(WordLineTransparency(1, now));
+    EXPECT_DOUBLE_EQ(now, 0);
+
+    w.lineVisibleBox()->click();
+    bool visible = true;
+    ASSERT_TRUE(WordLineVisible(1, visible));
+    EXPECT_FALSE(visible);
+    EXPECT_TRUE(m_dialogs->messages.isEmpty());
+
+    // A template opened later shows what was set.
+    m_dialogs->answer = true;
+    w.close();
+    TCrCNNex_ &again = open(m_template);
+    again.settingsBox()->click();
+    EXPECT_EQ(again.lineStyleList()->currentText(), QStringLiteral("LineThinThick"));
+    EXPECT_EQ(again.dashStyleList()->currentText(), QStringLiteral("LineLongDash"));
+    EXPECT_EQ(again.textureList()->currentText(), QStringLiteral("TextureOak"));
+    EXPECT_FALSE(again.lineVisibleBox()->isChecked());
+}
+
+TEST_F(DesignerWindowTest, WithoutAFrameTheFillAndLineControlsAreDisabled)
+{
+    TCrCNNex_ &w = open(m_dir.filePath(QStringLiteral("CNN/")));
+    w.settingsBox()->click();
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             w.fillColourButton(), w.textureList(), w.textureFileButton(), w.pictureFileButton(), w.lineVisibleBox(),
+             w.lineColourButton(), w.lineWeightSpin(), w.lineDensitySpin(), w.patternList(), w.lineStyleList(),
+             w.dashStyleList(), w.valueEdit(FrameValue::Width), w.valueSpin(FrameValue::Top)})
+        EXPECT_FALSE(control->isEnabled());
+    m_dialogs->chosenColour = 0xff;
+    w.fillColourButton()->click();
+    EXPECT_TRUE(m_dialogs->messages.isEmpty());
+    // A new template brings a frame to act on.
+    w.newTemplateButton()->click();
+    EXPECT_TRUE(w.fillColourButton()->isEnabled());
+    EXPECT_TRUE(w.valueEdit(FrameValue::Width)->isEnabled());
 }

@@ -228,3 +228,62 @@ TEST(DocxViewTest, StylesGiveSizesAndLineRules)
 }
 
 } // namespace
+
+TEST(DocxViewTest, BorderLinesAreDrawnAsTheirMarkupSays)
+{
+    // A white box from (50, 20) to (150, 80) points, drawn at two pixels to the point; probes
+    // lie on the top edge at y = 20 and beside it.
+    const auto boxWithLine = [](const QByteArray &ln) {
+        QByteArray box = anchoredBox(offsetH("page", 50), offsetV("page", 20), 100, 60, "FFFFFF");
+        box.replace("<a:ln><a:noFill/></a:ln>", ln);
+        return package("<w:p>" + box + "</w:p>" + smallPage());
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray ln;
+        struct Probe
+        {
+            double x, y;
+            QColor colour;
+        };
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"double line: two bands with a gap",
+         R"(<a:ln w="76200" cmpd="dbl"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>)",
+         {{100, 18, Qt::black}, {100, 20.2, Qt::white}, {100, 22, Qt::black}}},
+        {"thick-thin line: the thick band outside",
+         R"(<a:ln w="76200" cmpd="thickThin"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>)",
+         {{100, 18, Qt::black}, {100, 21, Qt::white}, {100, 22.2, Qt::black}}},
+        {"square dots: dashes of three widths and gaps of one",
+         R"(<a:ln w="50800"><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill><a:prstDash val="sysDash"/></a:ln>)",
+         {{56, 20, Qt::red}, {64, 19, Qt::white}, {70, 20, Qt::red}}},
+        {"half transparent line over white",
+         R"(<a:ln w="50800"><a:solidFill><a:srgbClr val="000000"><a:alpha val="50000"/></a:srgbClr></a:solidFill></a:ln>)",
+         {{100, 19, QColor(128, 128, 128)}}},
+        {"hidden line", R"(<a:ln w="50800"><a:noFill/></a:ln>)", {{100, 19, Qt::white}}},
+    };
+    for (const auto &c : cases) {
+        DocxView view;
+        ASSERT_TRUE(view.openData(boxWithLine(c.ln), QStringLiteral("t.docx"))) << view.errorString().toStdString();
+        const QImage image = view.pageImage(0, 144);
+        for (const auto &probe : c.probes) {
+            EXPECT_TRUE(isColour(image, int(probe.x * 2), int(probe.y * 2), probe.colour))
+                << c.what << " at " << probe.x << "," << probe.y << ": "
+                << image.pixelColor(int(probe.x * 2), int(probe.y * 2)).name().toStdString();
+        }
+    }
+    // A patterned line shows both its colours.
+    DocxView view;
+    ASSERT_TRUE(view.openData(boxWithLine(R"(<a:ln w="76200"><a:pattFill prst="pct50"><a:fgClr><a:srgbClr val="000000"/></a:fgClr>)"
+                                          R"(<a:bgClr><a:srgbClr val="FFFF00"/></a:bgClr></a:pattFill></a:ln>)"),
+                              QStringLiteral("t.docx")));
+    const QImage image = view.pageImage(0, 144);
+    int dark = 0, yellow = 0;
+    for (int x = 180; x < 220; ++x) {
+        dark += isColour(image, x, 40, Qt::black);
+        yellow += isColour(image, x, 40, Qt::yellow);
+    }
+    EXPECT_GT(dark, 5);
+    EXPECT_GT(yellow, 5);
+}

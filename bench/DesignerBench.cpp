@@ -1,0 +1,52 @@
+#include "tagtools/designer/CrCNNex.h"
+
+#include "platform/shell/ProgramDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Opening the extended designer on a template, as NewEditCenEx does: the word processor
+// started, the template opened, its frame read into the controls, the windows shown and painted.
+void BM_OpenDesignerOnTemplate(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ProgramDir::setOverride(dir.path());
+    QDir(dir.path()).mkdir(QStringLiteral("CNN"));
+    const QString path = dir.filePath(QStringLiteral("CNN/Ценник.doc"));
+    QFile::copy(QStringLiteral(FIXTURES_DIR "/tag_designer_layout.docx"), path);
+    for (auto _ : state) {
+        auto window = std::make_unique<TCrCNNex_>();
+        window->setTemplatePath(path);
+        window->setFieldList({QStringLiteral("Наименование"), QStringLiteral("Цена")});
+        window->show();
+        QApplication::processEvents();
+        for (QWidget *shown : QApplication::topLevelWidgets())
+            if (shown->isVisible())
+                shown->grab();
+        state.PauseTiming();
+        window->close();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    ProgramDir::setOverride(QString());
+}
+BENCHMARK(BM_OpenDesignerOnTemplate)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
