@@ -314,6 +314,30 @@ bool DocxDocument::shapeFill(int index, DocxFill &fill) const
     return true;
 }
 
+std::optional<QByteArray> DocxDocument::shapeFillPicture(int index) const
+{
+    const Shape *shape = d->shapeAt(index);
+    if (!shape) {
+        d->fail(QStringLiteral("Нет фигуры с номером %1.").arg(index + 1));
+        return std::nullopt;
+    }
+    const QByteArray embed = utf8(d->relationshipsPrefix() + QStringLiteral(":embed"));
+    const xml_node blip = wspOf(shape->holder).child("wps:spPr").child("a:blipFill").child("a:blip");
+    const xml_node r = d->rels.document_element().find_child_by_attribute("Relationship", "Id",
+                                                                          blip.attribute(embed.constData()).value());
+    const QString part = r && std::strcmp(r.attribute("TargetMode").value(), "External") != 0
+        ? d->partOfTarget(qs(r.attribute("Target").value()))
+        : QString();
+    if (part.isEmpty()) {
+        d->fail(QStringLiteral("У фигуры \"%1\" нет фонового рисунка.").arg(shape->name));
+        return std::nullopt;
+    }
+    std::optional<QByteArray> data = d->package.read(part);
+    if (!data)
+        d->fail(QStringLiteral("Фоновый рисунок фигуры \"%1\" не читается. %2").arg(shape->name, d->package.errorString()));
+    return data;
+}
+
 bool DocxDocument::setShapeFillColor(int index, quint32 color)
 {
     xml_node spPr = d->editableShapeProperties(index);
