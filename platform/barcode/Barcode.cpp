@@ -1,17 +1,20 @@
 #include "Barcode.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <zint.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -125,52 +128,188 @@ void fillSpan(uchar *line, int x0, int x1, bool on)
     }
 }
 
+// Digits under the bars, from glyphs drawn once per size and thresholded to black and white:
+// laying out text afresh for every one of thousands of tags costs more than all the rest.
+struct Glyph
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uchar> black; // row by row, 1 for a black pixel
+};
+
+struct GlyphFont
+{
+    QFont font;
+    double ascent = 0;
+    double advance = 0; // the font is monospaced
+    QHash<char16_t, Glyph> glyphs;
+
+    explicit GlyphFont(int pixelSize) : font(QStringLiteral("DejaVu Sans Mono"))
+    {
+        font.setStyleHint(QFont::TypeWriter);
+        font.setPixelSize(pixelSize);
+        const QFontMetricsF metrics(font);
+        ascent = metrics.ascent();
+        advance = metrics.horizontalAdvance(QLatin1Char('0'));
+        height = int(std::ceil(metrics.ascent() + metrics.descent())) + 1;
+    }
+    int height = 0;
+
+    const Glyph &glyph(QChar c)
+    {
+        auto found = glyphs.find(c.unicode());
+        if (found != glyphs.end())
+            return *found;
+        Glyph g;
+        g.width = int(std::ceil(advance)) + 2;
+        g.height = height;
+        QImage strip(g.width, g.height, QImage::Format_Grayscale8);
+        strip.fill(255);
+        {
+            QPainter painter(&strip);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(1, ascent), QString(c));
+        }
+        g.black.resize(size_t(g.width) * size_t(g.height));
+        for (int y = 0; y < g.height; ++y) {
+            const uchar *gray = strip.constScanLine(y);
+            for (int x = 0; x < g.width; ++x)
+                g.black[size_t(y) * size_t(g.width) + size_t(x)] = gray[x] < 128 ? 1 : 0;
+        }
+        return *glyphs.insert(c.unicode(), std::move(g));
+    }
+};
+
+GlyphFont &glyphFont(int pixelSize)
+{
+    thread_local std::map<int, std::unique_ptr<GlyphFont>> fonts;
+    std::unique_ptr<GlyphFont> &font = fonts[pixelSize];
+    if (!font)
+        font = std::make_unique<GlyphFont>(pixelSize);
+    return *font;
+}
+
 void drawText(QImage &image, const zint_vector_string &string, double ox, double oy, double scale)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(string.text), string.length);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(std::max(1, int(std::lround(string.fsize * scale))));
-    QFontMetricsF metrics(font);
+    if (text.isEmpty())
+        return;
+    int pixelSize = std::max(1, int(std::lround(string.fsize * scale)));
+    GlyphFont *font = &glyphFont(pixelSize);
     // The text keeps to the width zint leaves for it between the guard bars.
-    const double room = string.width > 0 ? string.width * scale : metrics.horizontalAdvance(text);
-    if (metrics.horizontalAdvance(text) > room && room > 0) {
-        font.setPixelSize(std::max(1, int(font.pixelSize() * room / metrics.horizontalAdvance(text))));
-        metrics = QFontMetricsF(font);
+    const double room = string.width * scale;
+    if (room > 0 && font->advance * text.size() > room) {
+        pixelSize = std::max(1, int(pixelSize * room / (font->advance * text.size())));
+        font = &glyphFont(pixelSize);
     }
-    const double width = metrics.horizontalAdvance(text);
+    const double width = font->advance * text.size();
     const double x = (ox + string.x) * scale;
     const double left = string.halign == 1 ? x : string.halign == 2 ? x - width : x - width / 2;
-    const double baseline = (oy + string.y) * scale;
-    const QRect box = QRectF(left, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent())
-                          .toAlignedRect()
-                          .intersected(image.rect());
-    if (box.isEmpty())
-        return;
-    QImage strip(box.size(), QImage::Format_Grayscale8);
-    strip.fill(255);
-    {
-        QPainter painter(&strip);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(left - box.left(), baseline - box.top()), text);
-    }
-    for (int y = 0; y < strip.height(); ++y) {
-        const uchar *gray = strip.constScanLine(y);
-        uchar *line = image.scanLine(box.top() + y);
-        for (int x = 0; x < strip.width(); ++x) {
-            if (gray[x] < 128)
-                fillSpan(line, box.left() + x, box.left() + x + 1, true);
+    const int top = int(std::lround((oy + string.y) * scale - font->ascent));
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const Glyph &g = font->glyph(text[i]);
+        const int gx = int(std::lround(left + i * font->advance)) - 1;
+        for (int y = 0; y < g.height; ++y) {
+            const int iy = top + y;
+            if (iy < 0 || iy >= image.height())
+                continue;
+            uchar *line = bits + iy * stride;
+            const uchar *row = g.black.data() + size_t(y) * size_t(g.width);
+            for (int gxi = 0; gxi < g.width; ++gxi) {
+                const int at = gx + gxi;
+                if (row[gxi] && at >= 0 && at < image.width())
+                    line[at / 8] = uchar(line[at / 8] | (0x80 >> (at % 8)));
+            }
         }
     }
 }
 
+// The zlib stream of data. One compressor per thread is kept: setting one up costs more than
+// compressing a barcode's rows, which are mostly zeros once filtered.
+QByteArray zlibStream(const QByteArray &data)
+{
+    struct Compressor
+    {
+        z_stream stream{};
+        bool ready = false;
+        Compressor() { ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 12, 5, Z_RLE) == Z_OK; }
+        ~Compressor()
+        {
+            if (ready)
+                deflateEnd(&stream);
+        }
+    };
+    thread_local Compressor compressor;
+    if (!compressor.ready || deflateReset(&compressor.stream) != Z_OK)
+        return {};
+    z_stream &stream = compressor.stream;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        return {};
+    out.resize(qsizetype(stream.total_out));
+    return out;
+}
+
+void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
+{
+    auto put32 = [&](quint32 value) {
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        out.append(bytes, 4);
+    };
+    put32(quint32(data.size()));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    put32(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + start), uInt(out.size() - start))));
+}
+
+// A 1-bit grey PNG, each row filtered against the one above: bars repeat row after row, so the
+// filtered picture is almost all zeros and deflates to next to nothing, fast.
 QByteArray png(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const int width = image.width();
+    const int height = image.height();
+    const int rowBytes = (width + 7) / 8;
+    QByteArray raw;
+    raw.resize(qsizetype(height) * (rowBytes + 1));
+    char *out = raw.data();
+    const uchar *previous = nullptr;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = image.constScanLine(y);
+        *out++ = previous ? 2 : 0; // "Up", or none for the first row
+        for (int x = 0; x < rowBytes; ++x)
+            *out++ = char(uchar(~line[x]) - (previous ? uchar(~previous[x]) : 0)); // grey: 1 is white
+        previous = line;
+    }
+    const QByteArray deflated = zlibStream(raw);
+    if (deflated.isEmpty())
+        return {};
+
+    QByteArray header(13, '\0');
+    for (int i = 0; i < 4; ++i) {
+        header[i] = char(quint32(width) >> (24 - 8 * i));
+        header[4 + i] = char(quint32(height) >> (24 - 8 * i));
+    }
+    header[8] = 1; // bit depth
+    header[9] = 0; // greyscale
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(bytes, "IHDR", header);
+    // Physical size: dots per metre, so that viewers show the picture at its printed size.
+    const quint32 perMetre = quint32(std::lround(Barcode::DotsPerInch / 0.0254));
+    QByteArray phys(9, '\0');
+    for (int i = 0; i < 4; ++i)
+        phys[i] = phys[4 + i] = char(perMetre >> (24 - 8 * i));
+    phys[8] = 1;
+    appendChunk(bytes, "pHYs", phys);
+    appendChunk(bytes, "IDAT", deflated);
+    appendChunk(bytes, "IEND", QByteArray());
     return bytes;
 }
 
@@ -320,7 +459,7 @@ QByteArray picture(BarcodeType type, const QString &givenValue, double widthPoin
     const double canvasWidth = std::max<double>(vector.width, vector.height / aspect);
     const double canvasHeight = canvasWidth * aspect;
     const double wantedPixels = widthPoints / 72.0 * DotsPerInch;
-    int pixelsPerModule = std::max(1, int(wantedPixels / (canvasWidth / UnitsPerModule)));
+    int pixelsPerModule = std::max(1, int(std::lround(wantedPixels / (canvasWidth / UnitsPerModule))));
     while (pixelsPerModule > 1
            && std::max(canvasWidth, canvasHeight) * pixelsPerModule / UnitsPerModule > MaxPicturePixels)
         --pixelsPerModule;
@@ -339,16 +478,39 @@ QByteArray picture(BarcodeType type, const QString &givenValue, double widthPoin
     }
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     image.fill(0);
-    image.setDotsPerMeterX(int(std::lround(DotsPerInch / 0.0254)));
-    image.setDotsPerMeterY(int(std::lround(DotsPerInch / 0.0254)));
+    // Rows between two edges of rectangles are alike: each band is drawn once and copied down.
+    struct Span
+    {
+        int x0, x1, y0, y1;
+        bool on;
+    };
+    std::vector<Span> spans;
+    std::vector<int> edges{0, height};
     for (const zint_vector_rect *r = vector.rectangles; r; r = r->next) {
-        const bool on = r->colour != 8; // 8 is the background colour
-        const int x0 = std::clamp(int(std::lround((ox + r->x) * scale)), 0, width);
-        const int x1 = std::clamp(int(std::lround((ox + r->x + r->width) * scale)), 0, width);
-        const int y0 = std::clamp(int(std::lround((oy + r->y) * scale)), 0, height);
-        const int y1 = std::clamp(int(std::lround((oy + r->y + r->height) * scale)), 0, height);
-        for (int y = y0; y < y1; ++y)
-            fillSpan(image.scanLine(y), x0, x1, on);
+        Span span;
+        span.on = r->colour != 8; // 8 is the background colour
+        span.x0 = std::clamp(int(std::lround((ox + r->x) * scale)), 0, width);
+        span.x1 = std::clamp(int(std::lround((ox + r->x + r->width) * scale)), 0, width);
+        span.y0 = std::clamp(int(std::lround((oy + r->y) * scale)), 0, height);
+        span.y1 = std::clamp(int(std::lround((oy + r->y + r->height) * scale)), 0, height);
+        spans.push_back(span);
+        edges.push_back(span.y0);
+        edges.push_back(span.y1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (size_t band = 0; band + 1 < edges.size(); ++band) {
+        const int top = edges[band];
+        const int bottom = edges[band + 1];
+        uchar *first = bits + top * stride;
+        for (const Span &span : spans) {
+            if (span.y0 <= top && span.y1 >= bottom)
+                fillSpan(first, span.x0, span.x1, span.on);
+        }
+        for (int y = top + 1; y < bottom; ++y)
+            std::memcpy(bits + y * stride, first, size_t(stride));
     }
     if (text) {
         for (const zint_vector_string *s = vector.strings; s; s = s->next)

@@ -55,6 +55,6 @@ QString sampleValue(BarcodeType type);
 QSizeF defaultSize(BarcodeType type);
 
 /// Resolution of the pictures, dots per inch.
-constexpr double DotsPerInch = 600;
+constexpr double DotsPerInch = 300;
 
 } // namespace Barcode

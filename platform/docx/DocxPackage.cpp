@@ -98,11 +98,13 @@ bool DocxPackage::openData(const QByteArray &data, const QString &displayName)
 {
     m_displayName = displayName;
     m_entries.clear();
+    m_index.clear();
     m_archive.reset();
     const auto fail = [&](const QString &why) {
         m_error = QStringLiteral("Файл \"%1\" не является %2 (%3).").arg(displayName, m_kindText, why);
         m_archive.reset();
         m_entries.clear();
+        m_index.clear();
         return false;
     };
     if (data.size() > MaxFileSize)
@@ -151,6 +153,7 @@ bool DocxPackage::openData(const QByteArray &data, const QString &displayName)
         m_entries.append(entry);
     }
     m_archive = std::move(archive);
+    rebuildIndex();
     return true;
 }
 
@@ -165,11 +168,28 @@ QStringList DocxPackage::entryNames() const
 
 int DocxPackage::indexOf(const QString &name) const
 {
+    return m_index.value(name.toCaseFolded(), -1);
+}
+
+// A tag document holds thousands of pictures: looking each one up by a scan would be quadratic.
+// The index changes only with the list, so that reading from several threads stays safe.
+void DocxPackage::rebuildIndex()
+{
+    m_index.clear();
+    m_index.reserve(m_entries.size());
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        const QString key = m_entries[i].name.toCaseFolded();
+        if (!m_index.contains(key))
+            m_index.insert(key, i);
     }
-    return -1;
+}
+
+void DocxPackage::appendEntry(const Entry &entry)
+{
+    m_entries.append(entry);
+    const QString key = entry.name.toCaseFolded();
+    if (!m_index.contains(key))
+        m_index.insert(key, int(m_entries.size() - 1));
 }
 
 bool DocxPackage::contains(const QString &name) const
@@ -263,7 +283,7 @@ void DocxPackage::write(const QString &name, const QByteArray &data)
     Entry entry;
     entry.name = name;
     entry.data = data;
-    m_entries.append(entry);
+    appendEntry(entry);
 }
 
 void DocxPackage::add(const QString &name, const QByteArray &data)
@@ -271,7 +291,7 @@ void DocxPackage::add(const QString &name, const QByteArray &data)
     Entry entry;
     entry.name = name;
     entry.data = data;
-    m_entries.append(entry);
+    appendEntry(entry);
 }
 
 bool DocxPackage::writeStreamed(const QString &name, const std::function<void(const Sink &)> &producer)
@@ -337,15 +357,17 @@ bool DocxPackage::writeStreamed(const QString &name, const std::function<void(co
     if (i >= 0)
         m_entries[i] = entry;
     else
-        m_entries.append(entry);
+        appendEntry(entry);
     return true;
 }
 
 void DocxPackage::remove(const QString &name)
 {
     const int i = indexOf(name);
-    if (i >= 0)
+    if (i >= 0) {
         m_entries.removeAt(i);
+        rebuildIndex();
+    }
 }
 
 std::optional<QByteArray> DocxPackage::serialize() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -64,10 +65,13 @@ private:
         quint32 crc = 0;
     };
     int indexOf(const QString &name) const;
+    void appendEntry(const Entry &entry);
+    void rebuildIndex();
     std::optional<QByteArray> inflated(const Entry &entry) const;
 
     std::unique_ptr<Archive> m_archive;
     QList<Entry> m_entries;
+    QHash<QString, int> m_index; // case-folded name -> first entry of that name
     QString m_displayName;
     QString m_kindText;
     mutable QString m_error;

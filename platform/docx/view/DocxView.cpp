@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSemaphore>
@@ -611,6 +612,30 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
 
 namespace {
 
+// A two-colour picture (a barcode) as its light colour under its dark pixels drawn as a mask:
+// PDF keeps it one bit a pixel, sharp and small, where a colour picture would go in as JPEG.
+void paintBitmap(QPainter &painter, const QRectF &rect, const QImage &image)
+{
+    const QList<QRgb> table = image.colorTable();
+    if (table.size() != 2 || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Pdf) {
+        painter.drawImage(rect, image);
+        return;
+    }
+    const bool firstDark = qGray(table[0]) < qGray(table[1]);
+    const QColor dark = QColor::fromRgba(table[firstDark ? 0 : 1]);
+    const QColor light = QColor::fromRgba(table[firstDark ? 1 : 0]);
+    // The PDF engine draws a picture of exactly this table as a mask in the pen's colour.
+    QImage mask = image.convertToFormat(QImage::Format_Mono);
+    if (!firstDark)
+        mask.invertPixels();
+    mask.setColorTable({QColor(Qt::black).rgba(), QColor(Qt::white).rgba()});
+    const QPen pen = painter.pen();
+    painter.fillRect(rect, light);
+    painter.setPen(dark);
+    painter.drawImage(rect, mask);
+    painter.setPen(pen);
+}
+
 void paintList(QPainter &painter, const DisplayList &list)
 {
     std::vector<QLineF> lines;
@@ -667,7 +692,10 @@ void paintList(QPainter &painter, const DisplayList &list)
             break;
         }
         case DrawItem::Image:
-            painter.drawImage(item.rect, item.image);
+            if (item.image.depth() == 1)
+                paintBitmap(painter, item.rect, item.image);
+            else
+                painter.drawImage(item.rect, item.image);
             break;
         case DrawItem::ClipBegin:
             painter.save();

@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -247,7 +248,8 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
 /// A shape from its wp:anchor or wp:inline, drawn with its top left at (0, 0).
 DisplayList layoutShape(xml_node holder, QSizeF &size, LayoutContext &context);
 
-/// Pictures of the package, read once each.
+/// Pictures of the package, read once each while they fit in the cache's budget; a document of
+/// thousands of different pictures (a barcode on every tag) reads the older ones again.
 class Pictures
 {
 public:
@@ -259,7 +261,7 @@ private:
     const DocxPackage &m_package;
     QHash<QString, QString> m_targets;
     QMutex m_lock; // the package is read by one thread at a time
-    QHash<QString, QImage> m_cache;
+    QCache<QString, QImage> m_cache{64 * 1024}; // cost in kilobytes
     QString m_folder;
 };
 

@@ -503,9 +503,8 @@ Pictures::Pictures(const DocxPackage &package, xml_node relationships, const QSt
 QImage Pictures::picture(const QString &relationshipId, QSet<QString> *warnings)
 {
     const QMutexLocker lock(&m_lock);
-    const auto cached = m_cache.constFind(relationshipId);
-    if (cached != m_cache.constEnd())
-        return cached.value();
+    if (const QImage *cached = m_cache.object(relationshipId))
+        return *cached;
     const QString part = m_targets.value(relationshipId);
     QImage image;
     if (!part.isEmpty()) {
@@ -520,7 +519,7 @@ QImage Pictures::picture(const QString &relationshipId, QSet<QString> *warnings)
         const QString name = part.isEmpty() ? relationshipId : QFileInfo(part).fileName();
         warnings->insert(QStringLiteral("Рисунок «%1» не удалось прочитать, он не показан.").arg(name));
     }
-    m_cache.insert(relationshipId, image);
+    m_cache.insert(relationshipId, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
     return image;
 }
 
