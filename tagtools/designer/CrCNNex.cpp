@@ -3,6 +3,7 @@
 #include "platform/barcode/TemplateBarcode.h"
 #include "shared/numbers/Number.h"
 #include "shared/word/WordLayer.h"
+#include "shared/word/WordWindowHost.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -176,9 +177,11 @@ QWidget *TCrCNNex_::createSizeTab()
     auto *tab = new QWidget;
     auto *layout = new QVBoxLayout(tab);
     m_pageSetup = new QPushButton(QStringLiteral("Настроить параметры страницы "), tab);
-    // The word processor's page setup dialog comes with its document window.
-    m_pageSetup->setEnabled(false);
     layout->addWidget(m_pageSetup, 0, Qt::AlignLeft);
+    connect(m_pageSetup, &QPushButton::clicked, this, [this] {
+        // The dialog would be hidden under a window that stays on top.
+        withoutStayingOnTop([] { return WordShowPageSetupDialog(); });
+    });
 
     auto *size = new QGroupBox(QStringLiteral(" Размер ценника "), tab);
     auto *sizeLayout = new QVBoxLayout(size);
@@ -423,6 +426,8 @@ void TCrCNNex_::frameChanged()
     const bool frame = WordShapeType(FrameShape) == WordFrameType;
     for (QWidget *control : std::as_const(m_frameControls))
         control->setEnabled(frame);
+    // The page setup dialog belongs to the document window.
+    m_pageSetup->setEnabled(WordDocumentCount() > 0 && WordWindowHostInstalled());
     int kind = 0, preset = 0;
     m_textures->setCurrentIndex(WordFillTextureType(FrameShape, kind) && kind == 1 && WordFillPresetTexture(FrameShape, preset)
                                     ? preset - 1

@@ -44,6 +44,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    /// Coming back from the document window, where the frame may have been moved or resized.
+    void changeEvent(QEvent *event) override;
 
     DesignerDialogs &dialogs() { return *m_dialogs; }
     /// The extended window reads the frame into its controls.

@@ -2,6 +2,7 @@
 #include "tagtools/designer/CrCNNName.h"
 #include "tagtools/designer/CrCNNex.h"
 
+#include "platform/docx/view/DocxEditWindow.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/word/WordLayer.h"
 #include "support/qtprinters.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -485,4 +487,49 @@ TEST_F(DesignerWindowTest, WithoutAFrameTheFillAndLineControlsAreDisabled)
     w.newTemplateButton()->click();
     EXPECT_TRUE(w.fillColourButton()->isEnabled());
     EXPECT_TRUE(w.valueEdit(FrameValue::Width)->isEnabled());
+}
+
+TEST_F(DesignerWindowTest, AModalWindowStaysOpenThroughItsColourDialog)
+{
+    m_window = std::make_unique<TCrCNNex_>();
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs = dialogs.get();
+    m_window->setDialogs(std::move(dialogs));
+    m_window->setTemplatePath(m_template);
+    bool visibleAfter = false;
+    bool onTopMeanwhile = true;
+    m_dialogs->onDialog = [&] { onTopMeanwhile = m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    QTimer::singleShot(0, [&] {
+        m_dialogs->chosenColour = 0xff;
+        m_window->fillColourButton()->click();
+        QTimer::singleShot(0, [&] {
+            visibleAfter = m_window->isVisible();
+            m_dialogs->answer = false;
+            m_window->close();
+        });
+    });
+    m_window->exec();
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_FALSE(onTopMeanwhile);
+    EXPECT_TRUE(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // It closed through the closing sequence, which asked about the changed template.
+    EXPECT_EQ(m_dialogs->questions.size(), 1);
+}
+
+TEST_F(DesignerWindowTest, TheDocumentWindowShowsTheTemplateBesideTheDesigner)
+{
+    InstallWordWindow();
+    TCrCNNex_ &w = open(m_template);
+    ASSERT_TRUE(WordWindow());
+    EXPECT_TRUE(WordWindow()->isVisible());
+    w.settingsBox()->click();
+    EXPECT_TRUE(w.pageSetupButton()->isEnabled());
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
+        WordWindow()->grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer-document.png"));
+        w.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer.png"));
+    }
+    w.close();
+    EXPECT_FALSE(WordWindow()->isVisible());
+    RemoveWordWindow();
+    EXPECT_EQ(WordWindow(), nullptr);
 }
