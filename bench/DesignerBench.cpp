@@ -1,5 +1,6 @@
 #include "tagtools/designer/CrCNNex.h"
 
+#include "platform/docx/view/DocxEditWindow.h"
 #include "platform/shell/ProgramDir.h"
 
 #include <QApplication>
@@ -12,7 +13,8 @@
 namespace {
 
 // Opening the extended designer on a template, as NewEditCenEx does: the word processor
-// started, the template opened, its frame read into the controls, the windows shown and painted.
+// started, the template opened, its frame read into the controls, the designer and the document
+// window with the template's first page shown and painted.
 void BM_OpenDesignerOnTemplate(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -20,12 +22,15 @@ void BM_OpenDesignerOnTemplate(benchmark::State &state)
     QDir(dir.path()).mkdir(QStringLiteral("CNN"));
     const QString path = dir.filePath(QStringLiteral("CNN/Ценник.doc"));
     QFile::copy(QStringLiteral(FIXTURES_DIR "/tag_designer_layout.docx"), path);
+    InstallWordWindow();
     for (auto _ : state) {
         auto window = std::make_unique<TCrCNNex_>();
         window->setTemplatePath(path);
         window->setFieldList({QStringLiteral("Наименование"), QStringLiteral("Цена")});
         window->show();
         QApplication::processEvents();
+        if (!WordWindow() || !WordWindow()->isVisible())
+            state.SkipWithError("no document window");
         for (QWidget *shown : QApplication::topLevelWidgets())
             if (shown->isVisible())
                 shown->grab();
@@ -35,6 +40,7 @@ void BM_OpenDesignerOnTemplate(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    RemoveWordWindow();
     ProgramDir::setOverride(QString());
 }
 BENCHMARK(BM_OpenDesignerOnTemplate)->Unit(benchmark::kMillisecond);

@@ -32,8 +32,15 @@ int runWindow(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     // Without arguments the window; with them the script form, which needs no display.
-    if (argc == 1)
+    if (argc == 1) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            print(stderr, QStringLiteral("Нет дисплея для окна установки. Без окна: "
+                                         "setup --target КАТАЛОГ [--overwrite] [--yes|--no]"));
+            return 2;
+        }
         return runWindow(argc, argv);
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setup"));
     QCommandLineParser parser;

@@ -228,6 +228,8 @@ public:
     /// in a new paragraph after its text.
     bool insertCellPicture(int table, int row, int column, const QString &handle, double width, double height,
                            const QString &name);
+    /// The same picture at the selection (replacing selected text), as a character of its text.
+    bool insertPicture(const QString &handle, double width, double height, const QString &name);
     /// The width of a cell in points, 0 when the cell gives none.
     double cellWidth(int table, int row, int column) const;
 
@@ -313,6 +315,9 @@ public:
     // Fill and border line of a DrawingML shape. A change drops the shape's VML copy; a value
     // out of range fails (errorString()) and changes nothing.
     bool shapeFill(int index, DocxFill &fill) const;
+    /// The bytes of the picture of a picture or texture fill; std::nullopt (and errorString())
+    /// when the shape has none or it cannot be read.
+    std::optional<QByteArray> shapeFillPicture(int index) const;
     bool setShapeFillColor(int index, quint32 color);
     /// A preset texture (1 to 24) drawn as a tile; png is its picture.
     bool setShapeFillPresetTexture(int index, int texture, const QByteArray &png);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 using namespace docx;
 
@@ -314,6 +315,30 @@ bool DocxDocument::shapeFill(int index, DocxFill &fill) const
     return true;
 }
 
+std::optional<QByteArray> DocxDocument::shapeFillPicture(int index) const
+{
+    const Shape *shape = d->shapeAt(index);
+    if (!shape) {
+        d->fail(QStringLiteral("Нет фигуры с номером %1.").arg(index + 1));
+        return std::nullopt;
+    }
+    const QByteArray embed = utf8(d->relationshipsPrefix() + QStringLiteral(":embed"));
+    const xml_node blip = wspOf(shape->holder).child("wps:spPr").child("a:blipFill").child("a:blip");
+    const xml_node r = d->rels.document_element().find_child_by_attribute("Relationship", "Id",
+                                                                          blip.attribute(embed.constData()).value());
+    const QString part = r && std::strcmp(r.attribute("TargetMode").value(), "External") != 0
+        ? d->partOfTarget(qs(r.attribute("Target").value()))
+        : QString();
+    if (part.isEmpty()) {
+        d->fail(QStringLiteral("У фигуры \"%1\" нет фонового рисунка.").arg(shape->name));
+        return std::nullopt;
+    }
+    std::optional<QByteArray> data = d->package.read(part);
+    if (!data)
+        d->fail(QStringLiteral("Фоновый рисунок фигуры \"%1\" не читается. %2").arg(shape->name, d->package.errorString()));
+    return data;
+}
+
 bool DocxDocument::setShapeFillColor(int index, quint32 color)
 {
     xml_node spPr = d->editableShapeProperties(index);
@@ -594,6 +619,9 @@ bool DocxDocument::setShapeLineTransparency(int index, double transparency)
         return false;
     if (!current.visible)
         return d->fail(QStringLiteral("Линия фигуры \"%1\" скрыта.").arg(shapeName(index)));
+    if (firstOf(wspOf(d->shapeAt(index)->holder).child("wps:spPr").child("a:ln"), {"a:solidFill", "a:pattFill", "a:gradFill"})
+            .name() == std::string_view("a:gradFill"))
+        return d->fail(QStringLiteral("Прозрачность линии фигуры \"%1\" с переходом цвета задать нельзя.").arg(shapeName(index)));
     xml_node spPr = d->editableShapeProperties(index);
     if (!spPr)
         return false;

@@ -713,6 +713,13 @@ bool WordSetFramePicture(const ShapeRef &shape, int picture, const QString &hand
     });
 }
 
+bool WordInsertPicture(const QString &handle, double width, double height, const QString &name)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.insertPicture(handle, width, height, name));
+    });
+}
+
 QString WordShapeText(const ShapeRef &shape)
 {
     return withDocument(QString(), [&](DocxDocument &doc) {
@@ -735,7 +742,11 @@ bool WordSetFillPresetTexture(const ShapeRef &shape, int texture)
     });
 }
 
-bool WordFillTextureType(const ShapeRef &shape, int &value)
+namespace {
+
+/// The frame's texture: 1 to 24 for a preset, 0 for a picture from a file; false when the fill
+/// is no texture. A preset whose part another program renamed is known by its picture.
+bool frameTexture(const ShapeRef &shape, int &preset)
 {
     return withDocument(false, [&](DocxDocument &doc) {
         const int frame = frameIndexOf(doc, shape);
@@ -744,23 +755,35 @@ bool WordFillTextureType(const ShapeRef &shape, int &value)
             return false;
         if (fill.kind != DocxFill::PresetTexture && fill.kind != DocxFill::UserTexture)
             return fail(QStringLiteral("Фон надписи \"%1\" не текстура.").arg(doc.shapeName(frame)));
-        value = fill.kind == DocxFill::PresetTexture ? 1 : 2;
+        preset = fill.preset;
+        if (fill.kind == DocxFill::UserTexture) {
+            const std::optional<QByteArray> picture = doc.shapeFillPicture(frame);
+            preset = picture ? DocxTextures::presetOf(*picture) : 0;
+        }
         return true;
     });
 }
 
+} // namespace
+
+bool WordFillTextureType(const ShapeRef &shape, int &value)
+{
+    int preset = 0;
+    if (!frameTexture(shape, preset))
+        return false;
+    value = preset > 0 ? 1 : 2;
+    return true;
+}
+
 bool WordFillPresetTexture(const ShapeRef &shape, int &texture)
 {
-    return withDocument(false, [&](DocxDocument &doc) {
-        const int frame = frameIndexOf(doc, shape);
-        DocxFill fill;
-        if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
-            return false;
-        if (fill.kind != DocxFill::PresetTexture)
-            return fail(QStringLiteral("Фон надписи \"%1\" не готовая текстура.").arg(doc.shapeName(frame)));
-        texture = fill.preset;
-        return true;
-    });
+    int preset = 0;
+    if (!frameTexture(shape, preset))
+        return false;
+    if (preset == 0)
+        return fail(QStringLiteral("Фон надписи не готовая текстура."));
+    texture = preset;
+    return true;
 }
 
 namespace {
@@ -899,8 +922,11 @@ int WordFillKind(const ShapeRef &shape, quint32 &colour)
             return 1;
         case DocxFill::PresetTexture:
             return 2;
-        case DocxFill::UserTexture:
-            return 3;
+        case DocxFill::UserTexture: {
+            // A preset another program saved under another part name is still a preset.
+            const std::optional<QByteArray> picture = doc.shapeFillPicture(frame);
+            return picture && DocxTextures::presetOf(*picture) > 0 ? 2 : 3;
+        }
         case DocxFill::Picture:
             return 4;
         case DocxFill::Other:

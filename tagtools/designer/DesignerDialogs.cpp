@@ -24,7 +24,7 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::ExistingFile);
         setAcceptMode(QFileDialog::AcceptOpen);
-        setNameFilters({QStringLiteral("Рисунки (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff *.ico *.svg)"),
+        setNameFilters({QStringLiteral("Рисунки (*.png *.jpg *.jpeg *.gif *.bmp)"),
                         QStringLiteral("Все файлы (*)")});
         m_preview = new QLabel(this);
         m_preview->setFixedSize(160, 160);

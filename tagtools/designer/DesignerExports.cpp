@@ -1,10 +1,12 @@
 #include "CrCNN.h"
 #include "CrCNNex.h"
 #include "TemplateDesign.h"
+#include "platform/docx/view/DocxEditWindow.h"
 #include "shared/TableCallbacks.h"
 #include "shared/codepage/CodePage.h"
 
 #include <QApplication>
+#include <QEventLoop>
 
 #include <cstring>
 
@@ -21,15 +23,24 @@ void runDesigner(const char *templatePath, const char *fieldList)
     // The window needs the caller's widget application; without one nothing can be shown.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
+    // The document window beside the designer, where the template is edited; it belongs to this
+    // library and goes before the library is unloaded.
+    InstallWordWindow();
     {
         // No owner: the main program passes no window, so the designer is a window of its own.
         Window window;
         if (window.started()) {
             window.setTemplatePath(borrowed(templatePath));
             window.setFieldList(TemplateDesign::FieldListLines(borrowed(fieldList)));
-            window.exec();
+            // Modal for the caller, which is disabled meanwhile, but not for the document
+            // window beside it, where the template is edited.
+            QEventLoop loop;
+            QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+            window.show();
+            loop.exec();
         }
     }
+    RemoveWordWindow();
     // The library is unloaded when the call returns: nothing of it may wait in the event queue.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

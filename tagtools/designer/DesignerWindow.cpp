@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
+#include <QWindow>
 
 const QString DesignerWindow::Caption = QStringLiteral("Создание/редактирование шаблона ценника");
 
@@ -105,15 +106,17 @@ void DesignerWindow::sayCursorOutsideFrame()
 
 void DesignerWindow::setStaysOnTop(bool on)
 {
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+    Qt::WindowFlags flags = windowFlags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
-    const bool visible = isVisible();
-    const QPoint position = pos();
-    // Changing the flag makes a new native window; it is put back where it stood.
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible) {
-        move(position);
-        show();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    // setWindowFlags would make a new native window and hide this one first, which ends the
+    // modal loop of exec(); the shown window takes the flag as it stands.
+    if (QWindow *window = windowHandle()) {
+        overrideWindowFlags(flags);
+        window->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
     }
 }
 
@@ -129,6 +132,13 @@ void DesignerWindow::showEvent(QShowEvent *event)
         m_fieldList->setCurrentIndex(0);
     openTemplate();
     frameChanged();
+}
+
+void DesignerWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shown && !m_finished)
+        frameChanged();
 }
 
 void DesignerWindow::openTemplate()
@@ -179,9 +189,9 @@ void DesignerWindow::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void DesignerWindow::reject()
+void DesignerWindow::done(int result)
 {
-    // Escape closes the window too, and with the same question.
+    // Escape and every other end of the dialog close the window with the same question.
     if (finish())
-        QDialog::reject();
+        QDialog::done(result);
 }

@@ -39,11 +39,14 @@ public:
     /// The template help window, modally.
     void ShowHelp();
 
-    void reject() override;
+    /// Every way the window ends goes through the closing question.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    /// Coming back from the document window, where the frame may have been moved or resized.
+    void changeEvent(QEvent *event) override;
 
     DesignerDialogs &dialogs() { return *m_dialogs; }
     /// The extended window reads the frame into its controls.

@@ -113,6 +113,11 @@ TEST_F(SetupCommandTest, ExitsNonZeroAndSaysWhatFailed)
                                + m_temp.filePath(QStringLiteral("opt/PricellaSoft/Pricella/setup"))))
         << m_err.toStdString();
     EXPECT_EQ(run({QStringLiteral("--yes")}), 2);
+    // Without a display the window cannot open; the script form is offered instead.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        m_env.remove(QString::fromLatin1(name));
+    EXPECT_EQ(run({}), 2);
+    EXPECT_TRUE(m_err.contains(QStringLiteral("setup --target"))) << m_err.toStdString();
 }
 
 // The libraries a program or library loads, each as the line ldd prints for it.

@@ -1351,20 +1351,30 @@ private:
 };
 
 EditWindowHost *g_host = nullptr;
+QMetaObject::Connection g_quitConnection;
+
+void removeHost()
+{
+    WordSetWindowHost(nullptr);
+    delete g_host;
+    g_host = nullptr;
+}
 
 } // namespace
 
 void InstallWordWindow()
 {
     if (!g_host) {
-        g_host = new EditWindowHost; // lives as long as the program
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-            WordSetWindowHost(nullptr);
-            delete g_host;
-            g_host = nullptr;
-        });
+        g_host = new EditWindowHost; // lives as long as the program, or until RemoveWordWindow
+        g_quitConnection = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { removeHost(); });
     }
     WordSetWindowHost(g_host);
+}
+
+void RemoveWordWindow()
+{
+    QObject::disconnect(g_quitConnection);
+    removeHost();
 }
 
 TDocxEditWindow *WordWindow()

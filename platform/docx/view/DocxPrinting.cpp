@@ -51,21 +51,15 @@ bool print(const DocxView &view, QPrinter &printer, QString *error)
     if (!painter.begin(&printer))
         return fail(QStringLiteral("Не удалось начать печать на принтере \"%1\". Проверьте, что принтер включён и его очередь не остановлена.")
                         .arg(printer.printerName()));
-    for (int page = 0; page < view.pageCount(); ++page) {
-        if (page > 0) {
-            printer.setPageLayout(layoutFor(view.pageSize(page)));
-            if (!printer.newPage()) {
-                painter.end();
-                return fail(QStringLiteral("Принтер \"%1\" не принял страницу %2.").arg(printer.printerName()).arg(page + 1));
-            }
-        }
-        painter.save();
-        painter.scale(printer.resolution() / 72.0, printer.resolution() / 72.0);
-        view.paintPage(painter, page);
-        painter.restore();
-        view.releasePages();
-    }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
+    int refused = 0;
+    const DocxView::PaintResult result = view.paintPages(painter, printer.resolution(), [&](int page) {
+        printer.setPageLayout(layoutFor(view.pageSize(page)));
+        refused = page;
+        return printer.newPage();
+    });
+    if (result == DocxView::PaintResult::PageRefused)
+        return fail(QStringLiteral("Принтер \"%1\" не принял страницу %2.").arg(printer.printerName()).arg(refused + 1));
+    if (result != DocxView::PaintResult::Painted || printer.printerState() == QPrinter::Error)
         return fail(QStringLiteral("Печать на принтере \"%1\" не удалась.").arg(printer.printerName()));
     return true;
 }

@@ -341,6 +341,23 @@ QByteArray png(int texture)
     return bytes;
 }
 
+int presetOf(const QByteArray &data)
+{
+    // Only a PNG of a tile's size is worth drawing the tiles for; they are drawn once.
+    static const QByteArray header = QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000008000000080");
+    if (!data.startsWith(header))
+        return 0;
+    static std::array<QByteArray, Count> tiles;
+    for (int t = 1; t <= Count; ++t) {
+        QByteArray &tile = tiles[size_t(t - 1)];
+        if (tile.isEmpty())
+            tile = png(t);
+        if (tile == data)
+            return t;
+    }
+    return 0;
+}
+
 bool isFillPicture(const QByteArray &data, QString *reason)
 {
     const auto refuse = [&](const QString &why) {

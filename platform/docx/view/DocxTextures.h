@@ -20,6 +20,10 @@ QImage tile(int texture);
 /// The tile as PNG bytes.
 QByteArray png(int texture);
 
+/// The preset whose tile data is, byte for byte, 0 when it is none. Another program that keeps
+/// a picture's bytes but renames its part (LibreOffice does) keeps the preset known this way.
+int presetOf(const QByteArray &data);
+
 /// Whether data is a picture a fill may hold (PNG, JPEG, GIF or BMP) that decodes in full.
 /// On failure, reason says why in Russian.
 bool isFillPicture(const QByteArray &data, QString *reason = nullptr);

@@ -11,11 +11,11 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
 #include <cstring>
+#include <semaphore>
 
 using namespace docxview;
 
@@ -858,9 +858,10 @@ namespace {
 // only while the lane waits, so no font of a thread is used by two threads at once.
 struct Lane
 {
-    QSemaphore mayLayOut{1}; // the painter is done with the lane's last pages
-    QSemaphore laidOut;      // the lane's next pages wait to be painted
-    QSemaphore finished;     // the PDF is complete: the thread's fonts are no longer needed
+    std::counting_semaphore<> mayLayOut{1}; // the painter is done with the lane's last pages
+    std::counting_semaphore<> laidOut{0};   // the lane's next pages wait to be painted
+    std::counting_semaphore<> finished{0};  // the PDF is complete: the thread's fonts are no longer needed
+    std::counting_semaphore<> done{0};      // the lane touches nothing of the run any more
     std::vector<std::shared_ptr<DisplayList>> lists;
     QSet<QString> warnings;
     std::unique_ptr<QThread> thread;
@@ -901,15 +902,12 @@ private:
 
 } // namespace
 
-bool DocxView::writePdf(const QString &path, const Progress &progress)
+DocxView::PaintResult DocxView::paintPages(QPainter &painter, double dotsPerInch, const std::function<bool(int)> &nextPage,
+                                           const Progress &progress) const
 {
-    AtomicFile file(path);
-    if (!file.open())
-        return d->fail(file.errorString());
-    PdfFileDevice device(file);
     const int pages = qMax(1, pageCount());
     // Pages are independent: runs of them are laid out on worker threads, round robin, while the
-    // painter writes earlier ones in order. Only a few runs are held at a time.
+    // painter paints earlier ones in order. Only a few runs are held at a time.
     constexpr int RunPages = 4;
     const int runs = (pages + RunPages - 1) / RunPages;
     const int laneCount = qBound(1, qMin(QThread::idealThreadCount() - 1, 6), runs);
@@ -921,10 +919,12 @@ bool DocxView::writePdf(const QString &path, const Progress &progress)
         lane.thread.reset(QThread::create([this, &lane, &stop, l, laneCount, runs, pages] {
             for (int run = l; run < runs; run += laneCount) {
                 lane.mayLayOut.acquire();
+                if (stop) {
+                    lane.laidOut.release(); // nothing more comes
+                    break;
+                }
                 // Layouts are dropped on the thread whose fonts they use.
                 lane.lists.clear();
-                if (stop)
-                    break;
                 for (int page = run * RunPages; page < qMin(pages, (run + 1) * RunPages); ++page) {
                     std::shared_ptr<DisplayList> list;
                     if (page < pageCount()) {
@@ -941,25 +941,65 @@ bool DocxView::writePdf(const QString &path, const Progress &progress)
                 }
                 lane.laidOut.release();
             }
-            // The painter is done with the last pages once it releases them or stops the lanes.
-            if (!stop)
-                lane.mayLayOut.acquire();
-            lane.lists.clear();
             lane.finished.acquire();
+            lane.lists.clear();
+            lane.done.release();
         }));
         lane.thread->start();
     }
-    // Every way out stops the lanes and waits for them, after the PDF writer is gone.
-    const auto joinLanes = [&] {
-        stop = true;
-        for (const std::unique_ptr<Lane> &lane : lanes) {
-            lane->mayLayOut.release();
-            lane->finished.release();
+
+    PaintResult result = PaintResult::Painted;
+    for (int run = 0; run < runs && result == PaintResult::Painted; ++run) {
+        Lane &lane = *lanes[size_t(run % laneCount)];
+        lane.laidOut.acquire();
+        d->warnings.unite(lane.warnings);
+        lane.warnings.clear();
+        for (int i = 0; i < int(lane.lists.size()) && result == PaintResult::Painted; ++i) {
+            const int page = run * RunPages + i;
+            if (progress && !progress(page, pages)) {
+                result = PaintResult::Stopped;
+            } else if (page > 0 && !nextPage(page)) {
+                result = PaintResult::PageRefused;
+            } else {
+                painter.save();
+                painter.scale(dotsPerInch / 72.0, dotsPerInch / 72.0);
+                if (const std::shared_ptr<DisplayList> &list = lane.lists[size_t(i)])
+                    paintOnPage(painter, pageSize(page), *list);
+                painter.restore();
+            }
         }
-        for (const std::unique_ptr<Lane> &lane : lanes)
-            lane->thread->wait();
-    };
-    QString failure;
+        if (result == PaintResult::Painted) {
+            lane.mayLayOut.release();
+        } else {
+            // Stopped early: every other lane finishes the pages it was let lay out, so that no
+            // lane works while the painter ends.
+            stop = true;
+            for (int next = run + 1; next < qMin(runs, run + laneCount); ++next)
+                lanes[size_t(next % laneCount)]->laidOut.acquire();
+        }
+    }
+    // Ending the painter still reads the fonts it embeds, some of them the lanes': they stop after.
+    if (!painter.end() && result == PaintResult::Painted)
+        result = PaintResult::EndFailed;
+    stop = true;
+    for (const std::unique_ptr<Lane> &lane : lanes) {
+        lane->mayLayOut.release();
+        lane->finished.release();
+    }
+    for (const std::unique_ptr<Lane> &lane : lanes) {
+        lane->done.acquire();
+        lane->thread->wait();
+    }
+    return result;
+}
+
+bool DocxView::writePdf(const QString &path, const Progress &progress)
+{
+    AtomicFile file(path);
+    if (!file.open())
+        return d->fail(file.errorString());
+    PdfFileDevice device(file);
+    PaintResult result = PaintResult::Painted;
     {
         QPdfWriter writer(&device);
         constexpr int Resolution = 720;
@@ -973,38 +1013,19 @@ bool DocxView::writePdf(const QString &path, const Progress &progress)
         };
         writer.setPageSize(pageSizeOf(0));
         QPainter painter;
-        if (!painter.begin(&writer))
-            failure = QStringLiteral("Не удалось начать файл PDF \"%1\".").arg(QFileInfo(path).fileName());
-        for (int run = 0; run < runs && failure.isEmpty(); ++run) {
-            Lane &lane = *lanes[size_t(run % laneCount)];
-            lane.laidOut.acquire();
-            d->warnings.unite(lane.warnings);
-            lane.warnings.clear();
-            for (int i = 0; i < int(lane.lists.size()) && failure.isEmpty(); ++i) {
-                const int page = run * RunPages + i;
-                if (progress && !progress(page, pages)) {
-                    failure = QStringLiteral("Запись файла PDF прервана.");
-                    break;
-                }
-                if (page > 0) {
-                    writer.setPageSize(pageSizeOf(page));
-                    writer.newPage();
-                }
-                painter.save();
-                painter.scale(Resolution / 72.0, Resolution / 72.0);
-                if (const std::shared_ptr<DisplayList> &list = lane.lists[size_t(i)])
-                    paintOnPage(painter, pageSize(page), *list);
-                painter.restore();
-            }
-            lane.mayLayOut.release();
+        if (!painter.begin(&writer)) {
+            file.discard();
+            return d->fail(QStringLiteral("Не удалось начать файл PDF \"%1\".").arg(QFileInfo(path).fileName()));
         }
-        if (painter.isActive())
-            painter.end();
+        result = paintPages(painter, Resolution, [&](int page) {
+            writer.setPageSize(pageSizeOf(page));
+            return writer.newPage();
+        }, progress);
     }
-    joinLanes();
-    if (!failure.isEmpty()) {
+    if (result != PaintResult::Painted) {
         file.discard();
-        return d->fail(failure);
+        return d->fail(result == PaintResult::Stopped ? QStringLiteral("Запись файла PDF прервана.")
+                                                      : QStringLiteral("Не удалось записать файл PDF \"%1\".").arg(QFileInfo(path).fileName()));
     }
     if (!device.finish())
         return d->fail(file.errorString());

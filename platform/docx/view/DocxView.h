@@ -54,6 +54,15 @@ public:
     /// Writes every page to a PDF file; the old file stays when writing fails.
     bool writePdf(const QString &path, const Progress &progress = {});
 
+    enum class PaintResult { Painted, Stopped, PageRefused, EndFailed };
+    /// Paints every page in order with an active painter on a paged device of the given
+    /// resolution; before each page but the first, nextPage(page) turns the device to a new page
+    /// of that page's size (false when the device refuses it). Pages are laid out on worker threads
+    /// ahead of the painter, a few at a time. The painter is ended before this returns: ending it
+    /// still needs the fonts of those threads.
+    PaintResult paintPages(QPainter &painter, double dotsPerInch, const std::function<bool(int page)> &nextPage,
+                           const Progress &progress = {}) const;
+
     /// The shape's place: its page and its box there, in points. False for a bad index or a
     /// shape standing in the text (inline).
     bool shapeBox(int index, int &page, QRectF &box) const;

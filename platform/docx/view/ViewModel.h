@@ -208,6 +208,10 @@ struct ParagraphBox
         int segment = 0;
         int position = 0;
         QSizeF size;
+        // Where it stands, from the paragraph's top left: measured when the paragraph is laid out,
+        // on the thread whose fonts the layout uses.
+        double x = 0;
+        double baseline = 0;
     };
     std::vector<Inline> inlines;
     std::vector<bool> breakAfterSegment; // a page break ends the segment

@@ -369,6 +369,15 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
             firstLine = false;
         }
         layout->endLayout();
+        for (ParagraphBox::Inline &item : box.inlines) {
+            if (item.segment != int(s))
+                continue;
+            const QTextLine line = layout->lineForTextPosition(item.position);
+            if (!line.isValid())
+                continue;
+            item.x = line.cursorToX(item.position) / TextScale;
+            item.baseline = (line.y() + line.ascent()) / TextScale;
+        }
         box.segments.push_back(layout);
         box.breakAfterSegment.push_back(segment.pageBreak);
     }
@@ -409,8 +418,13 @@ void paintParagraph(const ParagraphBox &box, int from, int to, double lineOffset
             ++lineInSegment;
         // A segment shown whole is drawn in one call; a part of one (a page break inside a
         // paragraph) line by line.
+        // The lines are counted from the box, not asked of the layout: a layout made on another
+        // thread is only drawn, never asked.
         const int first = i - lineInSegment;
-        const bool whole = first >= from && first + layout->lineCount() <= to;
+        int segmentLines = 0;
+        for (size_t j = size_t(first); j < box.lines.size() && box.lines[j].segment == info.segment; ++j)
+            ++segmentLines;
+        const bool whole = first >= from && first + segmentLines <= to;
         if (!whole || lineInSegment == 0) {
             DrawItem item;
             item.kind = DrawItem::Text;
@@ -420,16 +434,13 @@ void paintParagraph(const ParagraphBox &box, int from, int to, double lineOffset
             out.items.push_back(item);
         }
 
-        const QTextLine line = layout->lineAt(lineInSegment);
         for (const ParagraphBox::Inline &shape : box.inlines) {
             if (shape.segment != info.segment || shape.position < info.from
                 || shape.position >= info.from + info.length)
                 continue;
             QSizeF size;
             DisplayList drawn = layoutShape(shape.holder, size, context);
-            const double x = line.cursorToX(shape.position) / TextScale;
-            const double baseline = (line.y() + line.ascent()) / TextScale;
-            out.append(std::move(drawn), QPointF(x, baseline - shape.size.height() - lineOffset));
+            out.append(std::move(drawn), QPointF(shape.x, shape.baseline - shape.size.height() - lineOffset));
         }
     }
 }

@@ -194,6 +194,38 @@ TEST_F(WordFillInteropTest, LibreOfficeReadsFillsAndLinesBack)
     ASSERT_TRUE(package.openData(file.readAll(), odt));
     EXPECT_EQ(package.entryNames().filter(QStringLiteral("Pictures/")).size(), 4) << package.entryNames().join(QLatin1Char(' ')).toStdString();
 
+    // Saved again by LibreOffice in our format: the pictures keep their bytes but not their
+    // names, and the presets are still known by them.
+    const QString again = convert(document, QStringLiteral("docx:MS Word 2007 XML"));
+    ASSERT_TRUE(WordOpenDocument(again)) << WordLastError().toStdString();
+    ASSERT_EQ(WordShapeCount(), 5);
+    for (const auto &[position, preset] : {std::pair{2, 22}, {5, 9}}) {
+        int type = 0, read = 0;
+        ASSERT_TRUE(WordFillTextureType(position, type)) << WordLastError().toStdString();
+        EXPECT_EQ(type, 1);
+        ASSERT_TRUE(WordFillPresetTexture(position, read));
+        EXPECT_EQ(read, preset);
+    }
+    int type = 0, dash = 0;
+    ASSERT_TRUE(WordFillTextureType(4, type));
+    EXPECT_EQ(type, 2);
+    quint32 colour = 0;
+    EXPECT_EQ(WordFillKind(2, colour), 2);
+    EXPECT_EQ(WordFillKind(4, colour), 3);
+    EXPECT_EQ(WordFillKind(1, colour), 1);
+    EXPECT_EQ(colour, 0x000000FFu);
+    double weight = 0, transparency = 0;
+    bool visible = true;
+    EXPECT_TRUE(WordLineWeight(1, weight));
+    EXPECT_NEAR(weight, 3, 0.01);
+    EXPECT_TRUE(WordLineDashStyle(4, dash));
+    EXPECT_EQ(dash, 3);
+    EXPECT_TRUE(WordLineTransparency(4, transparency));
+    EXPECT_NEAR(transparency, 0.5, 0.001);
+    EXPECT_TRUE(WordLineVisible(5, visible));
+    EXPECT_FALSE(visible);
+    ASSERT_TRUE(WordCloseDocument(false));
+
     // Our painting against LibreOffice's: the same colours inside each frame and along the
     // lines both draw alike (LibreOffice draws compound and patterned lines as plain ones).
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())

@@ -2,6 +2,7 @@
 #include "tagtools/designer/CrCNNName.h"
 #include "tagtools/designer/CrCNNex.h"
 
+#include "platform/docx/view/DocxEditWindow.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/word/WordLayer.h"
 #include "support/qtprinters.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,33 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_TRUE(WordShapeText(1).contains(today)) << WordShapeText(1).toStdString();
     EXPECT_EQ(m_dialogs->messages.size(), 2);
+}
+
+TEST_F(DesignerWindowTest, BarcodesGoAtTheCursorWithTheChosenFieldAndType)
+{
+    TCrCNNex_ &w = open(m_template);
+    ASSERT_TRUE(WordSelectionToEnd());
+    w.fieldList()->setCurrentIndex(1);
+    w.insertBarcodeButton()->click();
+    EXPECT_EQ(m_dialogs->messages,
+              QStringList{QStringLiteral("Внимание, ошибка!|Установите курсор в область рамки ценника!")});
+
+    ASSERT_TRUE(WordSelectShape(1));
+    w.barcodeTypeList()->setCurrentIndex(w.barcodeTypeList()->findText(QStringLiteral("QR")));
+    w.insertBarcodeButton()->click();
+    w.fieldList()->setCurrentIndex(0);
+    w.barcodeTypeList()->setCurrentIndex(w.barcodeTypeList()->findText(QStringLiteral("EAN13")));
+    ASSERT_TRUE(WordSelectShape(1));
+    w.insertBarcodeButton()->click();
+    QList<WordPicture> pictures;
+    ASSERT_TRUE(WordFramePictures(1, pictures));
+    ASSERT_EQ(pictures.size(), 2);
+    // Each went in front of the frame's first text, the earlier one first.
+    EXPECT_EQ(pictures[0].name, QStringLiteral("Штрихкод Цена QR"));
+    EXPECT_EQ(pictures[1].name, QStringLiteral("Штрихкод Наименование"));
+    EXPECT_GT(pictures[1].width, 0);
+    EXPECT_TRUE(WordShapeText(1).startsWith(QStringLiteral("<Наименование>"))) << WordShapeText(1).toStdString();
+    EXPECT_FALSE(WordIsSaved());
 }
 
 TEST_F(DesignerWindowTest, WithoutATemplateTheTabsChangeNothingAndSayNothing)
@@ -458,4 +487,49 @@ TEST_F(DesignerWindowTest, WithoutAFrameTheFillAndLineControlsAreDisabled)
     w.newTemplateButton()->click();
     EXPECT_TRUE(w.fillColourButton()->isEnabled());
     EXPECT_TRUE(w.valueEdit(FrameValue::Width)->isEnabled());
+}
+
+TEST_F(DesignerWindowTest, AModalWindowStaysOpenThroughItsColourDialog)
+{
+    m_window = std::make_unique<TCrCNNex_>();
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs = dialogs.get();
+    m_window->setDialogs(std::move(dialogs));
+    m_window->setTemplatePath(m_template);
+    bool visibleAfter = false;
+    bool onTopMeanwhile = true;
+    m_dialogs->onDialog = [&] { onTopMeanwhile = m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    QTimer::singleShot(0, [&] {
+        m_dialogs->chosenColour = 0xff;
+        m_window->fillColourButton()->click();
+        QTimer::singleShot(0, [&] {
+            visibleAfter = m_window->isVisible();
+            m_dialogs->answer = false;
+            m_window->close();
+        });
+    });
+    m_window->exec();
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_FALSE(onTopMeanwhile);
+    EXPECT_TRUE(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // It closed through the closing sequence, which asked about the changed template.
+    EXPECT_EQ(m_dialogs->questions.size(), 1);
+}
+
+TEST_F(DesignerWindowTest, TheDocumentWindowShowsTheTemplateBesideTheDesigner)
+{
+    InstallWordWindow();
+    TCrCNNex_ &w = open(m_template);
+    ASSERT_TRUE(WordWindow());
+    EXPECT_TRUE(WordWindow()->isVisible());
+    w.settingsBox()->click();
+    EXPECT_TRUE(w.pageSetupButton()->isEnabled());
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
+        WordWindow()->grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer-document.png"));
+        w.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer.png"));
+    }
+    w.close();
+    EXPECT_FALSE(WordWindow()->isVisible());
+    RemoveWordWindow();
+    EXPECT_EQ(WordWindow(), nullptr);
 }

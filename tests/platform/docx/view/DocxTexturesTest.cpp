@@ -34,6 +34,7 @@ TEST(DocxTexturesTest, EveryPresetIsItsOwnSeamlessTile)
         const QByteArray png = DocxTextures::png(t);
         EXPECT_EQ(png, DocxTextures::png(t)) << name.toStdString() << " is not drawn the same twice";
         EXPECT_FALSE(seen.contains(png)) << name.toStdString();
+        EXPECT_EQ(DocxTextures::presetOf(png), t);
         seen.insert(png);
         // Where the tile meets its copy, it steps no more than anywhere inside it.
         for (bool columns : {true, false}) {
@@ -44,6 +45,13 @@ TEST(DocxTexturesTest, EveryPresetIsItsOwnSeamlessTile)
                 << name.toStdString() << (columns ? " left and right" : " top and bottom");
         }
     }
+    QImage other = DocxTextures::tile(3);
+    other.setPixel(5, 5, qRgb(1, 2, 3));
+    QByteArray otherPng;
+    QBuffer buffer(&otherPng);
+    buffer.open(QIODevice::WriteOnly);
+    other.save(&buffer, "PNG");
+    EXPECT_EQ(DocxTextures::presetOf(otherPng), 0);
     EXPECT_TRUE(DocxTextures::tile(0).isNull());
     EXPECT_TRUE(DocxTextures::tile(25).isNull());
     EXPECT_TRUE(DocxTextures::name(25).isEmpty());
