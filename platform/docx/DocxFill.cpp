@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 using namespace docx;
 
@@ -618,6 +619,9 @@ bool DocxDocument::setShapeLineTransparency(int index, double transparency)
         return false;
     if (!current.visible)
         return d->fail(QStringLiteral("Линия фигуры \"%1\" скрыта.").arg(shapeName(index)));
+    if (firstOf(wspOf(d->shapeAt(index)->holder).child("wps:spPr").child("a:ln"), {"a:solidFill", "a:pattFill", "a:gradFill"})
+            .name() == std::string_view("a:gradFill"))
+        return d->fail(QStringLiteral("Прозрачность линии фигуры \"%1\" с переходом цвета задать нельзя.").arg(shapeName(index)));
     xml_node spPr = d->editableShapeProperties(index);
     if (!spPr)
         return false;

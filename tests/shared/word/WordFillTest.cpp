@@ -269,3 +269,27 @@ TEST_F(WordFillTest, OnlyFramesAndFailedReadsKeepTheirOutputs)
     EXPECT_EQ(value, 42);
     EXPECT_EQ(number, 4.2);
 }
+
+TEST_F(WordFillTest, PrintedCopiesOfATexturedFrameShareItsPicture)
+{
+    ASSERT_TRUE(WordSetFillPresetTexture(1, 21));
+    double left = 0, top = 0;
+    ASSERT_TRUE(WordCopyShape(1, left, top));
+    ASSERT_TRUE(WordNewDocument());
+    ASSERT_TRUE(WordSelectionToEnd());
+    QString name;
+    ASSERT_TRUE(WordPasteFrame(left, top, name));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(WordDuplicateShape(name, left + 10 * i, top, 100, 50));
+    QStringList entries;
+    savedPart(QStringLiteral("word/document.xml"), &entries);
+    EXPECT_EQ(entries.filter(QStringLiteral("word/media/")).size(), 1) << entries.join(QLatin1Char(' ')).toStdString();
+    int preset = 0;
+    ASSERT_TRUE(WordFillPresetTexture(name, preset));
+    EXPECT_EQ(preset, 21);
+    // Changing one copy's fill keeps the picture the others show.
+    ASSERT_TRUE(WordSetFillColor(name, 0xFFFFFF));
+    savedPart(QStringLiteral("word/document.xml"), &entries);
+    EXPECT_EQ(entries.filter(QStringLiteral("word/media/")).size(), 1);
+    ASSERT_TRUE(WordFillPresetTexture(1, preset));
+}
