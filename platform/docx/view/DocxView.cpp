@@ -990,7 +990,7 @@ DocxView::PaintResult DocxView::paintPages(QPainter &painter, double dotsPerInch
     const int pages = qMax(1, pageCount());
     // Pages are independent: runs of them are laid out on worker threads, round robin, while the
     // painter paints earlier ones in order. Only a few runs are held at a time.
-    constexpr int RunPages = 4;
+    constexpr int RunPages = 8;
     const int runs = (pages + RunPages - 1) / RunPages;
     const int laneCount = qBound(1, qMin(QThread::idealThreadCount() - 1, 6), runs);
     std::vector<std::unique_ptr<Lane>> lanes;
