@@ -521,11 +521,18 @@ QByteArray picture(BarcodeType type, const QString &givenValue, double widthPoin
 
 QByteArray emptyPicture()
 {
+    // One transparent pixel: whatever the tag shows behind the picture stays visible.
     static const QByteArray bytes = [] {
-        QImage image(1, 1, QImage::Format_Mono);
-        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-        image.fill(0);
-        return png(image);
+        QByteArray header(13, '\0');
+        header[3] = 1; // width
+        header[7] = 1; // height
+        header[8] = 8; // bit depth
+        header[9] = 4; // grey and alpha
+        QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+        appendChunk(bytes, "IHDR", header);
+        appendChunk(bytes, "IDAT", zlibStream(QByteArray("\0\xff\0", 3)));
+        appendChunk(bytes, "IEND", QByteArray());
+        return bytes;
     }();
     return bytes;
 }

@@ -46,7 +46,7 @@ QString encodableValue(BarcodeType type, const QString &value, QString *error);
 /// (fonts); without one only the bars are drawn.
 QByteArray picture(BarcodeType type, const QString &value, double widthPoints, double heightPoints, QString *error);
 
-/// A white picture for a tag whose value cannot be encoded.
+/// A transparent picture for a tag whose value cannot be encoded.
 QByteArray emptyPicture();
 
 /// A sample barcode of the type, shown in a template in place of the row's value.

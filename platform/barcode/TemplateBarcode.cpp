@@ -1,6 +1,7 @@
 #include "TemplateBarcode.h"
 
 #include "platform/docx/DocxDocument.h"
+#include "shared/word/WordLayer.h"
 
 #include <QFileInfo>
 
@@ -33,6 +34,28 @@ bool failWith(QString *error, const QString &message)
     return false;
 }
 
+// The type's usual size, made smaller to fit room but not below a readable width.
+QSizeF fittedSize(BarcodeType type, double room, bool &narrow)
+{
+    QSizeF size = Barcode::defaultSize(type);
+    narrow = false;
+    if (room > 0 && size.width() > room) {
+        const double smallest = smallestReadableWidth(type);
+        narrow = room < smallest;
+        size *= std::max(room, std::min(smallest, size.width())) / size.width();
+    }
+    return size;
+}
+
+QByteArray samplePicture(BarcodeType type, const QSizeF &size, QString *error)
+{
+    QString why;
+    const QByteArray sample = Barcode::picture(type, Barcode::sampleValue(type), size.width(), size.height(), &why);
+    if (sample.isEmpty())
+        failWith(error, QStringLiteral("Не удалось нарисовать образец штрихкода: %1.").arg(why));
+    return sample;
+}
+
 } // namespace
 
 bool insertTemplateBarcode(DocxDocument &doc, int frame, const BarcodePlacement &placement, QString *error,
@@ -47,29 +70,21 @@ bool insertTemplateBarcode(DocxDocument &doc, int frame, const BarcodePlacement 
     if (doc.tableCount() < 1)
         return failWith(error, QStringLiteral("В надписи ценника нет таблицы, в ячейку которой можно вставить штрихкод."));
 
-    QSizeF size = Barcode::defaultSize(placement.type);
     DocxShapeGeometry geometry;
     doc.shapeGeometry(frame, geometry);
-    double room = doc.cellWidth(1, placement.row, placement.column);
-    room = room > 0 ? room - CellMargins : geometry.width;
-    if (room > 0 && size.width() > room) {
-        const double smallest = smallestReadableWidth(placement.type);
-        const double width = std::max(room, std::min(smallest, size.width()));
-        if (note && room < smallest)
-            *note = QStringLiteral("Ячейка %1,%2 узка для штрихкода %3: он вставлен шириной %4 пт и выходит за "
-                                   "её край. Расширьте ячейку или объедините её с соседними.")
-                        .arg(placement.row)
-                        .arg(placement.column)
-                        .arg(Barcode::typeName(placement.type))
-                        .arg(qRound(width));
-        size *= width / size.width();
-    }
-
-    QString why;
-    const QByteArray sample =
-        Barcode::picture(placement.type, Barcode::sampleValue(placement.type), size.width(), size.height(), &why);
+    const double cell = doc.cellWidth(1, placement.row, placement.column);
+    bool narrow = false;
+    const QSizeF size = fittedSize(placement.type, cell > 0 ? cell - CellMargins : geometry.width, narrow);
+    if (note && narrow)
+        *note = QStringLiteral("Ячейка %1,%2 узка для штрихкода %3: он вставлен шириной %4 пт и выходит за "
+                               "её край. Расширьте ячейку или объедините её с соседними.")
+                    .arg(placement.row)
+                    .arg(placement.column)
+                    .arg(Barcode::typeName(placement.type))
+                    .arg(qRound(size.width()));
+    const QByteArray sample = samplePicture(placement.type, size, error);
     if (sample.isEmpty())
-        return failWith(error, QStringLiteral("Не удалось нарисовать образец штрихкода: %1.").arg(why));
+        return false;
     const QString handle = doc.addPicture(sample, QStringLiteral("png"));
     if (handle.isEmpty())
         return failWith(error, doc.errorString());
@@ -91,5 +106,30 @@ bool insertTemplateBarcode(const QString &templatePath, const BarcodePlacement &
         return false;
     if (!doc.save())
         return failWith(error, doc.errorString());
+    return true;
+}
+
+bool insertBarcodeAtSelection(const QString &field, BarcodeType type, QString *error, QString *note)
+{
+    if (field.trimmed().isEmpty())
+        return failWith(error, QStringLiteral("Не задано поле штрихкода."));
+    if (!WordSelectionInFrame())
+        return failWith(error, QStringLiteral("Поставьте курсор в надпись ценника, туда, где должен быть штрихкод."));
+    double left = 0, top = 0, width = 0, height = 0;
+    WordShapeGeometry(ShapeRef(1), left, top, width, height);
+    bool narrow = false;
+    // The frame's inner margins take 7.2 pt on each side unless the template says otherwise.
+    const QSizeF size = fittedSize(type, width - 14.4, narrow);
+    if (note && narrow)
+        *note = QStringLiteral("Надпись ценника узка для штрихкода %1: он вставлен шириной %2 пт и выходит за её край.")
+                    .arg(Barcode::typeName(type))
+                    .arg(qRound(size.width()));
+    const QByteArray sample = samplePicture(type, size, error);
+    if (sample.isEmpty())
+        return false;
+    QString handle;
+    if (!WordAddPicture(sample, handle)
+        || !WordInsertPicture(handle, size.width(), size.height(), Barcode::pictureName(field.simplified(), type)))
+        return failWith(error, QStringLiteral("Не удалось вставить штрихкод: %1").arg(WordLastError()));
     return true;
 }

@@ -23,6 +23,11 @@ struct BarcodePlacement
 bool insertTemplateBarcode(DocxDocument &doc, int frame, const BarcodePlacement &placement, QString *error,
                            QString *note = nullptr);
 
+/// The designer's "Вставить штрихкод": the same picture at the selection of the word
+/// processor's active document, which must lie in the tag frame (shape 1); sized as above to
+/// the frame's width. False, with *error in Russian, when it cannot be put there.
+bool insertBarcodeAtSelection(const QString &field, BarcodeType type, QString *error, QString *note = nullptr);
+
 /// The same for a template file: its first shape is the tag frame; the file is saved.
 bool insertTemplateBarcode(const QString &templatePath, const BarcodePlacement &placement, QString *error,
                            QString *note = nullptr);

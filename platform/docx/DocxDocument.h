@@ -228,6 +228,8 @@ public:
     /// in a new paragraph after its text.
     bool insertCellPicture(int table, int row, int column, const QString &handle, double width, double height,
                            const QString &name);
+    /// The same picture at the selection (replacing selected text), as a character of its text.
+    bool insertPicture(const QString &handle, double width, double height, const QString &name);
     /// The width of a cell in points, 0 when the cell gives none.
     double cellWidth(int table, int row, int column) const;
 

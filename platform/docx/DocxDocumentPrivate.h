@@ -165,6 +165,9 @@ struct DocxDocument::Private
     xml_node sectPr();
     xml_node settingsRoot(bool create);
 
+    // Pictures: checks the size and declares the namespaces their markup uses.
+    bool checkPictureMarkup(double width, double height);
+
     // Parts and relationships.
     QString contentTypeOf(const QString &partName) const;
     void addContentType(const QString &partName, const QString &contentType);

@@ -108,40 +108,14 @@ bool DocxDocument::setShapePicture(int index, int picture, const QString &handle
     return true;
 }
 
-bool DocxDocument::insertCellPicture(int table, int row, int column, const QString &handle, double width,
-                                     double height, const QString &name)
-{
-    if (!(width > 0) || !(height > 0) || width > MaxLengthPoints || height > MaxLengthPoints)
-        return d->fail(QStringLiteral("Недопустимый размер рисунка: %1 x %2 пт.").arg(width).arg(height));
-    d->editSelectedShape();
-    xml_node c = d->cell(table, row, column);
-    if (!c)
-        return false;
-    xml_node root = d->root();
-    const char *const needed[][2] = {
-        {"xmlns:wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
-        {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
-        {"xmlns:pic", PictureUri}};
-    for (const auto &ns : needed) {
-        if (!root.attribute(ns[0]))
-            root.append_attribute(ns[0]) = ns[1];
-    }
-    const QString prefix = d->relationshipsPrefix();
-    if (!root.attribute(utf8(QStringLiteral("xmlns:") + prefix).constData()))
-        root.append_attribute(utf8(QStringLiteral("xmlns:") + prefix).constData()) = RelationshipsUri;
+namespace {
 
-    // An empty cell takes the picture in its paragraph; text already there stays, above it.
-    std::vector<xml_node> paragraphs = childrenNamed(c, "w:p");
-    xml_node paragraph = paragraphs.empty() ? xml_node() : paragraphs.back();
-    if (!paragraph || !storyText(c).text.trimmed().isEmpty() || paragraph.child("w:r").child("w:drawing")) {
-        xml_node added = c.append_child("w:p");
-        if (paragraph && paragraph.child("w:pPr"))
-            added.append_copy(paragraph.child("w:pPr"));
-        paragraph = added;
-    }
+// A picture anchored as a character, in run: the markup the word processor writes for one.
+void writeInlinePicture(xml_node run, const QString &prefix, const QString &handle, double width, double height,
+                        const QString &name, long long id)
+{
     const long long cx = std::llround(width * EmuPerPoint);
     const long long cy = std::llround(height * EmuPerPoint);
-    xml_node run = paragraph.append_child("w:r");
     xml_node inlineNode = run.append_child("w:drawing").append_child("wp:inline");
     for (const char *distance : {"distT", "distB", "distL", "distR"})
         setAttr(inlineNode, distance, 0LL);
@@ -152,7 +126,7 @@ bool DocxDocument::insertCellPicture(int table, int row, int column, const QStri
     for (const char *side : {"l", "t", "r", "b"})
         setAttr(effect, side, 0LL);
     xml_node docPr = inlineNode.append_child("wp:docPr");
-    setAttr(docPr, "id", ++d->maxDocPrId);
+    setAttr(docPr, "id", id);
     setAttr(docPr, "name", utf8(name).constData());
     setAttr(inlineNode.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks"), "noChangeAspect", "1");
     xml_node data = inlineNode.append_child("a:graphic").append_child("a:graphicData");
@@ -175,6 +149,72 @@ bool DocxDocument::insertCellPicture(int table, int row, int column, const QStri
     xml_node geometry = spPr.append_child("a:prstGeom");
     setAttr(geometry, "prst", "rect");
     geometry.append_child("a:avLst");
+}
+
+} // namespace
+
+bool DocxDocument::Private::checkPictureMarkup(double width, double height)
+{
+    if (!(width > 0) || !(height > 0) || width > MaxLengthPoints || height > MaxLengthPoints)
+        return fail(QStringLiteral("Недопустимый размер рисунка: %1 x %2 пт.").arg(width).arg(height));
+    xml_node r = root();
+    const char *const needed[][2] = {
+        {"xmlns:wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+        {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+        {"xmlns:pic", PictureUri}};
+    for (const auto &ns : needed) {
+        if (!r.attribute(ns[0]))
+            r.append_attribute(ns[0]) = ns[1];
+    }
+    const QByteArray relationships = utf8(QStringLiteral("xmlns:") + relationshipsPrefix());
+    if (!r.attribute(relationships.constData()))
+        r.append_attribute(relationships.constData()) = RelationshipsUri;
+    return true;
+}
+
+bool DocxDocument::insertCellPicture(int table, int row, int column, const QString &handle, double width,
+                                     double height, const QString &name)
+{
+    d->editSelectedShape();
+    xml_node c = d->cell(table, row, column);
+    if (!c || !d->checkPictureMarkup(width, height))
+        return false;
+    // An empty cell takes the picture in its paragraph; text already there stays, above it.
+    std::vector<xml_node> paragraphs = childrenNamed(c, "w:p");
+    xml_node paragraph = paragraphs.empty() ? xml_node() : paragraphs.back();
+    if (!paragraph || !storyText(c).text.trimmed().isEmpty() || paragraph.child("w:r").child("w:drawing")) {
+        xml_node added = c.append_child("w:p");
+        if (paragraph && paragraph.child("w:pPr"))
+            added.append_copy(paragraph.child("w:pPr"));
+        paragraph = added;
+    }
+    writeInlinePicture(paragraph.append_child("w:r"), d->relationshipsPrefix(), handle, width, height, name,
+                       ++d->maxDocPrId);
+    d->touch();
+    return true;
+}
+
+bool DocxDocument::insertPicture(const QString &handle, double width, double height, const QString &name)
+{
+    if (!d->storyOf(d->sel))
+        return d->fail(QStringLiteral("У выделенной фигуры нет текста."));
+    if (!d->checkPictureMarkup(width, height))
+        return false;
+    xml_node story = d->editableStory(d->sel);
+    d->resolveSelection(storyText(story));
+    if (d->sel.kind == Selection::ShapeSelected)
+        d->sel.kind = Selection::ShapeText;
+    if (d->sel.end > d->sel.start)
+        d->replaceRange(story, d->sel.start, d->sel.end, QString());
+    const StoryText content = storyText(story);
+    InsertPoint point = insertPoint(content, d->sel.start);
+    if (!point.parent)
+        return d->fail(QStringLiteral("Некуда вставить рисунок."));
+    xml_node run = point.before ? point.parent.insert_child_before("w:r", point.before) : point.parent.append_child("w:r");
+    if (xml_node format = formatRunAt(content, d->sel.start, false); format && format.child("w:rPr"))
+        run.append_copy(format.child("w:rPr"));
+    writeInlinePicture(run, d->relationshipsPrefix(), handle, width, height, name, ++d->maxDocPrId);
+    d->sel.end = d->sel.start;
     d->touch();
     return true;
 }

@@ -713,6 +713,13 @@ bool WordSetFramePicture(const ShapeRef &shape, int picture, const QString &hand
     });
 }
 
+bool WordInsertPicture(const QString &handle, double width, double height, const QString &name)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        return documentResult(doc, doc.insertPicture(handle, width, height, name));
+    });
+}
+
 QString WordShapeText(const ShapeRef &shape)
 {
     return withDocument(QString(), [&](DocxDocument &doc) {

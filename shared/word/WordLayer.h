@@ -140,6 +140,8 @@ bool WordFramePictures(const ShapeRef &shape, QList<WordPicture> &pictures);
 bool WordAddPicture(const QByteArray &png, QString &handle);
 /// Shows the picture of a handle as the picture-th (1-based) picture of a frame's text.
 bool WordSetFramePicture(const ShapeRef &shape, int picture, const QString &handle);
+/// The picture of a handle at the selection, as a character of the text, width by height points.
+bool WordInsertPicture(const QString &handle, double width, double height, const QString &name);
 
 // Fill and border line of a frame. Each is for frames only: any other shape gives false and is
 // left as it was, and so does a value out of range. Colours are 0x00BBGGRR, as the colour

@@ -1,5 +1,6 @@
 #include "CrCNNex.h"
 
+#include "platform/barcode/TemplateBarcode.h"
 #include "shared/numbers/Number.h"
 #include "shared/word/WordLayer.h"
 #include "shared/word/WordWindowHost.h"
@@ -105,6 +106,20 @@ QWidget *TCrCNNex_::createFieldTab()
     m_insertField->setToolTip(QStringLiteral("Вставить поле в шаблон ценника"));
     m_fieldTabLayout->addWidget(m_insertField, 0, Qt::AlignLeft);
 
+    // The chosen field as a barcode: print runs draw each row's code in the picture's place.
+    auto *barcodeRow = new QHBoxLayout;
+    m_barcodeTypes = new QComboBox(tab);
+    m_barcodeTypes->setObjectName(QStringLiteral("barcodeTypes"));
+    for (const QString &type : Barcode::typeNames())
+        m_barcodeTypes->addItem(type);
+    m_barcodeTypes->setToolTip(QStringLiteral("Вид штрихкода: EAN13 берёт 12 или 13 цифр, EAN8 - 7 или 8"));
+    m_insertBarcode = new QPushButton(QStringLiteral("Вставить штрихкод"), tab);
+    m_insertBarcode->setToolTip(QStringLiteral("Вставить в шаблон штрихкод выбранного поля"));
+    barcodeRow->addWidget(m_insertBarcode);
+    barcodeRow->addWidget(m_barcodeTypes);
+    barcodeRow->addStretch(1);
+    m_fieldTabLayout->addLayout(barcodeRow);
+
     m_dateBox = new QCheckBox(QStringLiteral("Вставить дату / время"), tab);
     m_fieldTabLayout->addWidget(m_dateBox);
     m_datePanel = new QWidget(tab);
@@ -126,6 +141,7 @@ QWidget *TCrCNNex_::createFieldTab()
     m_fieldTabLayout->addStretch(1);
 
     connect(m_insertField, &QPushButton::clicked, this, &TCrCNNex_::InsertField);
+    connect(m_insertBarcode, &QPushButton::clicked, this, &TCrCNNex_::InsertBarcode);
     connect(m_dateBox, &QCheckBox::toggled, m_datePanel, &QWidget::setVisible);
     connect(m_insertDate, &QPushButton::clicked, this, &TCrCNNex_::InsertDateTime);
     return tab;
@@ -357,6 +373,22 @@ void TCrCNNex_::InsertField()
     }
     if (m_fieldList->currentIndex() >= 0)
         WordTypeText(QLatin1Char('<') + m_fieldList->currentText() + QLatin1Char('>'));
+}
+
+void TCrCNNex_::InsertBarcode()
+{
+    if (!WordSelectionInFrame()) {
+        sayCursorOutsideFrame();
+        return;
+    }
+    if (m_fieldList->currentIndex() < 0)
+        return;
+    const BarcodeType type = Barcode::typeFromName(m_barcodeTypes->currentText()).value_or(BarcodeType::Ean13);
+    QString error, note;
+    if (!insertBarcodeAtSelection(m_fieldList->currentText(), type, &error, &note))
+        dialogs().message(QStringLiteral("Внимание, ошибка!"), error);
+    else if (!note.isEmpty())
+        dialogs().message(QStringLiteral("Внимание!"), note);
 }
 
 void TCrCNNex_::InsertDateTime()

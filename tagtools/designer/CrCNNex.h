@@ -47,6 +47,8 @@ public:
     /// The field tab's column of controls; a further control goes in front of its last item, the stretch.
     QVBoxLayout *fieldTabLayout() const { return m_fieldTabLayout; }
     QPushButton *insertFieldButton() const { return m_insertField; }
+    QComboBox *barcodeTypeList() const { return m_barcodeTypes; }
+    QPushButton *insertBarcodeButton() const { return m_insertBarcode; }
     QCheckBox *dateBox() const { return m_dateBox; }
     QWidget *datePanel() const { return m_datePanel; }
     QComboBox *dateFormats() const { return m_dateFormats; }
@@ -72,6 +74,8 @@ public:
 
     /// "Вставить поле в ценник".
     void InsertField();
+    /// "Вставить штрихкод": a barcode picture of the chosen field and type at the cursor.
+    void InsertBarcode();
     /// "Вставить" of the date panel.
     void InsertDateTime();
     /// Shows the tabs (375 pixels inside) or only the top part (65 pixels).
@@ -105,6 +109,8 @@ private:
     QTabWidget *m_tabs = nullptr;
     QVBoxLayout *m_fieldTabLayout = nullptr;
     QPushButton *m_insertField = nullptr;
+    QComboBox *m_barcodeTypes = nullptr;
+    QPushButton *m_insertBarcode = nullptr;
     QCheckBox *m_dateBox = nullptr;
     QWidget *m_datePanel = nullptr;
     QComboBox *m_dateFormats = nullptr;

@@ -194,6 +194,33 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
     EXPECT_EQ(m_dialogs->messages.size(), 2);
 }
 
+TEST_F(DesignerWindowTest, BarcodesGoAtTheCursorWithTheChosenFieldAndType)
+{
+    TCrCNNex_ &w = open(m_template);
+    ASSERT_TRUE(WordSelectionToEnd());
+    w.fieldList()->setCurrentIndex(1);
+    w.insertBarcodeButton()->click();
+    EXPECT_EQ(m_dialogs->messages,
+              QStringList{QStringLiteral("Внимание, ошибка!|Установите курсор в область рамки ценника!")});
+
+    ASSERT_TRUE(WordSelectShape(1));
+    w.barcodeTypeList()->setCurrentIndex(w.barcodeTypeList()->findText(QStringLiteral("QR")));
+    w.insertBarcodeButton()->click();
+    w.fieldList()->setCurrentIndex(0);
+    w.barcodeTypeList()->setCurrentIndex(w.barcodeTypeList()->findText(QStringLiteral("EAN13")));
+    ASSERT_TRUE(WordSelectShape(1));
+    w.insertBarcodeButton()->click();
+    QList<WordPicture> pictures;
+    ASSERT_TRUE(WordFramePictures(1, pictures));
+    ASSERT_EQ(pictures.size(), 2);
+    // Each went in front of the frame's first text, the earlier one first.
+    EXPECT_EQ(pictures[0].name, QStringLiteral("Штрихкод Цена QR"));
+    EXPECT_EQ(pictures[1].name, QStringLiteral("Штрихкод Наименование"));
+    EXPECT_GT(pictures[1].width, 0);
+    EXPECT_TRUE(WordShapeText(1).startsWith(QStringLiteral("<Наименование>"))) << WordShapeText(1).toStdString();
+    EXPECT_FALSE(WordIsSaved());
+}
+
 TEST_F(DesignerWindowTest, WithoutATemplateTheTabsChangeNothingAndSayNothing)
 {
     TCrCNNex_ &w = open(m_dir.filePath(QStringLiteral("CNN/")));
