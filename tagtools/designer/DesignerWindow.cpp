@@ -189,9 +189,9 @@ void DesignerWindow::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void DesignerWindow::reject()
+void DesignerWindow::done(int result)
 {
-    // Escape closes the window too, and with the same question.
+    // Escape and every other end of the dialog close the window with the same question.
     if (finish())
-        QDialog::reject();
+        QDialog::done(result);
 }

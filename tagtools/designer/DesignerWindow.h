@@ -39,7 +39,8 @@ public:
     /// The template help window, modally.
     void ShowHelp();
 
-    void reject() override;
+    /// Every way the window ends goes through the closing question.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1310,6 +1310,13 @@ void TDocxEditWindow::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
+void TDocxEditWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The pages stay centred in a wider window.
+    d->layoutPages();
+}
+
 namespace {
 
 class EditWindowHost : public WordWindowHost

@@ -146,7 +146,8 @@ TEST_F(DesignerInteropTest, ATemplateMadeInTheWindowPrintsAndOpensInLibreOffice)
                       {QStringLiteral("+"), QStringLiteral("Ряженка"), QStringLiteral("84,50")}});
     ScriptedPrompts prompts;
     NullProgress progress;
-    PrintRun printRun(table, FieldFormats(QString(), QLatin1Char(',')), prompts, progress);
+    const FieldFormats formats(QString(), QLatin1Char(','));
+    PrintRun printRun(table, formats, prompts, progress);
     PrintJob job;
     job.templatePath = templatePath;
     job.firmName = QStringLiteral("Ромашка");
