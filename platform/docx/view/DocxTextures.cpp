@@ -241,10 +241,12 @@ Rgb texel(int texture, float x, float y, int px, int py)
     case 11:
         return marble(x, y, {104, 56, 32}, {152, 92, 56}, {232, 204, 162}, 14);
     case 12: { // Granite: grains of four minerals
-        const float g = unit(hash(quint32(px / 4), quint32(py / 4), 15));
+        float g = 0; // crystals of irregular shape rather than square blocks
+        nearestPoint(x, y, 40, 15, &g);
         const Rgb mineral = g < 0.35f ? Rgb{70, 70, 74} : g < 0.7f ? Rgb{170, 168, 165} : g < 0.9f ? Rgb{196, 150, 140}
                                                                                          : Rgb{25, 25, 28};
-        return mix(mineral, {150, 150, 150}, 0.35f * fbm(x, y, 8, 8, 3, 16));
+        const float grain = unit(hash(quint32(px), quint32(py), 31));
+        return mix(mineral, {150, 150, 150}, 0.25f * fbm(x, y, 8, 8, 3, 16) + 0.15f * grain);
     }
     case 13: { // Newsprint: grey paper with lines of type
         Rgb c = mix({200, 200, 195}, {226, 226, 220}, fbm(x, y, 16, 16, 3, 17));

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <semaphore>
 
 using namespace docxview;
@@ -146,14 +147,36 @@ struct PageSetup
 {
     QSizeF size = QSizeF(595.3, 841.9); // A4
     double top = 72, left = 72, bottom = 72, right = 72;
+    double headerDistance = 36, footerDistance = 36;
     bool continuous = false;
+    bool titlePage = false; // the section's first page has headers of its own
+    // The stories (w:hdr, w:ftr) of the default, first-page and even-page headers and footers.
+    enum { DefaultStory, FirstStory, EvenStory };
+    xml_node headers[3];
+    xml_node footers[3];
     double contentWidth() const { return qMax(36.0, size.width() - left - right); }
     double contentBottom() const { return size.height() - bottom; }
 };
 
-PageSetup readPageSetup(xml_node sectPr)
+// A section names the headers and footers it changes; the others it takes from the one before.
+PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::function<xml_node(const char *)> &story)
 {
     PageSetup setup;
+    if (previous) {
+        std::copy(std::begin(previous->headers), std::end(previous->headers), std::begin(setup.headers));
+        std::copy(std::begin(previous->footers), std::end(previous->footers), std::begin(setup.footers));
+    }
+    for (xml_node ref = sectPr.first_child(); ref; ref = ref.next_sibling()) {
+        const bool header = named(ref, "w:headerReference");
+        if (!header && !named(ref, "w:footerReference"))
+            continue;
+        const char *type = ref.attribute("w:type").value();
+        const int kind = std::strcmp(type, "first") == 0 ? PageSetup::FirstStory
+            : std::strcmp(type, "even") == 0             ? PageSetup::EvenStory
+                                                         : PageSetup::DefaultStory;
+        (header ? setup.headers : setup.footers)[kind] = story(ref.attribute("r:id").value());
+    }
+    setup.titlePage = onOff(sectPr.child("w:titlePg"));
     const xml_node pgSz = sectPr.child("w:pgSz");
     if (pgSz) {
         const double w = twips(pgSz, "w:w", setup.size.width());
@@ -166,6 +189,8 @@ PageSetup readPageSetup(xml_node sectPr)
         setup.left = twips(pgMar, "w:left", 72) + twips(pgMar, "w:gutter", 0);
         setup.bottom = qAbs(twips(pgMar, "w:bottom", 72));
         setup.right = twips(pgMar, "w:right", 72);
+        setup.headerDistance = qBound(0.0, twips(pgMar, "w:header", 36), setup.size.height() / 2);
+        setup.footerDistance = qBound(0.0, twips(pgMar, "w:footer", 36), setup.size.height() / 2);
     }
     // Margins that leave no room are shrunk rather than trusted.
     if (setup.top + setup.bottom > setup.size.height() - 7.2)
@@ -198,6 +223,8 @@ struct BodyPiece
 struct Page
 {
     PageSetup setup;
+    int number = 1; // counted through the document, for even-page headers
+    bool firstOfSection = false;
     std::vector<BodyPiece> pieces;
     std::vector<AnchorRef> anchors;
     mutable std::shared_ptr<DisplayList> painted;
@@ -222,6 +249,10 @@ struct DocxView::Private
     std::vector<Page> pages;
     std::vector<xml_node> shapes;
     QString displayName;
+    QString folder; // of the main part
+    bool evenAndOddHeaders = false;
+    std::map<QString, std::unique_ptr<pugi::xml_document>> storyParts; // headers and footers by part name
+    xml_node storyPart(const char *relationshipId);
     bool gridlines = false;
     xml_node hiddenText; // holder of the shape painted without its text
 
@@ -310,8 +341,38 @@ bool DocxView::Private::load()
     if (defaultTab)
         resolvedStyles.setDefaultTab(qBound(1.0, twips(defaultTab, "w:val", 36), 720.0));
     pictures = std::make_unique<Pictures>(package, rels.document_element(), folder);
+    this->folder = folder;
+    evenAndOddHeaders = onOff(settings.document_element().child("w:evenAndOddHeaders"));
+    storyParts.clear();
     paginate();
     return true;
+}
+
+xml_node DocxView::Private::storyPart(const char *relationshipId)
+{
+    QString part;
+    for (xml_node r = rels.document_element().child("Relationship"); r; r = r.next_sibling("Relationship")) {
+        if (std::strcmp(r.attribute("Id").value(), relationshipId) == 0) {
+            part = resolvePartName(folder, qs(r.attribute("Target").value()));
+            break;
+        }
+    }
+    if (part.isEmpty())
+        return {};
+    auto found = storyParts.find(part);
+    if (found == storyParts.end()) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        // A header that cannot be read is left out; the body still shows.
+        const QString keptError = error;
+        if (!parse(part, *doc, false)) {
+            warnings.insert(QStringLiteral("Колонтитул «%1» не удалось прочитать, он не показан.").arg(QFileInfo(part).fileName()));
+            doc->reset();
+        }
+        error = keptError;
+        found = storyParts.emplace(part, std::move(doc)).first;
+    }
+    const xml_node root = found->second->document_element();
+    return named(root, "w:hdr") || named(root, "w:ftr") ? root : xml_node();
 }
 
 void DocxView::Private::paginate()
@@ -333,10 +394,15 @@ void DocxView::Private::paginate()
     sectionEnds.emplace_back(blocks.empty() ? 0 : blocks.size() - 1, lastSect);
 
     size_t sectionIndex = 0;
-    PageSetup setup = readPageSetup(sectionEnds[0].second);
+    const auto story = [this](const char *id) { return storyPart(id); };
+    PageSetup setup = readPageSetup(sectionEnds[0].second, nullptr, story);
+    bool sectionStarts = true;
     auto newPage = [&] {
         Page page;
         page.setup = setup;
+        page.number = int(pages.size()) + 1;
+        page.firstOfSection = sectionStarts;
+        sectionStarts = false;
         pages.push_back(std::move(page));
     };
     newPage();
@@ -463,8 +529,9 @@ void DocxView::Private::paginate()
         // The end of a section: the next one starts on a new page unless it is continuous.
         if (sectionIndex + 1 < sectionEnds.size() && sectionEnds[sectionIndex].first == i) {
             ++sectionIndex;
-            setup = readPageSetup(sectionEnds[sectionIndex].second);
+            setup = readPageSetup(sectionEnds[sectionIndex].second, &setup, story);
             if (!setup.continuous) {
+                sectionStarts = true;
                 newPage();
                 y = setup.top;
                 pageHasContent = false;
@@ -584,6 +651,21 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
     });
 
     DisplayList out;
+    // Headers and footers lie under the body: at their distances from the page's top and bottom.
+    const PageSetup &setup = page.setup;
+    const int kind = setup.titlePage && page.firstOfSection ? PageSetup::FirstStory
+        : evenAndOddHeaders && page.number % 2 == 0          ? PageSetup::EvenStory
+                                                              : PageSetup::DefaultStory;
+    if (const xml_node header = setup.headers[kind]) {
+        DisplayList drawn;
+        layoutStory(header, setup.contentWidth(), drawn, ctx);
+        out.append(std::move(drawn), QPointF(setup.left, setup.headerDistance));
+    }
+    if (const xml_node footer = setup.footers[kind]) {
+        DisplayList drawn;
+        const double height = layoutStory(footer, setup.contentWidth(), drawn, ctx);
+        out.append(std::move(drawn), QPointF(setup.left, setup.size.height() - setup.footerDistance - height));
+    }
     for (Placed &p : placed)
         if (p.behind)
             out.append(std::move(p.list), QPointF());

@@ -1,6 +1,8 @@
 #include "app/goods/GoodsTable.h"
 #include "app/imports/ImportLibrary.h"
 #include "app/imports/TemplateDesigner.h"
+#include "shared/TableCallbacks.h"
+#include "shared/codepage/CodePage.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/prompts/Prompts.h"
 #include "support/qtprinters.h"
@@ -24,10 +26,10 @@ QString owned(const QString &text)
 }
 
 /// The designer window the library has open, found by its class name: its type stays inside the library.
-QWidget *designerWindow()
+QWidget *designerWindow(const char *className = "TCrCNNex_")
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()) == QLatin1String("TCrCNNex_"))
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), className) == 0)
             return w;
     return nullptr;
 }
@@ -117,4 +119,27 @@ TEST_F(TemplateDesignerTest, APathOutsideTheCodePageIsSaid)
     EXPECT_FALSE(RunTemplateDesigner(m_dir.filePath(QStringLiteral("CNN/日本.doc")), QString(), m_prompts, {}));
     ASSERT_EQ(m_prompts.messages.size(), 1);
     EXPECT_TRUE(m_prompts.messages.constFirst().contains(QStringLiteral("Windows-1251")));
+}
+
+TEST_F(TemplateDesignerTest, TheSimpleDesignerIsExportedToo)
+{
+    ImportLibrary binding(ImportLibrary::TagTools);
+    const auto design = binding.resolve<NewEditCenFunction>(PRICELLA_EXPORT_NEW_EDIT_CEN);
+    ASSERT_TRUE(design) << binding.errorString().toStdString();
+    QStringList offered;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *w = designerWindow("TCrCNN_")) {
+            poll.stop();
+            auto *fields = w->findChild<QComboBox *>(QStringLiteral("fieldList"));
+            for (int i = 0; fields && i < fields->count(); ++i)
+                offered << owned(fields->itemText(i));
+            w->close();
+        }
+    });
+    poll.start();
+    const QByteArray path = m_dir.filePath(QStringLiteral("CNN/")).toLocal8Bit();
+    design(path.constData(), CodePage::toWindows1251(QStringLiteral("Поле1\r\n")).constData());
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Поле1")});
 }

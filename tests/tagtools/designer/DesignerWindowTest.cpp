@@ -2,6 +2,7 @@
 #include "tagtools/designer/CrCNNName.h"
 #include "tagtools/designer/CrCNNex.h"
 
+#include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxEditWindow.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/word/WordLayer.h"
@@ -191,7 +192,21 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
     w.insertDateButton()->click();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_TRUE(WordShapeText(1).contains(today)) << WordShapeText(1).toStdString();
+
+    // "Обновлять автоматич." checked: a time field that the word processor keeps up to date.
+    w.autoUpdateBox()->click();
+    w.dateFormats()->setCurrentIndex(w.dateFormats()->findText(QStringLiteral("HH:mm")));
+    w.insertDateButton()->click();
     EXPECT_EQ(m_dialogs->messages.size(), 2);
+    ASSERT_TRUE(WordSave());
+    QFile file(m_template);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DocxPackage package;
+    ASSERT_TRUE(package.openData(file.readAll(), m_template));
+    const QString xml = QString::fromUtf8(package.read(QStringLiteral("word/document.xml")).value_or(QByteArray()));
+    EXPECT_EQ(xml.count(QStringLiteral("TIME \\@ &quot;HH:mm&quot;")) + xml.count(QStringLiteral("TIME \\@ \"HH:mm\"")), 1)
+        << xml.toStdString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("yyyy-MM-dd")));
 }
 
 TEST_F(DesignerWindowTest, BarcodesGoAtTheCursorWithTheChosenFieldAndType)

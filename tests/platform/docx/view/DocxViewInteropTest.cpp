@@ -1,4 +1,5 @@
 #include "platform/docx/view/DocxView.h"
+#include "tests/platform/docx/view/ViewTestFiles.h"
 #include "tests/support/qtprinters.h"
 
 #include <QDir>
@@ -120,6 +121,72 @@ INSTANTIATE_TEST_SUITE_P(Documents, DocxViewInteropTest,
                                          QStringLiteral(DIST_DIR "/CNN/Ценник средний.doc"),
                                          QStringLiteral(DIST_DIR "/CNN/Ценник полочный.doc")),
                          [](const testing::TestParamInfo<QString> &info) { return "Document" + std::to_string(info.index); });
+
+// Headers and footers of the section: the first page's own, the even pages' own and the default
+// ones, each at its distance from the page's edge.
+TEST_F(DocxViewInteropTest, HeadersAndFootersStandWhereLibreOfficePutsThem)
+{
+    const auto text = [](const QByteArray &words, const QByteArray &pPr = {}) {
+        return viewtest::paragraph(words, pPr + "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>",
+                                   "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:sz w:val=\"24\"/>");
+    };
+    const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                          " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    QList<QPair<QString, QByteArray>> parts;
+    QByteArray rels;
+    QByteArray references;
+    const char *kinds[] = {"default", "first", "even"};
+    const char *headerWords[] = {"Обычная шапка", "Шапка первой", "Чётная шапка"};
+    const char *footerWords[] = {"Обычный подвал", "Подвал первой", "Чётный подвал"};
+    for (int k = 0; k < 3; ++k) {
+        for (const bool header : {true, false}) {
+            const QByteArray id = (header ? "rIdH" : "rIdF") + QByteArray::number(k);
+            const QByteArray file = (header ? "header" : "footer") + QByteArray::number(k + 1) + ".xml";
+            const QByteArray root = header ? "w:hdr" : "w:ftr";
+            parts.append({QStringLiteral("word/") + QString::fromLatin1(file),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root + ns + ">"
+                              + text(header ? headerWords[k] : footerWords[k]) + "</" + root + ">"});
+            rels += "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                + (header ? "header" : "footer") + "\" Target=\"" + file + "\"/>";
+            references += "<w:" + QByteArray(header ? "headerReference" : "footerReference") + " w:type=\"" + kinds[k]
+                + "\" r:id=\"" + id + "\"/>";
+        }
+    }
+    parts.append({QStringLiteral("word/settings.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings" + ns + "><w:evenAndOddHeaders/></w:settings>"});
+    rels += "<Relationship Id=\"rIdSet\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" Target=\"settings.xml\"/>";
+    const QByteArray newPage = "<w:pageBreakBefore/>";
+    const QByteArray body = text("Первая страница") + text("Вторая страница", newPage) + text("Третья страница", newPage)
+        + "<w:sectPr>" + references + "<w:pgSz w:w=\"8000\" w:h=\"6000\"/>"
+          "<w:pgMar w:top=\"1440\" w:right=\"1134\" w:bottom=\"1440\" w:left=\"1134\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/>"
+          "<w:titlePg/></w:sectPr>";
+    const QString path = m_dir.filePath(QStringLiteral("headers.docx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(viewtest::package(body, {}, rels, parts));
+    file.close();
+    compare(path);
+
+    // And the pages hold the headers meant for them.
+    DocxView view;
+    ASSERT_TRUE(view.open(path));
+    const QString ours = m_dir.filePath(QStringLiteral("ours.pdf"));
+    ASSERT_TRUE(view.writePdf(ours));
+    const Pages pages = wordBoxes(ours);
+    ASSERT_EQ(pages.size(), 3);
+    const auto wordsOf = [&](int page) {
+        QStringList words;
+        for (const Word &w : pages[page])
+            words << w.text;
+        return words.join(QLatin1Char(' '));
+    };
+    EXPECT_TRUE(wordsOf(0).contains(QStringLiteral("Шапка первой")) && wordsOf(0).contains(QStringLiteral("Подвал первой")))
+        << wordsOf(0).toStdString();
+    EXPECT_TRUE(wordsOf(1).contains(QStringLiteral("Чётная шапка")) && wordsOf(1).contains(QStringLiteral("Чётный подвал")))
+        << wordsOf(1).toStdString();
+    EXPECT_TRUE(wordsOf(2).contains(QStringLiteral("Обычная шапка")) && wordsOf(2).contains(QStringLiteral("Обычный подвал")))
+        << wordsOf(2).toStdString();
+}
 
 // A print run of the sample table on each sample template, pages and all.
 TEST_F(DocxViewInteropTest, PrintedTagsStandWhereLibreOfficePutsThem)
