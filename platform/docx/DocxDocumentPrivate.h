@@ -159,6 +159,9 @@ struct DocxDocument::Private
     /// the element no longer holds them.
     bool replaceInTextElement(const docx::Piece &piece, const std::vector<Edit> &edits);
     qsizetype insertLines(xml_node story, qsizetype pos, const QString &text, xml_node format);
+    /// The selection's story made editable, with the selected text removed and the selection
+    /// an insertion point in the text: where a field or a picture goes.
+    xml_node clearSelectionForInsert();
     xml_node insertDateField(xml_node story, qsizetype pos, const QString &instruction, const QString &result);
 
     // Page setup.

@@ -200,12 +200,7 @@ bool DocxDocument::insertPicture(const QString &handle, double width, double hei
         return d->fail(QStringLiteral("У выделенной фигуры нет текста."));
     if (!d->checkPictureMarkup(width, height))
         return false;
-    xml_node story = d->editableStory(d->sel);
-    d->resolveSelection(storyText(story));
-    if (d->sel.kind == Selection::ShapeSelected)
-        d->sel.kind = Selection::ShapeText;
-    if (d->sel.end > d->sel.start)
-        d->replaceRange(story, d->sel.start, d->sel.end, QString());
+    xml_node story = d->clearSelectionForInsert();
     const StoryText content = storyText(story);
     InsertPoint point = insertPoint(content, d->sel.start);
     if (!point.parent)

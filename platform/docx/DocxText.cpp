@@ -331,6 +331,17 @@ bool DocxDocument::insertShapeText(int index, const QString &text, bool atEnd)
     return true;
 }
 
+xml_node DocxDocument::Private::clearSelectionForInsert()
+{
+    xml_node story = editableStory(sel);
+    resolveSelection(storyText(story));
+    if (sel.kind == Selection::ShapeSelected)
+        sel.kind = Selection::ShapeText;
+    if (sel.end > sel.start)
+        replaceRange(story, sel.start, sel.end, QString());
+    return story;
+}
+
 xml_node DocxDocument::Private::insertDateField(xml_node story, qsizetype pos, const QString &instruction,
                                                 const QString &result)
 {
@@ -364,12 +375,7 @@ bool DocxDocument::insertDateTime(const QString &format, bool asField, const QDa
     const QString text = formatWordDate(format, now);
     if (!asField)
         return setSelectedText(text);
-    xml_node story = d->editableStory(d->sel);
-    d->resolveSelection(storyText(story));
-    if (d->sel.kind == Selection::ShapeSelected)
-        d->sel.kind = Selection::ShapeText;
-    if (d->sel.end > d->sel.start)
-        d->replaceRange(story, d->sel.start, d->sel.end, QString());
+    xml_node story = d->clearSelectionForInsert();
     // A picture without date parts is a time of day, which Word keeps in a TIME field.
     const bool hasDate = format.contains(QLatin1Char('d')) || format.contains(QLatin1Char('M'))
         || format.contains(QLatin1Char('y'));

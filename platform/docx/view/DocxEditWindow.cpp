@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolBar>
 
 #include <vector>
@@ -74,6 +76,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override
+    {
+        // Ctrl and the wheel zoom, as in word processors; the wheel alone scrolls.
+        if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+            event->ignore();
+            return;
+        }
+        m_window->setZoom(m_window->zoom() * (event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+        event->accept();
+    }
     bool focusNextPrevChild(bool) override { return false; } // Tab moves between cells
     void focusOutEvent(QFocusEvent *event) override
     {
@@ -648,6 +660,35 @@ void TDocxEditWindow::Private::keyPress(QKeyEvent *event)
         updateActions();
         return;
     default:
+        if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+            // Text only: a frame is never put on the system clipboard.
+            if (cursor.hasSelection()) {
+                QString text = cursor.selectedText();
+                text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+                text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+                QApplication::clipboard()->setText(text);
+                if (event->matches(QKeySequence::Cut)) {
+                    cursor.removeSelectedText();
+                    wasTyping = false;
+                }
+            }
+            break;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            QString text = QApplication::clipboard()->text();
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            cursor.beginEditBlock();
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    cursor.insertBlock();
+                if (!lines[i].isEmpty())
+                    insertText(lines[i]);
+            }
+            cursor.endEditBlock();
+            break;
+        }
         if (event->matches(QKeySequence::SelectAll)) {
             if (table) {
                 const QTextTableCell cell = table->cellAt(cursor);
@@ -1165,8 +1206,8 @@ void TDocxEditWindow::setZoom(double zoom)
     d->zoom = qBound(0.1, zoom, 8.0);
     const int percent = qRound(d->zoom * 100);
     const int index = d->zoomBox->findData(percent);
-    if (index >= 0)
-        d->zoomBox->setCurrentIndex(index);
+    d->zoomBox->setPlaceholderText(QStringLiteral("%1 %").arg(percent));
+    d->zoomBox->setCurrentIndex(index);
     d->layoutPages();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -532,6 +533,16 @@ void DocxTextBoxModel::Private::writeParagraph(xml_node parent, const QTextBlock
             // A paragraph mark's properties may track changes a run's may not hold.
             for (const char *mark : {"w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange"})
                 rPr.remove_child(mark);
+            // Some writers repeat an element in a paragraph mark's properties; a run holds each once.
+            QSet<QByteArray> seen;
+            for (xml_node c = rPr.first_child(); c;) {
+                const xml_node next = c.next_sibling();
+                if (seen.contains(QByteArray(c.name())))
+                    rPr.remove_child(c);
+                else
+                    seen.insert(QByteArray(c.name()));
+                c = next;
+            }
         }
         const docxview::RunProps was = styles.run(sourcePPr, sourceRPr);
         DocxTextFormat change;

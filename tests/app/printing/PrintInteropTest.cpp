@@ -5,8 +5,7 @@
 #include "app/printing/TagLayout.h"
 #include "app/printing/TemplateDir.h"
 #include "cli/PrintCommands.h"
-#include "platform/barcode/BarcodeReader.h"
-#include "platform/barcode/TemplateBarcode.h"
+#include "platform/barcode/BarcodeTestSupport.h"
 #include "platform/docx/DocxDocument.h"
 #include "support/qtprinters.h"
 
@@ -242,17 +241,8 @@ TEST_F(PrintInteropTest, LibreOfficeShowsReadableBarcodes)
 {
     if (!barcodeReaderInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
         GTEST_SKIP() << "zbarimg or pdftoppm is not installed";
-    DocxDocument doc;
-    doc.createNew();
-    const int frame = doc.addTextBox(10, 10, 150, 110);
-    ASSERT_TRUE(doc.selectShape(frame));
-    ASSERT_EQ(doc.addTable(2, 1), 1);
-    ASSERT_TRUE(doc.setCellText(1, 1, 1, QStringLiteral("<Наименование>")));
-    QString error;
-    ASSERT_TRUE(insertTemplateBarcode(doc, frame, {QStringLiteral("Код"), BarcodeType::Ean13, 2, 1}, &error))
-        << error.toStdString();
     const QString templatePath = dir.file(QStringLiteral("CNN/штрихкод.doc"));
-    ASSERT_TRUE(doc.saveAs(templatePath)) << doc.errorString().toStdString();
+    ASSERT_TRUE(saveBarcodeTemplate(templatePath, 150, 110, BarcodePlacement{QStringLiteral("Код"), BarcodeType::Ean13, 2, 1}));
 
     fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Молоко"), QStringLiteral("89,9"), QStringLiteral("шт"), QStringLiteral("4006381333931")},
                       {QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45"), QStringLiteral("шт"), QStringLiteral("590123412345")},
@@ -262,14 +252,7 @@ TEST_F(PrintInteropTest, LibreOfficeShowsReadableBarcodes)
     const QString pdf = printToPdf(templatePath, tags);
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(tags, 4);
-    const QString prefix = m_work.filePath(QStringLiteral("barcodes"));
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                                   QStringLiteral("-gray"), pdf, prefix});
-    QStringList pages;
-    for (const QString &name : QDir(m_work.path()).entryList({QStringLiteral("barcodes*.png")}))
-        pages.append(m_work.filePath(name));
-    ASSERT_FALSE(pages.isEmpty());
-    EXPECT_EQ(readBarcodes(pages), (QStringList{QStringLiteral("EAN-13:4006381333931"), QStringLiteral("EAN-13:4601234567893"),
+    EXPECT_EQ(readBarcodesOfPdf(pdf, m_work.path()), (QStringList{QStringLiteral("EAN-13:4006381333931"), QStringLiteral("EAN-13:4601234567893"),
                                                 QStringLiteral("EAN-13:5901234123457"), QStringLiteral("EAN-13:9780201379624")}));
 }
 

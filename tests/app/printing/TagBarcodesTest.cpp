@@ -1,13 +1,9 @@
 #include "PrintTestSupport.h"
 #include "app/printing/TagLayout.h"
-#include "platform/barcode/TemplateBarcode.h"
+#include "platform/barcode/BarcodeTestSupport.h"
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
-#include "platform/barcode/BarcodeReader.h"
-
-#include <QDir>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -22,20 +18,7 @@ constexpr double FrameHeight = 90;
 
 QString makeTemplate(const QString &path, std::optional<BarcodePlacement> barcode)
 {
-    DocxDocument doc;
-    doc.createNew();
-    for (DocxPageField margin : {DocxPageField::LeftMargin, DocxPageField::TopMargin, DocxPageField::RightMargin,
-                                 DocxPageField::BottomMargin})
-        EXPECT_TRUE(doc.setPageValue(margin, 0));
-    const int frame = doc.addTextBox(10, 10, FrameWidth, FrameHeight);
-    EXPECT_TRUE(doc.selectShape(frame));
-    EXPECT_EQ(doc.addTable(2, 1), 1);
-    EXPECT_TRUE(doc.setCellText(1, 1, 1, QStringLiteral("<Наименование>")));
-    QString error;
-    if (barcode) {
-        EXPECT_TRUE(insertTemplateBarcode(doc, frame, *barcode, &error)) << error.toStdString();
-    }
-    EXPECT_TRUE(doc.saveAs(path)) << doc.errorString().toStdString();
+    EXPECT_TRUE(saveBarcodeTemplate(path, FrameWidth, FrameHeight, barcode, true));
     return path;
 }
 
@@ -95,19 +78,6 @@ protected:
         return all;
     }
 
-    // The barcodes a reader finds on the pages of a PDF rendered at 300 dpi.
-    QStringList barcodesOfPdf(const QString &pdf)
-    {
-        const QString prefix = dir.file(QStringLiteral("page"));
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                                       QStringLiteral("-gray"), pdf, prefix});
-        QStringList pages;
-        for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("page*.png")}))
-            pages.append(dir.file(name));
-        EXPECT_FALSE(pages.isEmpty());
-        return readBarcodes(pages);
-    }
-
     ProgramDirFixture dir;
     GoodsTable table;
     FieldFormats formats;
@@ -142,7 +112,7 @@ TEST_F(TagBarcodesTest, EveryTagShowsTheBarcodeOfItsRowAndBadValuesAreToldOnce)
     // The reader names each symbol of a page once.
     const QStringList expected{QStringLiteral("EAN-13:4006381333931"), QStringLiteral("EAN-13:4601234567893"),
                                QStringLiteral("EAN-13:5901234123457"), QStringLiteral("EAN-13:9780201379624")};
-    QStringList found = barcodesOfPdf(pdf);
+    QStringList found = readBarcodesOfPdf(pdf, dir.path());
     found.removeDuplicates();
     EXPECT_EQ(found, expected);
 

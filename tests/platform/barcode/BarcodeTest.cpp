@@ -1,4 +1,4 @@
-#include "BarcodeReader.h"
+#include "BarcodeTestSupport.h"
 
 #include "platform/barcode/Barcode.h"
 #include "platform/barcode/TemplateBarcode.h"

@@ -8,6 +8,7 @@
 #include "support/qtprinters.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -384,6 +385,38 @@ TEST(DocxEditWindowTest, WordLayerDrivesTheWindowAndTypesAtItsCursor)
     EXPECT_EQ(window->document(), nullptr);
     ASSERT_TRUE(WordQuit());
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST(DocxEditWindowTest, ANewTemplateMadeThroughTheLayerTakesTextPastedIntoACell)
+{
+    InstallWordWindow();
+    ASSERT_TRUE(WordStart());
+    ASSERT_TRUE(WordSetVisible(true));
+    ASSERT_TRUE(WordNewDocument());
+    ASSERT_TRUE(WordSetLeftTopMargins(0, 0));
+    QString name;
+    int table = 0;
+    ASSERT_TRUE(WordAddFrame(10, 10, 100, 80, name));
+    ASSERT_TRUE(WordAddTableInFrame(name, 5, 5, table));
+    ASSERT_TRUE(WordClearFrameTableBorders(name, table));
+    ASSERT_TRUE(WordShowGridlines(true));
+    TDocxEditWindow *window = WordWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Новый документ")));
+    int page = -1;
+    QRectF frame;
+    ASSERT_TRUE(window->view().shapeBox(0, page, frame));
+    // Second row, second column: past the text inset, one fifth of the width in.
+    const QPointF inCell = frame.topLeft() + QPointF(7.2 + (frame.width() - 14.4) * 0.3, 3.6 + 16);
+    QTest::mouseClick(window->pageArea(), Qt::LeftButton, {}, window->pagePoint(0, inCell));
+    ASSERT_TRUE(window->editingText());
+    QApplication::clipboard()->setText(QStringLiteral("Цена\r\nруб."));
+    QTest::keyClick(window->pageArea(), Qt::Key_V, Qt::ControlModifier);
+    DocxDocument *doc = window->document();
+    ASSERT_TRUE(doc->selectShape(0));
+    EXPECT_EQ(doc->cellText(1, 2, 2), QStringLiteral("Цена\rруб.")) << doc->shapeText(0).toStdString();
+    EXPECT_FALSE(WordIsSaved());
+    ASSERT_TRUE(WordQuit());
 }
 
 TEST(DocxEditWindowTest, WithoutAWindowHostThePageSetupDialogIsRefused)
