@@ -8,12 +8,14 @@ using namespace docx;
 
 namespace {
 
-// Shapes inside a text box are registered in the engine's index by their nodes; replacing the
-// text under them would leave the index pointing at freed markup.
+// The markup a text box may take: inline pictures are characters of its text; any other drawing
+// would be a shape the engine's index does not know.
 bool holdsShapes(xml_node story)
 {
     return story.find_node([](xml_node n) {
-        return named(n, "w:drawing") || named(n, "w:pict") || named(n, "mc:AlternateContent") || named(n, "w:object");
+        if (named(n, "w:drawing"))
+            return !n.child("wp:inline") || n.child("wp:anchor");
+        return named(n, "w:pict") || named(n, "mc:AlternateContent") || named(n, "w:object");
     });
 }
 
@@ -69,7 +71,11 @@ bool DocxDocument::setShapeTextMarkup(int index, const QByteArray &markup)
     const xml_node content = parsed.document_element();
     if (!result || !named(content, "w:txbxContent"))
         return d->fail(QStringLiteral("Текст надписи не удалось записать: разметка повреждена."));
-    if (holdsShapes(content) || holdsShapes(textBoxContentOf(shape->holder)))
+    // Shapes registered by their nodes would be left pointing at freed markup.
+    const bool registered = textBoxContentOf(shape->holder).find_node([this](xml_node n) {
+        return d->byHolder.count(n.internal_object()) != 0;
+    });
+    if (holdsShapes(content) || holdsShapes(textBoxContentOf(shape->holder)) || registered)
         return d->fail(QStringLiteral("Текст надписи, в котором есть свои фигуры, здесь не изменяется."));
     d->dropFallback(shape);
     xml_node story = textBoxContentOf(shape->holder);

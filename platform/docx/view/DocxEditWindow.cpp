@@ -5,6 +5,7 @@
 #include "platform/docx/view/DocxPageSetupDialog.h"
 #include "platform/docx/view/DocxTextBoxModel.h"
 #include "platform/docx/view/DocxView.h"
+#include "platform/docx/view/ViewModel.h"
 #include "shared/word/WordWindowHost.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -107,6 +108,10 @@ struct TDocxEditWindow::Private
     double zoom = 1.0;
     std::vector<int> engineOfView; // view shape index -> document shape index
     QByteArray stylesPart, themePart;
+    // The document as last shown, for the pictures of the text being edited.
+    std::unique_ptr<DocxPackage> package;
+    pugi::xml_document relationships;
+    std::unique_ptr<docxview::Pictures> pictures;
 
     DocxPagesWidget *pages = nullptr;
     QScrollArea *scroll = nullptr;
@@ -320,10 +325,28 @@ void TDocxEditWindow::Private::reload()
     if (!view.openData(bytes, name))
         status->setText(view.errorString());
     view.setTableGridlines(gridlines);
-    DocxPackage package;
-    if (package.openData(bytes, name)) {
-        stylesPart = package.read(QStringLiteral("word/styles.xml")).value_or(QByteArray());
-        themePart = package.read(QStringLiteral("word/theme/theme1.xml")).value_or(QByteArray());
+    pictures.reset();
+    relationships.reset();
+    package = std::make_unique<DocxPackage>();
+    if (package->openData(bytes, name)) {
+        stylesPart = package->read(QStringLiteral("word/styles.xml")).value_or(QByteArray());
+        themePart = package->read(QStringLiteral("word/theme/theme1.xml")).value_or(QByteArray());
+        // Picture ids are the document part's relationships.
+        QString documentPart = QStringLiteral("word/document.xml");
+        const QByteArray root = package->read(QStringLiteral("_rels/.rels")).value_or(QByteArray());
+        pugi::xml_document rootRels;
+        rootRels.load_buffer(root.constData(), size_t(root.size()));
+        for (pugi::xml_node r = rootRels.document_element().child("Relationship"); r; r = r.next_sibling("Relationship"))
+            if (QByteArray(r.attribute("Type").value()).endsWith("/officeDocument"))
+                documentPart = docxview::resolvePartName(QString(), QString::fromUtf8(r.attribute("Target").value()));
+        const qsizetype slash = documentPart.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QString() : documentPart.left(slash);
+        const QByteArray rels = package->read((folder.isEmpty() ? QString() : folder + QLatin1Char('/'))
+                                              + QStringLiteral("_rels/") + documentPart.mid(slash + 1)
+                                              + QStringLiteral(".rels"))
+                                    .value_or(QByteArray());
+        relationships.load_buffer(rels.constData(), size_t(rels.size()));
+        pictures = std::make_unique<docxview::Pictures>(*package, relationships.document_element(), folder);
     }
     // Shapes are matched by name; a name used twice falls back to the order.
     for (int i = 0; i < view.shapeCount(); ++i) {
@@ -367,6 +390,7 @@ bool TDocxEditWindow::Private::beginText(int shape)
         return false;
     auto edited = std::make_unique<DocxTextBoxModel>();
     edited->setStyles(stylesPart, themePart);
+    edited->setPictures([this](const QString &id) { return pictures ? pictures->picture(id, nullptr) : QImage(); });
     const QByteArray markup = doc->shapeTextMarkup(shape);
     loading = true;
     const bool ok = edited->load(markup, box.size(), view.shapeTextInsets(viewIndexOf(shape)), gridlines);
@@ -510,7 +534,9 @@ void TDocxEditWindow::Private::insertText(const QString &text)
                          int(QTextFormat::TableCellRowSpan), int(QTextFormat::TableCellColumnSpan),
                          int(QTextFormat::TableCellTopPadding), int(QTextFormat::TableCellBottomPadding),
                          int(QTextFormat::TableCellLeftPadding), int(QTextFormat::TableCellRightPadding),
-                         int(QTextFormat::BackgroundBrush), QTextFormat::UserProperty + 7})
+                         int(QTextFormat::BackgroundBrush), QTextFormat::UserProperty + 7,
+                         int(QTextFormat::ImageName), int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight),
+                         QTextFormat::UserProperty + 8})
         format.clearProperty(property);
     // Text typed beside a field is not part of it; only text typed inside one is.
     if (format.hasProperty(QTextFormat::UserProperty + 5)) {

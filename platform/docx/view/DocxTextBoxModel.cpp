@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 #include <QImage>
+#include <QPainter>
+#include <QUrl>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,7 +34,28 @@ enum Property {
     PropFieldId,
     PropTable,                                // index of the table's record
     PropCell,                                 // id of the w:tc a cell came from
+    PropPicture,                              // id of the w:drawing an object character shows
 };
+
+constexpr double EmuPerPoint = 12700;
+
+bool isPicture(const QTextCharFormat &format)
+{
+    return format.isImageFormat() && format.hasProperty(PropPicture);
+}
+
+/// Where a picture could not be read: a grey box with a cross keeps its place visible.
+QImage missingPicture()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::lightGray, 2));
+    painter.drawRect(QRectF(1, 1, 62, 62));
+    painter.drawLine(QPointF(1, 1), QPointF(63, 63));
+    painter.drawLine(QPointF(63, 1), QPointF(1, 63));
+    return image;
+}
 
 bool is(xml_node node, const char *name)
 {
@@ -55,7 +78,8 @@ QString signature(const QTextBlock &block)
         s += QLatin1Char('\x1f') + fragment.text() + QLatin1Char('\x1e') + f.property(PropFont).toString()
             + QString::number(f.fontPointSize()) + QString::number(f.fontWeight()) + QString::number(f.fontItalic())
             + QString::number(f.fontUnderline()) + f.foreground().color().name() + f.property(PropField).toString()
-            + QString::number(f.intProperty(PropFieldId)) + QString::number(f.intProperty(PropRunProps));
+            + QString::number(f.intProperty(PropFieldId)) + QString::number(f.intProperty(PropRunProps))
+            + QLatin1Char('p') + QString::number(isPicture(f) ? f.intProperty(PropPicture) : -1);
     }
     return s;
 }
@@ -159,6 +183,7 @@ struct DocxTextBoxModel::Private
     QString error;
     bool gridlines = false;
     bool endsWithTable = false;
+    std::function<QImage(const QString &)> pictures;
 
     struct Table
     {
@@ -192,7 +217,10 @@ struct DocxTextBoxModel::Private
 
     QTextCharFormat charFormat(xml_node pPr, xml_node rPr);
     bool loadParagraph(QTextCursor &cursor, xml_node p);
+    void insertPicture(QTextCursor &cursor, xml_node drawing, QTextCharFormat format, const QString &field,
+                       int fieldId);
     bool loadTable(QTextCursor &cursor, xml_node tbl);
+    DocxTextFormat formatChange(xml_node sourcePPr, xml_node sourceRPr, const QTextCharFormat &f) const;
     void writeParagraph(xml_node parent, const QTextBlock &block, std::vector<std::pair<int, xml_node>> &written) const;
     void writeTable(xml_node parent, QTextTable *table, std::vector<std::pair<int, xml_node>> &written) const;
     bool rootBlockWritten(const QTextBlock &block) const;
@@ -318,6 +346,8 @@ bool DocxTextBoxModel::Private::loadParagraph(QTextCursor &cursor, xml_node p)
                 f.setProperty(PropFieldId, fieldId);
             }
             cursor.insertText(text, f);
+        } else if (run && std::strcmp(name, "w:drawing") == 0 && c.child("wp:inline") && !c.child("wp:anchor")) {
+            insertPicture(cursor, c, charFormat(pPr, run.child("w:rPr")), fieldInstruction, fieldId);
         } else if (std::strcmp(name, "w:drawing") == 0 || std::strcmp(name, "w:pict") == 0
                    || std::strcmp(name, "w:object") == 0 || std::strcmp(name, "mc:AlternateContent") == 0) {
             error = QStringLiteral("В тексте рамки есть рисунки; такой текст здесь не изменяется.");
@@ -332,6 +362,34 @@ bool DocxTextBoxModel::Private::loadParagraph(QTextCursor &cursor, xml_node p)
         }
     }
     return true;
+}
+
+void DocxTextBoxModel::Private::insertPicture(QTextCursor &cursor, xml_node drawing, QTextCharFormat format,
+                                             const QString &field, int fieldId)
+{
+    const xml_node holder = drawing.child("wp:inline");
+    const xml_node extent = holder.child("wp:extent");
+    const QSizeF size(extent.attribute("cx").as_double(0) / EmuPerPoint, extent.attribute("cy").as_double(0) / EmuPerPoint);
+    const xml_node blip = holder.child("a:graphic").child("a:graphicData").child("pic:pic").child("pic:blipFill").child("a:blip");
+    QImage image = pictures && blip ? pictures(QString::fromUtf8(blip.attribute("r:embed").value())) : QImage();
+    if (image.isNull())
+        image = missingPicture();
+    const int id = idOf(drawing);
+    const QString name = QStringLiteral("pricella-picture:%1").arg(id);
+    doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat picture;
+    picture.merge(format);
+    picture.setObjectType(QTextFormat::ImageObject);
+    picture.setName(name);
+    // Image sizes are scaled like frames by the paint device's resolution.
+    picture.setWidth(qMax(1.0, size.width()) * Scale / frame);
+    picture.setHeight(qMax(1.0, size.height()) * Scale / frame);
+    picture.setProperty(PropPicture, id);
+    if (fieldId >= 0) {
+        picture.setProperty(PropField, field);
+        picture.setProperty(PropFieldId, fieldId);
+    }
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), picture);
 }
 
 bool DocxTextBoxModel::Private::loadTable(QTextCursor &cursor, xml_node tbl)
@@ -490,6 +548,28 @@ bool DocxTextBoxModel::Private::rootBlockWritten(const QTextBlock &block) const
     return block.userData() || block.blockFormat().hasProperty(PropParagraph) || !block.text().isEmpty();
 }
 
+DocxTextFormat DocxTextBoxModel::Private::formatChange(xml_node sourcePPr, xml_node sourceRPr,
+                                                      const QTextCharFormat &f) const
+{
+    const docxview::RunProps was = styles.run(sourcePPr, sourceRPr);
+    DocxTextFormat change;
+    const QString font = f.property(PropFont).toString();
+    if (!font.isEmpty() && font != was.family)
+        change.font = font;
+    if (qAbs(f.fontPointSize() - was.points) > 0.01)
+        change.points = f.fontPointSize();
+    if ((f.fontWeight() >= QFont::DemiBold) != was.bold)
+        change.bold = f.fontWeight() >= QFont::DemiBold;
+    if (f.fontItalic() != was.italic)
+        change.italic = f.fontItalic();
+    if (f.fontUnderline() != was.underline)
+        change.underline = f.fontUnderline();
+    const QRgb color = f.foreground().color().rgb() & 0xFFFFFF;
+    if (color != (was.color.rgb() & 0xFFFFFF))
+        change.color = color;
+    return change;
+}
+
 void DocxTextBoxModel::Private::writeParagraph(xml_node parent, const QTextBlock &block,
                                                 std::vector<std::pair<int, xml_node>> &written) const
 {
@@ -526,8 +606,22 @@ void DocxTextBoxModel::Private::writeParagraph(xml_node parent, const QTextBlock
             }
             currentField = field;
         }
-        xml_node run = container.append_child("w:r");
         const xml_node sourceRPr = nodeOf(f.property(PropRunProps));
+        const xml_node drawing = isPicture(f) ? nodeOf(f.property(PropPicture)) : xml_node();
+        if (isPicture(f) && !drawing)
+            continue;
+        if (drawing && formatChange(sourcePPr, sourceRPr, f) == DocxTextFormat()) {
+            // A picture alone in its run as read keeps the run as it was.
+            bool alone = true;
+            for (xml_node c = drawing.parent().first_child(); c; c = c.next_sibling())
+                alone = alone && (c.type() != pugi::node_element || c == drawing || is(c, "w:rPr"));
+            if (alone) {
+                for (int k = 0; k < fragment.length(); ++k)
+                    container.append_copy(drawing.parent());
+                continue;
+            }
+        }
+        xml_node run = container.append_child("w:r");
         if (sourceRPr) {
             xml_node rPr = run.append_copy(sourceRPr);
             // A paragraph mark's properties may track changes a run's may not hold.
@@ -544,25 +638,15 @@ void DocxTextBoxModel::Private::writeParagraph(xml_node parent, const QTextBlock
                 c = next;
             }
         }
-        const docxview::RunProps was = styles.run(sourcePPr, sourceRPr);
-        DocxTextFormat change;
-        const QString font = f.property(PropFont).toString();
-        if (!font.isEmpty() && font != was.family)
-            change.font = font;
-        if (qAbs(f.fontPointSize() - was.points) > 0.01)
-            change.points = f.fontPointSize();
-        if ((f.fontWeight() >= QFont::DemiBold) != was.bold)
-            change.bold = f.fontWeight() >= QFont::DemiBold;
-        if (f.fontItalic() != was.italic)
-            change.italic = f.fontItalic();
-        if (f.fontUnderline() != was.underline)
-            change.underline = f.fontUnderline();
-        const QRgb color = f.foreground().color().rgb() & 0xFFFFFF;
-        if (color != (was.color.rgb() & 0xFFFFFF))
-            change.color = color;
+        const DocxTextFormat change = formatChange(sourcePPr, sourceRPr, f);
         if (change != DocxTextFormat()) {
             xml_node rPr = run.child("w:rPr") ? run.child("w:rPr") : run.prepend_child("w:rPr");
             docx::writeTextFormat(rPr, change);
+        }
+        if (drawing) {
+            for (int k = 0; k < fragment.length(); ++k)
+                run.append_copy(drawing);
+            continue;
         }
         QString text = fragment.text();
         text.replace(QChar(QChar::LineSeparator), QLatin1Char('\v'));
@@ -715,6 +799,11 @@ void DocxTextBoxModel::setStyles(const QByteArray &styles, const QByteArray &the
     d->styles.load(d->stylesPart.document_element(), d->themePart.document_element());
 }
 
+void DocxTextBoxModel::setPictures(std::function<QImage(const QString &)> pictures)
+{
+    d->pictures = std::move(pictures);
+}
+
 bool DocxTextBoxModel::load(const QByteArray &markup, QSizeF frame, QMarginsF insets, bool gridlines)
 {
     d->error.clear();
@@ -814,7 +903,13 @@ qsizetype DocxTextBoxModel::storyOffset(int position) const
         return d->blockStart.empty() ? 0 : std::max_element(d->blockStart.begin(), d->blockStart.end(), [](auto &a, auto &b) {
                                                return a.second < b.second;
                                            })->second;
-    return d->blockStart[block.blockNumber()] + (position - block.position());
+    qsizetype inBlock = position - block.position();
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() < position && isPicture(fragment.charFormat()))
+            inBlock -= qMin(fragment.length(), position - fragment.position());
+    }
+    return d->blockStart[block.blockNumber()] + inBlock;
 }
 
 int DocxTextBoxModel::documentPosition(qsizetype offset) const
@@ -833,7 +928,20 @@ int DocxTextBoxModel::documentPosition(qsizetype offset) const
     const QTextBlock block = d->doc->findBlockByNumber(qMax(0, best));
     if (best < 0)
         return block.position();
-    return block.position() + int(qMin<qsizetype>(offset - bestStart, block.length() - 1));
+    // Pictures count no character in the engine's text: they are stepped over.
+    qsizetype left = offset - bestStart;
+    int position = block.position();
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd() && left > 0; ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (isPicture(fragment.charFormat())) {
+            position += fragment.length();
+        } else {
+            const int step = int(qMin<qsizetype>(left, fragment.length()));
+            position += step;
+            left -= step;
+        }
+    }
+    return qMin(position, block.position() + block.length() - 1);
 }
 
 bool DocxTextBoxModel::fitRows()

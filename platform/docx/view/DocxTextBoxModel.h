@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -13,7 +15,8 @@ class QTextDocument;
 /// QTextDocument to be edited in place, and written back as markup. Paragraphs, rows and cells
 /// the editing left alone are written back as they were read; a changed paragraph keeps its
 /// paragraph properties and each run its own run properties, with only what was changed set.
-/// Positions map to the engine's story offsets (each paragraph ends in one character).
+/// Positions map to the engine's story offsets (each paragraph ends in one character; a
+/// picture, one character here, counts none there).
 class DocxTextBoxModel
 {
 public:
@@ -27,6 +30,10 @@ public:
 
     /// The package's styles and theme parts, for what the text inherits.
     void setStyles(const QByteArray &styles, const QByteArray &theme);
+    /// Where the pictures of the text come from: the image a relationship id of the document
+    /// part names, null when it cannot be read. Inline pictures show at their size and are
+    /// written back as they were read.
+    void setPictures(std::function<QImage(const QString &relationshipId)> pictures);
     /// Reads the markup laid out in a frame of the given size and text insets, in points.
     /// False (errorString() says why) for text the editor cannot hold, such as nested tables.
     bool load(const QByteArray &markup, QSizeF frame, QMarginsF insets, bool gridlines);

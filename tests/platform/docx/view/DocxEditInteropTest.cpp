@@ -1,3 +1,4 @@
+#include "platform/barcode/BarcodeTestSupport.h"
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxEditWindow.h"
@@ -93,4 +94,51 @@ TEST(DocxEditInteropTest, LibreOfficeReadsCellsMergedInTheWindow)
     const qsizetype down = xml.indexOf(QStringLiteral("Вниз"));
     const qsizetype downStart = xml.lastIndexOf(QStringLiteral("<w:tc>"), down);
     EXPECT_TRUE(xml.mid(downStart, down - downStart).contains(QStringLiteral("w:vMerge w:val=\"restart\"")));
+}
+
+// Text typed beside a barcode picture in the window leaves a picture LibreOffice still shows
+// and a scanner still reads.
+TEST(DocxEditInteropTest, LibreOfficeShowsABarcodeEditedAroundInTheWindow)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() || !barcodeReaderInstalled())
+        GTEST_SKIP() << "LibreOffice, poppler-utils or zbar-tools is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("barcode.docx"));
+    ASSERT_TRUE(saveBarcodeTemplate(path, 150, 100, BarcodePlacement{QStringLiteral("Код"), BarcodeType::Ean13, 2, 1}));
+    {
+        DocxDocument doc;
+        ASSERT_TRUE(doc.open(path));
+        TDocxEditWindow window;
+        window.setDocument(&doc);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        int page = -1;
+        QRectF frame;
+        ASSERT_TRUE(window.view().shapeBox(0, page, frame));
+        QWidget *area = window.pageArea();
+        QTest::mouseClick(area, Qt::LeftButton, {}, window.pagePoint(0, frame.topLeft() + QPointF(120, 35)));
+        ASSERT_TRUE(window.editingText());
+        QTest::keyClick(area, Qt::Key_Home);
+        typeInto(area, QStringLiteral("Слева"));
+        QTest::keyClick(area, Qt::Key_End);
+        typeInto(area, QStringLiteral("Справа"));
+        ASSERT_TRUE(doc.shapeText(0).contains(QStringLiteral("СлеваСправа")));
+        ASSERT_TRUE(window.save());
+    }
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    run(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                  QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), out, path});
+    const QString pdf = out + QStringLiteral("/barcode.pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                                           QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Слева"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Справа"))) << text.toStdString();
+    const QStringList found = readBarcodesOfPdf(pdf, dir.path());
+    ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(found[0].startsWith(QStringLiteral("EAN-13:"))) << found[0].toStdString();
 }

@@ -1,3 +1,4 @@
+#include "platform/barcode/BarcodeTestSupport.h"
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxEditWindow.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QStatusBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -451,6 +454,119 @@ TEST(DocxEditWindowTest, GridlinesShowOnScreenOnlyForBorderlessTables)
     EXPECT_GT(gridPixels, 50);
 }
 
+namespace {
+
+QByteArray between(const QByteArray &text, const QByteArray &open, const QByteArray &close)
+{
+    const qsizetype start = text.indexOf(open);
+    const qsizetype end = start < 0 ? -1 : text.indexOf(close, start);
+    return end < 0 ? QByteArray() : text.mid(start, end + close.size() - start);
+}
+
+/// The barcode template: a 150 x 100 pt frame whose table holds "<Наименование>" over an
+/// EAN-13 barcode picture alone in the second row's cell.
+bool saveFrameWithBarcode(const QString &path)
+{
+    return saveBarcodeTemplate(path, 150, 100, BarcodePlacement{QStringLiteral("Код"), BarcodeType::Ean13, 2, 1});
+}
+
+} // namespace
+
+// A barcode inserted into a frame's cell leaves the frame editable: text typed beside the
+// picture lands on its sides, the picture's run is written back byte for byte, Backspace removes
+// it and undo brings it back.
+TEST(DocxEditWindowTest, AFrameWithABarcodePictureIsEditedAroundThePicture)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("barcode.docx"));
+    ASSERT_TRUE(saveFrameWithBarcode(path));
+    Shown s;
+    ASSERT_TRUE(s.open(path));
+    const QByteArray before = s.doc.shapeTextMarkup(0);
+    const QByteArray pictureRun = between(before, "<w:r><w:rPr>", "</w:drawing></w:r>").isEmpty()
+        ? between(before, "<w:r><w:drawing>", "</w:drawing></w:r>")
+        : between(before, "<w:r><w:rPr>", "</w:drawing></w:r>");
+    ASSERT_TRUE(pictureRun.contains("Штрихкод Код")) << before.toStdString();
+    const QList<QByteArray> was = cells(before);
+    ASSERT_EQ(was.size(), 2);
+
+    // The first cell: the picture's paragraph stays as it was.
+    const QRectF frame = s.frame(0);
+    s.click(frame.topLeft() + QPointF(30, 6));
+    ASSERT_TRUE(s.window.editingText()) << s.window.statusBar()->findChild<QLabel *>()->text().toStdString();
+    s.key(Qt::Key_End);
+    s.type(QStringLiteral(" сорт"));
+    QList<QByteArray> now = cells(s.doc.shapeTextMarkup(0));
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_TRUE(QString::fromUtf8(now[0]).contains(QStringLiteral("&lt;Наименование&gt; сорт"))
+                || QString::fromUtf8(now[0]).contains(QStringLiteral("<Наименование> сорт")))
+        << now[0].toStdString();
+    EXPECT_EQ(now[1], was[1]);
+
+    // The picture's cell, right of the picture (row 2 lies between 14 and 60 pt): before and after it.
+    s.click(frame.topLeft() + QPointF(120, 35));
+    s.key(Qt::Key_Home);
+    s.type(QStringLiteral("До"));
+    s.key(Qt::Key_End);
+    s.type(QStringLiteral("После"));
+    const QByteArray typed = s.doc.shapeTextMarkup(0);
+    now = cells(typed);
+    ASSERT_EQ(now.size(), 2);
+    const qsizetype runAt = now[1].indexOf(pictureRun);
+    ASSERT_GE(runAt, 0) << now[1].toStdString();
+    EXPECT_GT(runAt, now[1].indexOf(QStringLiteral("До").toUtf8()));
+    EXPECT_LT(runAt, now[1].indexOf(QStringLiteral("После").toUtf8()));
+    EXPECT_TRUE(s.doc.shapeText(0).contains(QStringLiteral("ДоПосле")));
+    ASSERT_TRUE(s.window.save());
+
+    // Saved: the picture is still there by its name and its relationship still names its part.
+    {
+        DocxDocument reopened;
+        ASSERT_TRUE(reopened.open(path));
+        const QList<DocxPicture> pictures = reopened.shapePictures(0);
+        ASSERT_EQ(pictures.size(), 1);
+        EXPECT_TRUE(pictures[0].name.startsWith(QStringLiteral("Штрихкод Код")));
+        EXPECT_TRUE(reopened.shapeTextMarkup(0).contains(pictureRun));
+        DocxPackage zip;
+        ASSERT_TRUE(zip.openData(fileBytes(path), path));
+        const QString id = QRegularExpression(QStringLiteral("r:embed=\"([^\"]+)\""))
+                               .match(QString::fromUtf8(pictureRun))
+                               .captured(1);
+        ASSERT_FALSE(id.isEmpty());
+        const QString rels = QString::fromUtf8(zip.read(QStringLiteral("word/_rels/document.xml.rels")).value_or(QByteArray()));
+        const QRegularExpressionMatch relation
+            = QRegularExpression(QStringLiteral("<Relationship [^>]*Id=\"%1\"[^>]*>").arg(id)).match(rels);
+        ASSERT_TRUE(relation.hasMatch()) << rels.toStdString();
+        const QString target
+            = QRegularExpression(QStringLiteral("Target=\"([^\"]+)\"")).match(relation.captured(0)).captured(1);
+        EXPECT_TRUE(zip.contains(QStringLiteral("word/") + target)) << target.toStdString();
+    }
+
+    // Backspace after the picture removes its run; undo brings it back as it was.
+    s.key(Qt::Key_End);
+    for (int i = 0; i < 5; ++i)
+        s.key(Qt::Key_Left);
+    s.key(Qt::Key_Backspace);
+    const QByteArray deleted = s.doc.shapeTextMarkup(0);
+    EXPECT_FALSE(deleted.contains("<w:drawing>")) << deleted.toStdString();
+    EXPECT_TRUE(s.doc.shapePictures(0).isEmpty());
+    EXPECT_TRUE(s.doc.shapeText(0).contains(QStringLiteral("ДоПосле")));
+    ASSERT_TRUE(s.window.undo());
+    EXPECT_EQ(s.doc.shapeTextMarkup(0), typed);
+    ASSERT_TRUE(s.window.redo());
+    EXPECT_FALSE(s.doc.shapeTextMarkup(0).contains("<w:drawing>"));
+    ASSERT_TRUE(s.window.undo());
+
+    // Delete before the picture removes it too.
+    s.click(frame.topLeft() + QPointF(120, 35));
+    s.key(Qt::Key_Home);
+    s.key(Qt::Key_Right);
+    s.key(Qt::Key_Right);
+    s.key(Qt::Key_Delete);
+    EXPECT_FALSE(s.doc.shapeTextMarkup(0).contains("<w:drawing>"));
+    EXPECT_TRUE(s.doc.shapeText(0).contains(QStringLiteral("ДоПосле")));
+}
+
 TEST(DocxEditWindowTest, ScreenshotsOfTheWindowAndTheDialog)
 {
     const QString folder = qEnvironmentVariable("PRICELLA_SCREENSHOTS");
@@ -476,6 +592,20 @@ TEST(DocxEditWindowTest, ScreenshotsOfTheWindowAndTheDialog)
     s.window.grab().save(folder + QStringLiteral("/edit-window-editing.png"));
     s.window.resize(520, 400);
     s.window.grab().save(folder + QStringLiteral("/edit-window-small.png"));
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("barcode.docx"));
+        ASSERT_TRUE(saveFrameWithBarcode(path));
+        Shown barcode;
+        ASSERT_TRUE(barcode.open(path));
+        barcode.window.setZoom(2);
+        barcode.window.grab().save(folder + QStringLiteral("/edit-window-barcode-shown.png"));
+        const QRectF box = barcode.frame(0);
+        barcode.click(box.topLeft() + QPointF(120, 35));
+        barcode.key(Qt::Key_End);
+        barcode.type(QStringLiteral("шт."));
+        barcode.window.grab().save(folder + QStringLiteral("/edit-window-barcode.png"));
+    }
     TDocxPageSetupDialog dialog(s.doc);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
