@@ -254,6 +254,7 @@ struct DocxView::Private
     std::map<QString, std::unique_ptr<pugi::xml_document>> storyParts; // headers and footers by part name
     xml_node storyPart(const char *relationshipId);
     bool gridlines = false;
+    bool outdentTables = false;
     xml_node hiddenText; // holder of the shape painted without its text
 
     LayoutContext context()
@@ -265,6 +266,7 @@ struct DocxView::Private
         c.formats = &formats;
         c.paragraphs = &paragraphs;
         c.gridlines = gridlines;
+        c.outdentTables = outdentTables;
         return c;
     }
 
@@ -344,6 +346,15 @@ bool DocxView::Private::load()
     pictures = std::make_unique<Pictures>(package, rels.document_element(), folder);
     this->folder = folder;
     evenAndOddHeaders = onOff(settings.document_element().child("w:evenAndOddHeaders"));
+    // Documents of the older word processors (no mode written means theirs) hang a table's cell
+    // margin out to the left.
+    int mode = 12;
+    for (xml_node c = settings.document_element().child("w:compat").child("w:compatSetting"); c;
+         c = c.next_sibling("w:compatSetting")) {
+        if (std::strcmp(c.attribute("w:name").value(), "compatibilityMode") == 0)
+            mode = c.attribute("w:val").as_int(12);
+    }
+    outdentTables = mode < 15;
     storyParts.clear();
     paginate();
     return true;

@@ -184,6 +184,7 @@ struct LayoutContext
     QHash<QByteArray, std::shared_ptr<const struct ParagraphBox>> *paragraphs = nullptr; // by markup and width
     int depth = 0;
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
+    bool outdentTables = false; // older documents: a table's text lines up with the text around it
 };
 
 /// One paragraph laid out to a width: its lines (in one text layout per page-break segment),

@@ -172,7 +172,7 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context)
     else if (std::strcmp(jc, "right") == 0 || std::strcmp(jc, "end") == 0)
         box.left = width - box.width;
     else
-        box.left = twips(tblPr.child("w:tblInd"), "w:w");
+        box.left = twips(tblPr.child("w:tblInd"), "w:w") - (context.outdentTables ? tableMargins.left : 0);
 
     // Merged cells: a restart cell spans the continuation cells below it in the same column.
     for (size_t r = 0; r < cells.size(); ++r) {

@@ -200,8 +200,8 @@ TEST_F(DocxViewInteropTest, VmlFramesStandWhereLibreOfficePutsThem)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    // Tables stand as in current documents: in the older compatibility modes LibreOffice moves a
-    // table left by its first cell's margin, which the view does not do.
+    // The table twice: as an older word processor writes it (no compatibility mode, the cell
+    // margin hangs out to the left) and as a current one does.
     const QByteArray settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings "
                                 "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:compat>"
                                 "<w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
@@ -216,7 +216,8 @@ TEST_F(DocxViewInteropTest, VmlFramesStandWhereLibreOfficePutsThem)
     // about 3.9 points, whatever it says.
     // A picture in the text leaves a mark in our PDF's text layer, so it is compared by eye.
     const QList<QPair<QString, QByteArray>> documents = {
-        {QStringLiteral("table.docx"), viewtest::package(viewtest::vml::tableBox(), {}, settingsRel, {settingsPart})},
+        {QStringLiteral("table.docx"), viewtest::package(viewtest::vml::tableBox())},
+        {QStringLiteral("table15.docx"), viewtest::package(viewtest::vml::tableBox(), {}, settingsRel, {settingsPart})},
         {QStringLiteral("frames.docx"), viewtest::package(viewtest::vml::framedBoxes("1pt"), {}, settingsRel, {settingsPart})},
         {QStringLiteral("pictures.docx"),
          viewtest::package(viewtest::vml::pictures(false), {}, viewtest::vml::pictureRelationship + settingsRel,
