@@ -557,6 +557,19 @@ TEST(DocxEditWindowTest, AFrameWithABarcodePictureIsEditedAroundThePicture)
     EXPECT_FALSE(s.doc.shapeTextMarkup(0).contains("<w:drawing>"));
     ASSERT_TRUE(s.window.undo());
 
+    // Bold over text and picture: the picture's run takes the format, its drawing stays as it was.
+    const QByteArray drawing = between(pictureRun, "<w:drawing>", "</w:drawing>");
+    s.click(frame.topLeft() + QPointF(120, 35));
+    s.key(Qt::Key_Home);
+    s.key(Qt::Key_End, Qt::ShiftModifier);
+    s.key(Qt::Key_B, Qt::ControlModifier);
+    const QByteArray bold = cells(s.doc.shapeTextMarkup(0)).value(1);
+    const qsizetype drawingAt = bold.indexOf(drawing);
+    ASSERT_GT(drawingAt, 0) << bold.toStdString();
+    EXPECT_TRUE(bold.left(drawingAt).endsWith("<w:rPr><w:b/><w:bCs/></w:rPr>")) << bold.toStdString();
+    ASSERT_TRUE(s.window.undo());
+    EXPECT_EQ(s.doc.shapeTextMarkup(0), typed);
+
     // Delete before the picture removes it too.
     s.click(frame.topLeft() + QPointF(120, 35));
     s.key(Qt::Key_Home);
