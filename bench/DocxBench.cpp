@@ -27,6 +27,24 @@ void layOutAndFill(int tags, const QString &output)
     WordSelectionToEnd();
     QString last;
     WordPasteFrame(left, top, last);
+    const QString fields[] = {QStringLiteral("<Наименование>"), QStringLiteral("<Цена>"),
+                              QStringLiteral("<Ед. изм.>"), QStringLiteral("<Код>")};
+    // As the run does: a page is filled once the next page's first tag was copied from its
+    // last, and then moved out of memory.
+    int filled = 0;
+    const auto fillUpTo = [&](int upTo) {
+        for (int p = filled + 1; p <= upTo; ++p) {
+            const QString name = WordShapeName(p);
+            WordSelectShape(name);
+            if (WordFindWrapped(QStringLiteral("###f&")))
+                WordSetSelectedText(QStringLiteral("Моя Фирма"));
+            for (const QString &field : fields) {
+                WordSelectShape(name);
+                WordReplaceAll(field, QStringLiteral("Значение %1").arg(p));
+            }
+        }
+        filled = upTo;
+    };
     for (int p = 2; p <= tags; ++p) {
         double u = 0, v = 0, x = 0, y = 0, w = 0, h = 0;
         if (!WordUsableArea(u, v) || !WordShapeGeometry(last, x, y, w, h))
@@ -37,19 +55,13 @@ void layOutAndFill(int tags, const QString &output)
             WordSelectionToEnd();
         }
         WordDuplicateShape(last, place.left, place.top, w, h);
-    }
-    const QString fields[] = {QStringLiteral("<Наименование>"), QStringLiteral("<Цена>"),
-                              QStringLiteral("<Ед. изм.>"), QStringLiteral("<Код>")};
-    for (int p = 1; p <= tags; ++p) {
-        const QString name = WordShapeName(p);
-        WordSelectShape(name);
-        if (WordFindWrapped(QStringLiteral("###f&")))
-            WordSetSelectedText(QStringLiteral("Моя Фирма"));
-        for (const QString &field : fields) {
-            WordSelectShape(name);
-            WordReplaceAll(field, QStringLiteral("Значение %1").arg(p));
+        if (place.newPage) {
+            fillUpTo(p - 1);
+            WordFlushFinishedPages();
+            WordSelectionToEnd();
         }
     }
+    fillUpTo(tags);
     WordShowGridlines(false);
     WordSaveAs(output);
     WordCloseDocument();

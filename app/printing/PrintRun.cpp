@@ -238,10 +238,7 @@ PrintStatus PrintRun::makeDocument()
     while (m_firmName.contains(marker()))
         m_firmName.remove(marker());
 
-    placeTags();
-    m_progress.reset();
-    m_barcodes.find(ShapeRef(1), m_table);
-    fillTags();
+    placeAndFillTags();
 
     WordShowGridlines(false);
     const bool saved = save(job.outputPath);
@@ -300,21 +297,62 @@ qint64 PrintRun::countRequestedTags()
     return count;
 }
 
-void PrintRun::placeTags()
+void PrintRun::placeAndFillTags()
 {
     m_tagCount = 0;
     m_shapeOfTag.assign(size_t(m_requested) + 1, 0);
     m_areaRead = WordUsableArea(m_usableWidth, m_usableHeight);
-    forEachTag([this](int position) {
-        if (placeTag(position)) {
+    bool barcodesRead = false;
+    bool flushed = false;
+    // Tags placed and not filled yet, with their rows: a tag is copied from the one before it,
+    // so a page is filled only once the next page's first tag was copied from its last.
+    std::vector<std::pair<int, int>> pending;
+    const auto fillPending = [&] {
+        if (!barcodesRead)
+            m_barcodes.find(ShapeRef(1), m_table);
+        barcodesRead = true;
+        const int cursor = m_table.Cursor();
+        for (const auto &[position, row] : pending) {
+            m_table.SetCursor(row);
+            fillTag(position);
+        }
+        m_table.SetCursor(cursor);
+        pending.clear();
+    };
+    forEachTag([&](int position) {
+        bool newPage = false;
+        const bool placed = placeTag(position, newPage);
+        if (placed) {
             m_shapeOfTag[size_t(position)] = ++m_tagCount;
+            if (!barcodesRead)
+                m_barcodes.find(ShapeRef(1), m_table);
+            barcodesRead = true;
         } else if (m_placeError.isEmpty()) {
             m_placeError = QStringLiteral("Ценник %1 не удалось разместить: %2").arg(position).arg(WordLastError());
         }
+        // Without the new page's first tag the last one stays the source of the next copy.
+        // Barcode pictures take their ids in filling order, so with barcodes every tag is
+        // placed before any is filled, as the document has always been written.
+        if (newPage && placed && !m_keepPages && m_barcodes.isEmpty()) {
+            flushed = true;
+            fillPending();
+            WordFlushFinishedPages();
+            WordSelectionToEnd();
+        }
+        pending.emplace_back(position, m_table.Cursor());
     });
+    if (flushed) {
+        fillPending();
+        return;
+    }
+    // Nothing was flushed: the tags are filled in a second pass over the rows, with its progress.
+    if (!barcodesRead)
+        m_barcodes.find(ShapeRef(1), m_table);
+    m_progress.reset();
+    forEachTag([this](int position) { fillTag(position); });
 }
 
-bool PrintRun::placeTag(int position)
+bool PrintRun::placeTag(int position, bool &newPage)
 {
     if (position == 1 || m_lastTag.isEmpty()) {
         const TagLayout layout{m_usableWidth, m_usableHeight, m_left, m_top};
@@ -334,6 +372,7 @@ bool PrintRun::placeTag(int position)
         return false;
     const TagLayout layout{m_usableWidth, m_usableHeight, m_left, m_top};
     const TagLayout::Place place = layout.next(x, y, w, h);
+    newPage = place.newPage;
     if (place.newPage) {
         WordNewPage();
         WordSelectionToEnd();
@@ -343,11 +382,6 @@ bool PrintRun::placeTag(int position)
         return false;
     m_lastTag = name;
     return true;
-}
-
-void PrintRun::fillTags()
-{
-    forEachTag([this](int position) { fillTag(position); });
 }
 
 void PrintRun::fillTag(int position)

@@ -91,6 +91,9 @@ public:
     void setDestination(PrintDestination *destination) { m_destination = destination; }
     /// Carries out the answer; without one the answer is only recorded.
     void setShell(ShellActions *shell) { m_shell = shell; }
+    /// With true, every page stays in memory and the tags are filled only after all are placed,
+    /// as a word processor without page flushing needs; the document written is the same.
+    void setKeepPagesInMemory(bool keep) { m_keepPages = keep; }
 
     /// The job that the "Печать" command runs for the table's selection: marked-rows mode when
     /// the selection's top row is its bottom row, otherwise selected-rows mode over its rows.
@@ -123,9 +126,10 @@ private:
     int copiesOfCursorRow() const;
     /// Calls the action for every tag position of the run, stepping the progress; returns the count.
     int forEachTag(const std::function<void(int)> &action);
-    void placeTags();
-    bool placeTag(int position);
-    void fillTags();
+    /// Places the tags and fills each page's tags once the next page is begun; the pages filled
+    /// are moved out of memory.
+    void placeAndFillTags();
+    bool placeTag(int position, bool &newPage);
     void fillTag(int position);
     bool save(const QString &outputPath);
     PrintStatus carryOut(const QString &outputPath);
@@ -137,6 +141,7 @@ private:
     Progress2Sink &m_progress;
     PrintDestination *m_destination = nullptr;
     ShellActions *m_shell = nullptr;
+    bool m_keepPages = false;
 
     PrintJob m_job;
     double m_left = 0; // the template frame's left and top: first position and gaps

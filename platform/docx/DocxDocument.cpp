@@ -45,6 +45,8 @@ void DocxDocument::Private::reset()
     maxRelId = 0;
     pictureSerial = 0;
     sel = Selection{};
+    spill.reset();
+    spilledShapes = 0;
     documentDirty = settingsDirty = contentTypesDirty = relsDirty = false;
     modified = false;
     ++revision;
@@ -221,9 +223,7 @@ bool DocxDocument::open(const QString &path)
 QByteArray DocxDocument::toBytes()
 {
     // The main part is the big one: deflated as it is written, never held inflated.
-    if (d->documentDirty
-        && !d->package.writeStreamed(d->documentPart,
-                                     [&](const DocxPackage::Sink &sink) { serializeTo(d->document, sink); })) {
+    if (d->documentDirty && !d->writeDocumentPart()) {
         d->error = d->package.errorString();
         return {};
     }
@@ -240,6 +240,78 @@ QByteArray DocxDocument::toBytes()
         return {};
     }
     return *bytes;
+}
+
+bool DocxDocument::Private::writeDocumentPart()
+{
+    if (!spill)
+        return package.writeStreamed(documentPart, [&](const DocxPackage::Sink &sink) { serializeTo(document, sink); });
+    // The content moved out goes where it stood: in front of what the body still holds. A
+    // comment marks the place in the markup written; what comes before it is short.
+    static const char Mark[] = "<!--spilled body content-->";
+    xml_node mark = body().prepend_child(pugi::node_comment);
+    mark.set_value("spilled body content");
+    const bool written = package.writeStreamed(
+        documentPart, *spill, [&](const DocxPackage::Sink &sink, const std::function<void()> &splice) {
+            QByteArray head;
+            bool passed = false;
+            serializeTo(document, [&](const char *data, size_t size) {
+                if (passed) {
+                    sink(data, size);
+                    return;
+                }
+                head.append(data, qsizetype(size));
+                const qsizetype at = head.indexOf(Mark);
+                if (at < 0)
+                    return;
+                passed = true;
+                sink(head.constData(), size_t(at));
+                splice();
+                const qsizetype rest = at + qsizetype(sizeof Mark - 1);
+                sink(head.constData() + rest, size_t(head.size() - rest));
+            });
+        });
+    body().remove_child(mark);
+    return written;
+}
+
+bool DocxDocument::flushFinishedContent()
+{
+    xml_node b = d->body();
+    // What stays is the body's last paragraph, where the page being made stands, and after it.
+    xml_node stop = b.last_child();
+    while (stop && (stop.type() != pugi::node_element || named(stop, "w:sectPr")))
+        stop = stop.previous_sibling();
+    if (!named(stop, "w:p") || b.first_child() == stop)
+        return true;
+    if (!d->spill)
+        d->spill = std::make_unique<DeflatedPiece>();
+    size_t next = d->spilledShapes;
+    for (xml_node c = b.first_child(); c && c != stop;) {
+        const QByteArray markup = serializeNode(c);
+        if (!d->spill->append(markup.constData(), size_t(markup.size())))
+            return d->fail(QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(d->fileName()));
+        // Shapes are registered in document order, so those inside c come next.
+        for (; next < d->shapes.size(); ++next) {
+            Shape *shape = d->shapes[next].get();
+            xml_node top = shape->run;
+            while (top && top.parent() != b)
+                top = top.parent();
+            if (top != c)
+                break;
+            d->byHolder.erase(shape->holder.internal_object());
+            shape->run = xml_node();
+            shape->holder = xml_node();
+        }
+        const xml_node gone = c;
+        c = c.next_sibling();
+        b.remove_child(gone);
+    }
+    d->spilledShapes = next;
+    // The selection's offsets counted the text moved out.
+    selectBodyEnd();
+    d->touch();
+    return true;
 }
 
 bool DocxDocument::save()

@@ -178,6 +178,11 @@ public:
     bool saveAs(const QString &path);
     /// The document as the bytes of a package.
     QByteArray toBytes();
+    /// Moves the body content before its last paragraph out of the tree, compressed, to be
+    /// written where it stood when the document is saved: a long run of pages keeps only the
+    /// page being made in memory. What was moved out can no longer be read or changed; its
+    /// shapes keep their numbers and names but no longer take part in anything.
+    bool flushFinishedContent();
     QString path() const;
     bool isModified() const;
     /// Grows with every change of the content, so that a window can tell when to show it again.

@@ -82,6 +82,10 @@ struct DocxDocument::Private
     int maxRelId = 0;
     int pictureSerial = 0; // the next number of a picture part added; 0 until the package was looked at
     Selection sel;
+    // Body content moved out of the tree by flushFinishedContent, deflated in document order;
+    // the first spilledShapes shapes lay in it.
+    std::unique_ptr<DeflatedPiece> spill;
+    size_t spilledShapes = 0;
 
     xml_node root() const { return document.document_element(); }
     xml_node body() const { return root().child("w:body"); }
@@ -116,6 +120,8 @@ struct DocxDocument::Private
     /// What is absurd in the markup (a shape name or an attribute too long), empty when nothing.
     QString absurdValueIn(xml_node markup) const;
     bool load(const QByteArray &bytes);
+    /// Writes the main part into the package, with the content moved out in its place.
+    bool writeDocumentPart();
     void reset();
     void readRelationships();
     QString relationshipsPrefix() const;

@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <ctime>
 
 
@@ -294,7 +295,72 @@ void DocxPackage::add(const QString &name, const QByteArray &data)
     appendEntry(entry);
 }
 
+struct DeflatedPiece::Stream
+{
+    z_stream z{};
+    bool open = false;
+};
+
+DeflatedPiece::DeflatedPiece() : m_stream(std::make_unique<Stream>())
+{
+    m_crc = quint32(crc32(0, nullptr, 0));
+    // Raw deflate at the level parts are written with.
+    m_ok = deflateInit2(&m_stream->z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    m_stream->open = m_ok;
+}
+
+DeflatedPiece::~DeflatedPiece()
+{
+    if (m_stream->open)
+        deflateEnd(&m_stream->z);
+}
+
+bool DeflatedPiece::pump(const char *data, size_t size, int flush)
+{
+    z_stream &z = m_stream->z;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
+    do {
+        if (m_out.size() - m_written < 16 * 1024)
+            m_out.resize(std::max<qsizetype>(64 * 1024, m_out.size() * 2));
+        z.next_out = reinterpret_cast<Bytef *>(m_out.data()) + m_written;
+        z.avail_out = uInt(m_out.size() - m_written);
+        const uInt before = z.avail_out;
+        const int result = deflate(&z, flush);
+        m_written += qint64(before - z.avail_out);
+        if (result == Z_STREAM_ERROR)
+            return m_ok = false;
+    } while (z.avail_in > 0 || z.avail_out == 0);
+    return true;
+}
+
+bool DeflatedPiece::append(const char *data, size_t size)
+{
+    if (!m_ok)
+        return false;
+    if (size == 0)
+        return true;
+    m_crc = quint32(crc32_z(m_crc, reinterpret_cast<const Bytef *>(data), size));
+    m_inflated += qint64(size);
+    return pump(data, size, Z_NO_FLUSH);
+}
+
+bool DeflatedPiece::sync()
+{
+    if (!m_ok || !pump(nullptr, 0, Z_SYNC_FLUSH))
+        return false;
+    m_out.resize(qsizetype(m_written));
+    return true;
+}
+
 bool DocxPackage::writeStreamed(const QString &name, const std::function<void(const Sink &)> &producer)
+{
+    DeflatedPiece none;
+    return writeStreamed(name, none, [&](const Sink &sink, const std::function<void()> &) { producer(sink); });
+}
+
+bool DocxPackage::writeStreamed(const QString &name, DeflatedPiece &piece,
+                                const std::function<void(const Sink &, const std::function<void()> &)> &producer)
 {
     z_stream stream{};
     // Raw deflate (no zlib header), as zip entries hold it; level 1 since a tag document is
@@ -305,6 +371,7 @@ bool DocxPackage::writeStreamed(const QString &name, const std::function<void(co
     }
     QByteArray out;
     out.resize(64 * 1024);
+    qint64 written = 0;
     qint64 inflated = 0;
     uLong crc = crc32(0, nullptr, 0);
     bool ok = true;
@@ -312,11 +379,13 @@ bool DocxPackage::writeStreamed(const QString &name, const std::function<void(co
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         stream.avail_in = uInt(size);
         do {
-            if (uLong(out.size()) - stream.total_out < 16 * 1024)
+            if (out.size() - written < 16 * 1024)
                 out.resize(out.size() * 2);
-            stream.next_out = reinterpret_cast<Bytef *>(out.data()) + stream.total_out;
-            stream.avail_out = uInt(uLong(out.size()) - stream.total_out);
+            stream.next_out = reinterpret_cast<Bytef *>(out.data()) + written;
+            stream.avail_out = uInt(out.size() - written);
+            const uInt before = stream.avail_out;
             const int result = deflate(&stream, flush);
+            written += qint64(before - stream.avail_out);
             if (result == Z_STREAM_END)
                 return;
             if (result == Z_STREAM_ERROR) {
@@ -333,17 +402,37 @@ bool DocxPackage::writeStreamed(const QString &name, const std::function<void(co
         inflated += qint64(size);
         pump(data, size, Z_NO_FLUSH);
     };
+    bool spliced = false;
+    const std::function<void()> splice = [&] {
+        if (!ok || spliced || piece.isEmpty())
+            return;
+        spliced = true;
+        // A full flush leaves the stream on a byte boundary and refers back to nothing before
+        // it, so the piece's blocks and the rest may follow as they are.
+        pump(nullptr, 0, Z_FULL_FLUSH);
+        if (!ok || !piece.sync()) {
+            ok = false;
+            return;
+        }
+        const QByteArray &data = piece.data();
+        if (out.size() - written < data.size() + 16 * 1024)
+            out.resize(written + data.size() + 64 * 1024);
+        std::memcpy(out.data() + written, data.constData(), size_t(data.size()));
+        written += data.size();
+        crc = crc32_combine(crc, piece.crc(), z_off_t(piece.inflatedSize()));
+        inflated += piece.inflatedSize();
+    };
     try {
-        producer(sink);
+        producer(sink, splice);
         if (ok)
             pump(nullptr, 0, Z_FINISH);
     } catch (...) {
         deflateEnd(&stream);
         throw;
     }
-    out.resize(qsizetype(stream.total_out));
+    out.resize(qsizetype(written));
     deflateEnd(&stream);
-    if (!ok) {
+    if (!ok || (!piece.isEmpty() && !spliced)) {
         m_error = QStringLiteral("Не удалось записать документ \"%1\": ошибка сжатия.").arg(m_displayName);
         return false;
     }

@@ -9,6 +9,37 @@
 #include <memory>
 #include <optional>
 
+/// Raw deflate data made ahead of a part it goes into the middle of, fed piece by piece: the
+/// bulk of a long part compressed as it is finished, so that it need not be held inflated.
+class DeflatedPiece
+{
+public:
+    DeflatedPiece();
+    ~DeflatedPiece();
+    DeflatedPiece(const DeflatedPiece &) = delete;
+    DeflatedPiece &operator=(const DeflatedPiece &) = delete;
+
+    /// False when there was no memory for it; the piece is then unusable.
+    bool append(const char *data, size_t size);
+    /// Ends the data so far on a byte boundary, so that further deflate data may follow it.
+    bool sync();
+    bool isEmpty() const { return m_inflated == 0; }
+    const QByteArray &data() const { return m_out; }
+    qint64 inflatedSize() const { return m_inflated; }
+    quint32 crc() const { return m_crc; }
+
+private:
+    bool pump(const char *data, size_t size, int flush);
+
+    struct Stream;
+    std::unique_ptr<Stream> m_stream;
+    QByteArray m_out;
+    qint64 m_written = 0;
+    qint64 m_inflated = 0;
+    quint32 m_crc = 0;
+    bool m_ok = true;
+};
+
 /// The zip container of an Office Open XML package. Entries that are never replaced are copied
 /// into the saved file as they are (compressed data and all); replaced and new entries are
 /// deflated afresh.
@@ -46,6 +77,9 @@ public:
     /// are deflated (at a fast level) as they come, so the whole inflated part is never held.
     /// False, with errorString(), when there was no memory for it.
     bool writeStreamed(const QString &name, const std::function<void(const Sink &)> &producer);
+    /// The same, with piece's data put in where the producer calls splice (once at most).
+    bool writeStreamed(const QString &name, DeflatedPiece &piece,
+                       const std::function<void(const Sink &, const std::function<void()> &splice)> &producer);
     void remove(const QString &name);
 
     /// Builds the archive in memory. On failure returns std::nullopt and sets errorString().

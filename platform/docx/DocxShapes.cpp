@@ -194,7 +194,7 @@ size_t DocxDocument::Private::orderPositionFor(xml_node run) const
                 return inside->index + 1;
         }
     }
-    return 0;
+    return spilledShapes;
 }
 
 void DocxDocument::Private::prepareCopy(xml_node run, const QString &name, bool stripIds)
@@ -399,6 +399,8 @@ bool DocxDocument::removeShape(int index)
     Shape *shape = d->shapeAt(index);
     if (!shape)
         return d->fail(QStringLiteral("Нет фигуры с номером %1.").arg(index + 1));
+    if (size_t(index) < d->spilledShapes)
+        return d->fail(QStringLiteral("Фигура %1 уже записана и не может быть удалена.").arg(shape->name));
     if (d->sel.shape == shape) {
         d->sel = Selection{};
         d->sel.atBodyEnd = true;

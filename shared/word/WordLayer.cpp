@@ -418,6 +418,11 @@ bool WordNewPage()
     });
 }
 
+bool WordFlushFinishedPages()
+{
+    return withDocument(false, [](DocxDocument &doc) { return documentResult(doc, doc.flushFinishedContent()); });
+}
+
 bool WordFind(const QString &text)
 {
     return withDocument(false, [&](DocxDocument &doc) {

@@ -87,6 +87,9 @@ bool WordInsertDocumentText(const QString &text, bool atEnd);
 bool WordSelectionToStart();
 bool WordSelectionToEnd();
 bool WordNewPage();
+/// Moves the pages before the one being made out of memory; they are written as they are when
+/// the document is saved and cannot be changed any more.
+bool WordFlushFinishedPages();
 /// Find and replace match case and work across run boundaries. With a shape selected (or the
 /// selection in a shape) they act on that shape's text only, otherwise on the body text.
 bool WordFind(const QString &text);

@@ -314,6 +314,7 @@ bool DocxView::Private::load()
     }
     if (!parse(documentPart, document, true))
         return false;
+    convertVmlShapes(document.document_element());
     const int slash = int(documentPart.lastIndexOf(QLatin1Char('/')));
     const QString folder = slash < 0 ? QString() : documentPart.left(slash);
     const QString relsPart = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/")
@@ -368,6 +369,7 @@ xml_node DocxView::Private::storyPart(const char *relationshipId)
             warnings.insert(QStringLiteral("Колонтитул «%1» не удалось прочитать, он не показан.").arg(QFileInfo(part).fileName()));
             doc->reset();
         }
+        convertVmlShapes(doc->document_element());
         error = keptError;
         found = storyParts.emplace(part, std::move(doc)).first;
     }

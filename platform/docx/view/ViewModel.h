@@ -252,6 +252,10 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
 /// A shape from its wp:anchor or wp:inline, drawn with its top left at (0, 0).
 DisplayList layoutShape(xml_node holder, QSizeF &size, LayoutContext &context);
 
+/// Rewrites shapes that exist only as VML (a w:pict of a run) as DrawingML anchors, so that
+/// they are laid out and painted like the others.
+void convertVmlShapes(xml_node root);
+
 /// Pictures of the package, read once each while they fit in the cache's budget; a document of
 /// thousands of different pictures (a barcode on every tag) reads the older ones again.
 class Pictures

@@ -60,9 +60,10 @@ protected:
     PrintRunTest() : formats(PriceFormats, QLatin1Char(',')) {}
 
     PrintStatus print(const QString &templatePath, PrintMode mode = PrintMode::MarkedRows, int first = 1,
-                      int last = 1)
+                      int last = 1, bool keepPages = false)
     {
         PrintRun run(table, formats, prompts, progress);
+        run.setKeepPagesInMemory(keepPages);
         run.setDestination(&destination);
         run.setShell(&shell);
         PrintJob job;
@@ -158,6 +159,30 @@ TEST_F(PrintRunTest, MarkedRowsGiveTheirCopiesInTableOrder)
     DocxDocument templ;
     ASSERT_TRUE(templ.open(path));
     EXPECT_TRUE(templ.shapeText(0).contains(QStringLiteral("<Цена>")));
+}
+
+// Pages moved out of memory as the run goes are written exactly as a run that kept them all.
+TEST_F(PrintRunTest, FlushedPagesWriteTheSameDocument)
+{
+    std::vector<QStringList> rows;
+    for (int r = 1; r <= 9; ++r)
+        rows.push_back({QString::number(r % 4 + 8), QStringLiteral("Товар %1").arg(r), QStringLiteral("%1,50").arg(r),
+                        QStringLiteral("шт"), QString::number(1000 + r)});
+    fillGoods(table, rows);
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    ASSERT_EQ(print(path, PrintMode::MarkedRows, 1, 1, true), PrintStatus::Printed) << error.toStdString();
+    const QByteArray kept = documentPartOf(dir.outputPath());
+    ASSERT_EQ(print(path, PrintMode::MarkedRows, 1, 1, false), PrintStatus::Printed) << error.toStdString();
+    const QByteArray flushed = documentPartOf(dir.outputPath());
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_GE(kept.count("w:type=\"page\""), 2) << "the run should span several pages";
+    EXPECT_TRUE(kept == flushed);
+    // The saved document opens with every tag, filled.
+    const Output out = readOutput(dir.outputPath());
+    EXPECT_GT(tags, 80);
+    EXPECT_EQ(out.count, tags);
+    for (const QString &text : out.texts)
+        EXPECT_FALSE(text.contains(QLatin1Char('<'))) << text.toStdString();
 }
 
 TEST_F(PrintRunTest, NoMarkedRowStopsBeforeWordStarts)

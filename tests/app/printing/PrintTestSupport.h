@@ -6,6 +6,7 @@
 #include "app/formulas/FieldFormat.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintRun.h"
+#include "platform/docx/DocxPackage.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
@@ -87,6 +88,16 @@ inline QString testData(const char *name)
 inline const QString PriceFormats = QStringLiteral("<Цена> := [### ### ### ### руб.][ ][00 коп.];");
 
 /// A goods table with the sample fields: marks, "Наименование", "Цена", "Ед. изм.", "Код".
+/// The main part of a saved document, inflated; empty when it cannot be read.
+inline QByteArray documentPartOf(const QString &path)
+{
+    QFile file(path);
+    DocxPackage package;
+    if (!file.open(QIODevice::ReadOnly) || !package.openData(file.readAll(), path))
+        return {};
+    return package.read(QStringLiteral("word/document.xml")).value_or(QByteArray());
+}
+
 inline void fillGoods(GoodsTable &table, const std::vector<QStringList> &rows)
 {
     table.Resize(5, int(rows.size()) + 1);

@@ -2,6 +2,7 @@
 #include "app/printing/TagLayout.h"
 #include "platform/barcode/BarcodeTestSupport.h"
 #include "platform/docx/DocxDocument.h"
+#include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
 
@@ -53,9 +54,11 @@ class TagBarcodesTest : public testing::Test
 protected:
     TagBarcodesTest() : formats(QString(), QLatin1Char(',')) {}
 
-    PrintStatus print(const QString &templatePath, int firstPosition = 1, PrintDestination *destination = nullptr)
+    PrintStatus print(const QString &templatePath, int firstPosition = 1, PrintDestination *destination = nullptr,
+                      bool keepPages = false)
     {
         PrintRun run(table, formats, prompts, progress);
+        run.setKeepPagesInMemory(keepPages);
         run.setDestination(destination);
         PrintJob job;
         job.templatePath = templatePath;
@@ -121,6 +124,40 @@ TEST_F(TagBarcodesTest, EveryTagShowsTheBarcodeOfItsRowAndBadValuesAreToldOnce)
     ASSERT_EQ(doc.shapeCount(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(doc.shapePictures(i).size(), 1) << i;
+}
+
+// A run with barcode pictures swapped per tag writes the same document either way, and the
+// view of the saved file has every page.
+TEST_F(TagBarcodesTest, FlushedPagesWithBarcodesWriteTheSameDocument)
+{
+    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/barcode.doc")),
+                                      BarcodePlacement{QStringLiteral("Штрихкод"), BarcodeType::Ean13, 2, 1});
+    fillBarcodeGoods(table, {QStringLiteral("4006381333931"), QStringLiteral("12345"), QStringLiteral("590123412345"),
+                             QStringLiteral("9780201379624"), QStringLiteral("460123456789")});
+    for (int row = 1; row <= 5; ++row)
+        table.SetCell(0, row, QString::number(10 + row));
+    for (const int first : {1, 7}) {
+        ASSERT_EQ(print(path, first, nullptr, true), PrintStatus::Printed) << error.toStdString();
+        const QByteArray kept = documentPartOf(dir.outputPath());
+        ASSERT_EQ(print(path, first, nullptr, false), PrintStatus::Printed) << error.toStdString();
+        const QByteArray flushed = documentPartOf(dir.outputPath());
+        ASSERT_FALSE(kept.isEmpty());
+        qsizetype at = 0;
+        while (at < kept.size() && at < flushed.size() && kept[at] == flushed[at])
+            ++at;
+        EXPECT_TRUE(kept == flushed) << "first position " << first << ", differs at " << at << ": "
+                                     << kept.mid(at - 200, 400).toStdString() << "\n---\n"
+                                     << flushed.mid(at - 200, 400).toStdString();
+
+        DocxView view;
+        ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
+        EXPECT_EQ(view.pageCount(), 3) << first;
+        DocxDocument doc;
+        ASSERT_TRUE(doc.open(dir.outputPath()));
+        ASSERT_EQ(doc.shapeCount(), 65);
+        for (const int i : {0, 31, 32, 64})
+            EXPECT_EQ(doc.shapePictures(i).size(), 1) << i;
+    }
 }
 
 TEST_F(TagBarcodesTest, PicturesOfNoColumnStayAndTemplatesWithoutBarcodesAreUnchanged)

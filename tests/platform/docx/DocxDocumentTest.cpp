@@ -291,6 +291,52 @@ TEST_F(DocxDocumentTest, DuplicatesGetUniqueIdsAndNamesAndKeepDocumentOrder)
         EXPECT_EQ(reopened.shapeName(i), doc.shapeName(i));
 }
 
+// Finished pages moved out of the tree are written where they stood, saved once or twice; the
+// shapes keep their numbers and names, and copying goes on after them.
+TEST_F(DocxDocumentTest, FlushedContentIsWrittenInPlace)
+{
+    const auto build = [](DocxDocument &doc, bool flush, int pages) {
+        EXPECT_TRUE(doc.open(fixture("tag_basic.docx")));
+        doc.selectBodyEnd();
+        for (int page = 0; page < pages; ++page) {
+            const int last = doc.shapeCount() - 1;
+            EXPECT_TRUE(doc.newPage());
+            doc.selectBodyEnd();
+            EXPECT_EQ(doc.duplicateShape(last), last + 1);
+            EXPECT_EQ(doc.duplicateShape(last + 1), last + 2);
+            if (flush)
+                EXPECT_TRUE(doc.flushFinishedContent());
+        }
+    };
+    DocxDocument kept, flushed;
+    build(kept, false, 2);
+    build(flushed, true, 2);
+    const auto part = [this](DocxDocument &doc, const char *name) {
+        return entries(save(doc, name)).at(QStringLiteral("word/document.xml"));
+    };
+    EXPECT_EQ(part(flushed, "flushed.doc"), part(kept, "kept.doc"));
+    // Another page after a save, and the second save still holds everything.
+    build(kept, false, 3);
+    build(flushed, true, 3);
+    EXPECT_EQ(part(flushed, "flushed1.doc"), part(kept, "kept1.doc"));
+    ASSERT_TRUE(flushed.newPage());
+    flushed.selectBodyEnd();
+    ASSERT_EQ(flushed.duplicateShape(6), 7);
+    ASSERT_TRUE(flushed.flushFinishedContent());
+    ASSERT_TRUE(kept.newPage());
+    kept.selectBodyEnd();
+    ASSERT_EQ(kept.duplicateShape(6), 7);
+    EXPECT_EQ(part(flushed, "flushed2.doc"), part(kept, "kept2.doc"));
+
+    ASSERT_EQ(flushed.shapeCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(flushed.shapeName(i), kept.shapeName(i)) << i;
+    EXPECT_FALSE(flushed.removeShape(0));
+    DocxDocument reopened;
+    ASSERT_TRUE(reopened.open(dir.filePath(QStringLiteral("flushed2.doc"))));
+    EXPECT_EQ(reopened.shapeCount(), 8);
+}
+
 TEST_F(DocxDocumentTest, PastedPictureBringsItsPart)
 {
     DocxDocument source;

@@ -2,7 +2,9 @@
 #include "tests/platform/docx/view/ViewTestFiles.h"
 #include "tests/support/qtprinters.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -186,6 +188,48 @@ TEST_F(DocxViewInteropTest, HeadersAndFootersStandWhereLibreOfficePutsThem)
         << wordsOf(1).toStdString();
     EXPECT_TRUE(wordsOf(2).contains(QStringLiteral("Обычная шапка")) && wordsOf(2).contains(QStringLiteral("Обычный подвал")))
         << wordsOf(2).toStdString();
+}
+
+// Frames written only as VML: a text box with a table, filled and stroked frames against the page
+// and the margin, a frame centred on the page, pictures floating and in the text.
+TEST_F(DocxViewInteropTest, VmlFramesStandWhereLibreOfficePutsThem)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // Tables stand as in current documents: in the older compatibility modes LibreOffice moves a
+    // table left by its first cell's margin, which the view does not do.
+    const QByteArray settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings "
+                                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:compat>"
+                                "<w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
+                                "w:val=\"15\"/></w:compat></w:settings>";
+    const QByteArray settingsRel = "<Relationship Id=\"rIdSet\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                   "relationships/settings\" Target=\"settings.xml\"/>";
+    const QPair<QString, QByteArray> settingsPart{QStringLiteral("word/settings.xml"), settings};
+    // LibreOffice draws a text box's line inside its edge and moves the text in by the line's
+    // width; the file centres the line on the edge and counts the inset from it. A thin line keeps
+    // that within the tolerance.
+    // The insets are in points: an inset in inches on the rounded frame LibreOffice reads as
+    // about 3.9 points, whatever it says.
+    // A picture in the text leaves a mark in our PDF's text layer, so it is compared by eye.
+    const QList<QPair<QString, QByteArray>> documents = {
+        {QStringLiteral("table.docx"), viewtest::package(viewtest::vml::tableBox(), {}, settingsRel, {settingsPart})},
+        {QStringLiteral("frames.docx"), viewtest::package(viewtest::vml::framedBoxes("1pt"), {}, settingsRel, {settingsPart})},
+        {QStringLiteral("pictures.docx"),
+         viewtest::package(viewtest::vml::pictures(false), {}, viewtest::vml::pictureRelationship + settingsRel,
+                           {settingsPart, {QStringLiteral("word/media/image1.png"), png}})}};
+    for (const auto &[name, bytes] : documents) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        compare(path);
+    }
 }
 
 // A print run of the sample table on each sample template, pages and all.

@@ -1,3 +1,4 @@
+#include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxView.h"
 #include "tests/platform/docx/view/ViewTestFiles.h"
 #include "tests/support/qtprinters.h"
@@ -61,6 +62,97 @@ TEST(DocxViewTest, ShapesStandWhereTheirAnchorsSay)
     EXPECT_TRUE(isColour(image, 78, 75, Qt::white));
     EXPECT_EQ(view.shapeCount(), 3);
     EXPECT_EQ(view.shapeImage(0, 72).size(), QSize(22, 12));
+}
+
+QByteArray pngOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Frames that exist only as VML are drawn with their fill, line and pictures where their style
+// puts them, and the view counts and names them as the document does.
+TEST(DocxViewTest, VmlFramesAreDrawnAndCountedAsTheDocumentDoes)
+{
+    const QByteArray framed = viewtest::package(vml::framedBoxes());
+    const QByteArray pictured = viewtest::package(vml::pictures(), {}, vml::pictureRelationship,
+                                                  {{QStringLiteral("word/media/image1.png"), pngOf(QSize(40, 20), Qt::blue)}});
+    QTemporaryDir dir;
+    for (const QByteArray &bytes : {framed, pictured}) {
+        const QString path = dir.filePath(QStringLiteral("vml.docx"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        DocxDocument document;
+        ASSERT_TRUE(document.open(path)) << document.errorString().toStdString();
+        DocxView view;
+        ASSERT_TRUE(view.open(path)) << view.errorString().toStdString();
+        ASSERT_EQ(view.shapeCount(), document.shapeCount());
+        for (int i = 0; i < view.shapeCount(); ++i)
+            EXPECT_EQ(view.shapeName(i), document.shapeName(i)) << i;
+    }
+
+    DocxView view;
+    ASSERT_TRUE(view.openData(framed, QStringLiteral("f.docx")));
+    const QImage page = view.pageImage(0, 72);
+    // "Цена": from (72, 30) by 216 x 72 points, pale yellow inside a red line of 2 points.
+    int index = 0;
+    QRectF box;
+    ASSERT_TRUE(view.shapeBox(0, index, box));
+    EXPECT_EQ(box.toRect(), QRect(72, 30, 216, 72));
+    EXPECT_TRUE(isColour(page, 200, 90, QColor(0xff, 0xff, 0x99)));
+    EXPECT_TRUE(isColour(page, 150, 30, Qt::red));
+    EXPECT_EQ(view.shapeTextInsets(0), QMarginsF(5, 5, 5, 5));
+    // "Скидка": against the margin, 2 cm and 3 cm in, pale green.
+    ASSERT_TRUE(view.shapeBox(1, index, box));
+    EXPECT_NEAR(box.left(), 56.7 + 72 / 2.54 * 2, 0.1);
+    EXPECT_NEAR(box.top(), 72 + 72 / 2.54 * 3, 0.1);
+    EXPECT_TRUE(isColour(page, int(box.center().x()), int(box.bottom() - 8), QColor(0xcc, 0xff, 0xcc)));
+    // "Итог": centred on the page, neither filled nor stroked.
+    ASSERT_TRUE(view.shapeBox(2, index, box));
+    EXPECT_NEAR(box.left(), 150, 0.01);
+    EXPECT_TRUE(isColour(page, 200, 269, Qt::white));
+    EXPECT_TRUE(isColour(page, 150, 262, Qt::white));
+
+    ASSERT_TRUE(view.openData(pictured, QStringLiteral("p.docx")));
+    const QImage pictures = view.pageImage(0, 72);
+    ASSERT_EQ(view.shapeCount(), 2);
+    ASSERT_TRUE(view.shapeBox(0, index, box));
+    EXPECT_EQ(box.toRect(), QRect(207, 132, 100, 50));
+    EXPECT_TRUE(isColour(pictures, 257, 157, Qt::blue));
+    // A picture's shape type leaves it without a border line.
+    EXPECT_TRUE(isColour(pictures, 207, 157, Qt::blue));
+    EXPECT_TRUE(isColour(pictures, 205, 157, Qt::white));
+    // The picture in the text stands after the first word, 40 points wide.
+    EXPECT_FALSE(view.shapeBox(1, index, box));
+    int blue = 0;
+    for (int x = 56; x < 200; ++x)
+        blue += isColour(pictures, x, 80, Qt::blue) ? 1 : 0;
+    EXPECT_NEAR(blue, 40, 2);
+}
+
+// A VML copy behind a DrawingML choice is not drawn a second time.
+TEST(DocxViewTest, VmlFallbackOfADrawingIsNotDrawnAgain)
+{
+    const QByteArray fallback = "<mc:Fallback><w:pict><v:rect id=\"Копия\" style=\"position:absolute;margin-left:100pt;margin-top:50pt;"
+                                "width:40pt;height:20pt;mso-position-horizontal-relative:page;mso-position-vertical-relative:page\" "
+                                "fillcolor=\"#0000ff\"/></w:pict></mc:Fallback>";
+    QByteArray box = anchoredBox(offsetH("page", 10), offsetV("page", 10), 20, 10, "FF0000");
+    box.replace("<w:drawing>", "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+                               "<mc:Choice Requires=\"wps\"><w:drawing>");
+    box.replace("</w:drawing>", "</w:drawing></mc:Choice>" + fallback + "</mc:AlternateContent>");
+    DocxView view;
+    ASSERT_TRUE(view.openData(package("<w:p>" + box + "</w:p>" + smallPage()), QStringLiteral("t.docx")));
+    EXPECT_EQ(view.shapeCount(), 1);
+    const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 15, 15, Qt::red));
+    EXPECT_TRUE(isColour(image, 120, 60, Qt::white));
 }
 
 TEST(DocxViewTest, PageBreaksAndOverflowMakePages)

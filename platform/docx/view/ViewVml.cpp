@@ -1,0 +1,372 @@
+#include "platform/docx/view/ViewModel.h"
+
+#include "platform/docx/DocxShapeMarkup.h"
+
+#include <QColor>
+#include <QHash>
+
+#include <cmath>
+#include <cstring>
+
+// Shapes that exist only in the older VML form are rewritten, in the view's own copy of the
+// markup, as the DrawingML anchors the rest of the view lays out and paints.
+namespace docxview {
+
+namespace {
+
+using docx::cssLengthPoints;
+using docx::styleValue;
+
+constexpr double MaxPoints = 20000;
+
+long long emuOf(double points)
+{
+    return std::llround(qBound(-MaxPoints, points, MaxPoints) * EmuPerPoint);
+}
+
+QByteArray number(long long value)
+{
+    return QByteArray::number(value);
+}
+
+/// A VML fraction: "50%", "32768f" (of 65536) or a plain number.
+double fraction(QString text, double fallback)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    double value = 0;
+    if (text.endsWith(QLatin1Char('%')))
+        value = text.chopped(1).toDouble(&ok) / 100;
+    else if (text.endsWith(QLatin1Char('f')))
+        value = text.chopped(1).toDouble(&ok) / 65536;
+    else
+        value = text.toDouble(&ok);
+    return ok ? value : fallback;
+}
+
+/// A VML colour: "#rrggbb", "#rgb" or a name, possibly followed by a palette index ("red [3]").
+QColor vmlColor(QString text, const QColor &fallback)
+{
+    text = text.trimmed();
+    const int space = int(text.indexOf(QLatin1Char(' ')));
+    if (space > 0)
+        text = text.left(space);
+    if (text.isEmpty())
+        return fallback;
+    const QColor color = QColor::fromString(text.toLower());
+    return color.isValid() ? color : fallback;
+}
+
+bool vmlTrue(const char *value)
+{
+    return std::strcmp(value, "t") == 0 || std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0
+        || std::strcmp(value, "on") == 0;
+}
+
+/// Shape attributes fall back to those of the v:shapetype the shape names.
+class Shapetypes
+{
+public:
+    explicit Shapetypes(xml_node root)
+    {
+        collect(root);
+    }
+
+    xml_node of(xml_node shape) const
+    {
+        QString type = qs(shape.attribute("type").value());
+        if (type.startsWith(QLatin1Char('#')))
+            type = type.mid(1);
+        return m_types.value(type);
+    }
+
+private:
+    void collect(xml_node root)
+    {
+        for (xml_node n = root.first_child(); n;) {
+            if (named(n, "v:shapetype")) {
+                m_types.insert(qs(n.attribute("id").value()), n);
+            } else if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n && !n.next_sibling() && n != root)
+                n = n.parent();
+            if (!n || n == root)
+                break;
+            n = n.next_sibling();
+        }
+    }
+
+    QHash<QString, xml_node> m_types;
+};
+
+struct VmlShape
+{
+    xml_node shape;
+    xml_node type;
+
+    const char *attribute(const char *name) const
+    {
+        if (const pugi::xml_attribute a = shape.attribute(name))
+            return a.value();
+        return type.attribute(name).value();
+    }
+    xml_node child(const char *name) const
+    {
+        if (const xml_node c = shape.child(name))
+            return c;
+        return type.child(name);
+    }
+};
+
+void solidFill(xml_node parent, const QColor &color, double opacity = 1)
+{
+    xml_node clr = parent.append_child("a:solidFill").append_child("a:srgbClr");
+    clr.append_attribute("val") = color.name().mid(1).toLatin1().constData();
+    if (opacity < 1)
+        clr.append_child("a:alpha").append_attribute("val") = number(std::llround(qBound(0.0, opacity, 1.0) * 100000)).constData();
+}
+
+void writeFill(const VmlShape &vml, xml_node spPr)
+{
+    const xml_node fill = vml.child("v:fill");
+    const char *filled = vml.attribute("filled");
+    const bool on = fill.attribute("on") ? vmlTrue(fill.attribute("on").value()) : (*filled == 0 || vmlTrue(filled));
+    if (!on) {
+        spPr.append_child("a:noFill");
+        return;
+    }
+    const QString kind = qs(fill.attribute("type").value());
+    const char *relation = fill.attribute("r:id") ? fill.attribute("r:id").value() : fill.attribute("o:relid").value();
+    if ((kind == QLatin1String("tile") || kind == QLatin1String("frame")) && *relation) {
+        xml_node blip = spPr.append_child("a:blipFill");
+        blip.append_child("a:blip").append_attribute("r:embed") = relation;
+        if (kind == QLatin1String("tile"))
+            blip.append_child("a:tile");
+        else
+            blip.append_child("a:stretch");
+        return;
+    }
+    // Gradients and patterns are shown in their first colour.
+    QColor color = vmlColor(qs(vml.attribute("fillcolor")), QColor(Qt::white));
+    if (fill.attribute("color"))
+        color = vmlColor(qs(fill.attribute("color").value()), color);
+    solidFill(spPr, color, fraction(qs(fill.attribute("opacity").value()), 1));
+}
+
+void writeLine(const VmlShape &vml, xml_node spPr)
+{
+    const xml_node stroke = vml.child("v:stroke");
+    const char *stroked = vml.attribute("stroked");
+    const bool on = stroke.attribute("on") ? vmlTrue(stroke.attribute("on").value()) : (*stroked == 0 || vmlTrue(stroked));
+    xml_node ln = spPr.append_child("a:ln");
+    if (!on) {
+        ln.append_child("a:noFill");
+        return;
+    }
+    const char *weightText = stroke.attribute("weight") ? stroke.attribute("weight").value() : vml.attribute("strokeweight");
+    const double weight = *weightText ? cssLengthPoints(qs(weightText)) : 0.75;
+    ln.append_attribute("w") = number(emuOf(qBound(0.0, weight, 200.0))).constData();
+    QColor color = vmlColor(qs(vml.attribute("strokecolor")), QColor(Qt::black));
+    if (stroke.attribute("color"))
+        color = vmlColor(qs(stroke.attribute("color").value()), color);
+    solidFill(ln, color, fraction(qs(stroke.attribute("opacity").value()), 1));
+    static const QHash<QString, const char *> dashes = {
+        {QStringLiteral("dash"), "dash"},           {QStringLiteral("dot"), "sysDot"},
+        {QStringLiteral("shortdash"), "sysDash"},   {QStringLiteral("shortdot"), "sysDot"},
+        {QStringLiteral("dashdot"), "dashDot"},     {QStringLiteral("shortdashdot"), "sysDashDot"},
+        {QStringLiteral("longdash"), "lgDash"},     {QStringLiteral("longdashdot"), "lgDashDot"},
+        {QStringLiteral("longdashdotdot"), "lgDashDotDot"}, {QStringLiteral("shortdashdotdot"), "sysDashDotDot"}};
+    if (const char *dash = dashes.value(qs(stroke.attribute("dashstyle").value()).toLower()))
+        ln.append_child("a:prstDash").append_attribute("val") = dash;
+    const QString line = qs(stroke.attribute("linestyle").value());
+    if (line == QLatin1String("thinThin"))
+        ln.append_attribute("cmpd") = "dbl";
+    else if (line == QLatin1String("thinThick") || line == QLatin1String("thickThin"))
+        ln.append_attribute("cmpd") = line.toLatin1().constData();
+    else if (line == QLatin1String("thickBetweenThin"))
+        ln.append_attribute("cmpd") = "tri";
+}
+
+const char *horizontalFrom(const QString &relative)
+{
+    if (relative == QLatin1String("page"))
+        return "page";
+    if (relative == QLatin1String("char"))
+        return "character";
+    if (relative == QLatin1String("left-margin-area"))
+        return "leftMargin";
+    if (relative == QLatin1String("right-margin-area"))
+        return "rightMargin";
+    if (relative == QLatin1String("inner-margin-area"))
+        return "insideMargin";
+    if (relative == QLatin1String("outer-margin-area"))
+        return "outsideMargin";
+    if (relative == QLatin1String("margin"))
+        return "margin";
+    return "column"; // "text", the default
+}
+
+const char *verticalFrom(const QString &relative)
+{
+    if (relative == QLatin1String("page"))
+        return "page";
+    if (relative == QLatin1String("margin"))
+        return "margin";
+    if (relative == QLatin1String("line"))
+        return "line";
+    if (relative == QLatin1String("top-margin-area"))
+        return "topMargin";
+    if (relative == QLatin1String("bottom-margin-area"))
+        return "bottomMargin";
+    if (relative == QLatin1String("inner-margin-area"))
+        return "insideMargin";
+    if (relative == QLatin1String("outer-margin-area"))
+        return "outsideMargin";
+    return "paragraph"; // "text", the default
+}
+
+void writePosition(xml_node anchor, const char *name, const char *from, const QString &align, double offset)
+{
+    xml_node position = anchor.append_child(name);
+    position.append_attribute("relativeFrom") = from;
+    if (!align.isEmpty() && align != QLatin1String("absolute"))
+        position.append_child("wp:align").text().set(align.toLatin1().constData());
+    else
+        position.append_child("wp:posOffset").text().set(number(emuOf(offset)).constData());
+}
+
+/// The inset of a v:textbox ("l,t,r,b", missing ones at their defaults) as bodyPr attributes.
+void writeInsets(xml_node textbox, xml_node bodyPr)
+{
+    const QStringList parts = qs(textbox.attribute("inset").value()).split(QLatin1Char(','));
+    const double defaults[] = {7.2, 3.6, 7.2, 3.6};
+    const char *names[] = {"lIns", "tIns", "rIns", "bIns"};
+    for (int i = 0; i < 4; ++i) {
+        const QString part = i < parts.size() ? parts[i].trimmed() : QString();
+        const double points = part.isEmpty() ? defaults[i] : qBound(0.0, cssLengthPoints(part), MaxPoints);
+        bodyPr.append_attribute(names[i]) = number(emuOf(points)).constData();
+    }
+}
+
+/// The DrawingML w:drawing standing for one VML shape, inserted before its w:pict; false when
+/// the shape is of a kind the view does not draw.
+bool convert(xml_node pict, const VmlShape &vml, long long id)
+{
+    const xml_node shape = vml.shape;
+    const bool rect = named(shape, "v:rect"), round = named(shape, "v:roundrect"), oval = named(shape, "v:oval");
+    const bool picture = named(shape, "v:image") || bool(shape.child("v:imagedata"));
+    const xml_node textbox = shape.child("v:textbox");
+    if (!named(shape, "v:shape") && !rect && !round && !oval && !named(shape, "v:image"))
+        return false;
+    const QString style = qs(shape.attribute("style").value());
+    const double width = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("width"))), MaxPoints);
+    const double height = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("height"))), MaxPoints);
+    const bool anchored = styleValue(style, QStringLiteral("position")) == QLatin1String("absolute");
+
+    xml_node drawing = pict.parent().insert_child_before("w:drawing", pict);
+    xml_node holder = drawing.append_child(anchored ? "wp:anchor" : "wp:inline");
+    if (anchored) {
+        const int z = styleValue(style, QStringLiteral("z-index")).toInt();
+        holder.append_attribute("behindDoc") = z < 0 ? "1" : "0";
+        holder.append_attribute("relativeHeight") = number(std::abs(z)).constData();
+        const double left = cssLengthPoints(styleValue(style, QStringLiteral("margin-left")))
+            + cssLengthPoints(styleValue(style, QStringLiteral("left")));
+        const double top = cssLengthPoints(styleValue(style, QStringLiteral("margin-top")))
+            + cssLengthPoints(styleValue(style, QStringLiteral("top")));
+        writePosition(holder, "wp:positionH",
+                      horizontalFrom(styleValue(style, QStringLiteral("mso-position-horizontal-relative"))),
+                      styleValue(style, QStringLiteral("mso-position-horizontal")), left);
+        writePosition(holder, "wp:positionV",
+                      verticalFrom(styleValue(style, QStringLiteral("mso-position-vertical-relative"))),
+                      styleValue(style, QStringLiteral("mso-position-vertical")), top);
+    }
+    xml_node extent = holder.append_child("wp:extent");
+    extent.append_attribute("cx") = number(emuOf(width)).constData();
+    extent.append_attribute("cy") = number(emuOf(height)).constData();
+    xml_node docPr = holder.append_child("wp:docPr");
+    docPr.append_attribute("id") = number(id).constData();
+    docPr.append_attribute("name") = shape.attribute("id").value();
+    xml_node data = holder.append_child("a:graphic").append_child("a:graphicData");
+
+    xml_node xfrm;
+    if (picture && !textbox) {
+        xml_node pic = data.append_child("pic:pic");
+        const xml_node image = shape.child("v:imagedata");
+        const char *relation = named(shape, "v:image") ? shape.attribute("src").value() : image.attribute("r:id").value();
+        if (!*relation)
+            relation = image.attribute("o:relid").value();
+        pic.append_child("pic:blipFill").append_child("a:blip").append_attribute("r:embed") = relation;
+        xml_node spPr = pic.append_child("pic:spPr");
+        xfrm = spPr.append_child("a:xfrm");
+        // A picture has a border line only when the shape asks for one.
+        if (vmlTrue(vml.attribute("stroked")) || shape.child("v:stroke"))
+            writeLine(vml, spPr);
+    } else {
+        xml_node wsp = data.append_child("wps:wsp");
+        xml_node spPr = wsp.append_child("wps:spPr");
+        xfrm = spPr.append_child("a:xfrm");
+        xml_node geometry = spPr.append_child("a:prstGeom");
+        geometry.append_attribute("prst") = round ? "roundRect" : oval ? "ellipse" : "rect";
+        if (round) {
+            // The arc is a fraction of half the shorter side; DrawingML counts it of the whole side.
+            const double arc = qBound(0.0, fraction(qs(shape.attribute("arcsize").value()), 0.2), 1.0);
+            xml_node gd = geometry.append_child("a:avLst").append_child("a:gd");
+            gd.append_attribute("name") = "adj";
+            gd.append_attribute("fmla") = ("val " + number(std::llround(arc * 50000))).constData();
+        }
+        writeFill(vml, spPr);
+        writeLine(vml, spPr);
+        if (const xml_node content = textbox.child("w:txbxContent"))
+            wsp.append_child("wps:txbx").append_move(content);
+        xml_node bodyPr = wsp.append_child("wps:bodyPr");
+        writeInsets(textbox, bodyPr);
+        const QString anchor = styleValue(style, QStringLiteral("v-text-anchor"));
+        if (anchor.startsWith(QLatin1String("middle")))
+            bodyPr.append_attribute("anchor") = "ctr";
+        else if (anchor.startsWith(QLatin1String("bottom")))
+            bodyPr.append_attribute("anchor") = "b";
+    }
+    const double rotation = styleValue(style, QStringLiteral("rotation")).toDouble();
+    if (rotation != 0)
+        xfrm.append_attribute("rot") = number(std::llround(std::fmod(rotation, 360.0) * 60000)).constData();
+    return true;
+}
+
+} // namespace
+
+void convertVmlShapes(xml_node root)
+{
+    if (!root)
+        return;
+    const Shapetypes types(root);
+    std::vector<xml_node> picts;
+    for (xml_node n = root.first_child(); n;) {
+        // A VML copy behind a DrawingML choice stays a copy.
+        const bool fallback = named(n, "mc:Fallback");
+        if (named(n, "w:pict") && named(n.parent(), "w:r"))
+            picts.push_back(n);
+        if (!fallback && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling() && n != root)
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    // Text boxes nest: the inner shapes come later in document order and are still in place
+    // when their outer box's content is moved.
+    long long id = 1000000;
+    for (const xml_node pict : picts) {
+        const xml_node shape = docx::vmlShapeIn(pict);
+        if (shape && convert(pict, VmlShape{shape, types.of(shape)}, ++id))
+            pict.parent().remove_child(pict);
+    }
+}
+
+} // namespace docxview
