@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointF>
+#include <QStringList>
 
 #include <cmath>
 #include <cstring>
@@ -252,20 +254,39 @@ void writeInsets(xml_node textbox, xml_node bodyPr)
     }
 }
 
-/// The DrawingML w:drawing standing for one VML shape, inserted before its w:pict; false when
-/// the shape is of a kind the view does not draw.
-bool convert(xml_node pict, const VmlShape &vml, long long id)
+/// A point of a line's from and to attributes ("x,y").
+QPointF linePoint(const char *text, QPointF fallback)
+{
+    const QStringList parts = qs(text).split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return fallback;
+    return QPointF(cssLengthPoints(parts[0]), cssLengthPoints(parts[1]));
+}
+
+/// The DrawingML w:drawing standing for one VML shape, inserted before its w:pict. Kinds the view
+/// does not draw (groups, free forms) keep their place, empty, so that the view counts its shapes
+/// as the document does.
+void convert(xml_node pict, const VmlShape &vml, long long id)
 {
     const xml_node shape = vml.shape;
     const bool rect = named(shape, "v:rect"), round = named(shape, "v:roundrect"), oval = named(shape, "v:oval");
+    const bool line = named(shape, "v:line");
     const bool picture = named(shape, "v:image") || bool(shape.child("v:imagedata"));
     const xml_node textbox = shape.child("v:textbox");
-    if (!named(shape, "v:shape") && !rect && !round && !oval && !named(shape, "v:image"))
-        return false;
+    const bool drawn = named(shape, "v:shape") || rect || round || oval || line || named(shape, "v:image");
     const QString style = qs(shape.attribute("style").value());
-    const double width = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("width"))), MaxPoints);
-    const double height = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("height"))), MaxPoints);
-    const bool anchored = styleValue(style, QStringLiteral("position")) == QLatin1String("absolute");
+    double width = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("width"))), MaxPoints);
+    double height = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("height"))), MaxPoints);
+    const bool anchored = styleValue(style, QStringLiteral("position")) == QLatin1String("absolute") || line;
+    // A line's box is spanned by its two ends.
+    QPointF lineStart;
+    if (line) {
+        const QPointF from = linePoint(shape.attribute("from").value(), QPointF(0, 0));
+        const QPointF to = linePoint(shape.attribute("to").value(), QPointF(7.5, 7.5));
+        lineStart = QPointF(qMin(from.x(), to.x()), qMin(from.y(), to.y()));
+        width = qBound(0.0, std::abs(to.x() - from.x()), MaxPoints);
+        height = qBound(0.0, std::abs(to.y() - from.y()), MaxPoints);
+    }
 
     xml_node drawing = pict.parent().insert_child_before("w:drawing", pict);
     xml_node holder = drawing.append_child(anchored ? "wp:anchor" : "wp:inline");
@@ -274,9 +295,9 @@ bool convert(xml_node pict, const VmlShape &vml, long long id)
         holder.append_attribute("behindDoc") = z < 0 ? "1" : "0";
         holder.append_attribute("relativeHeight") = number(std::abs(z)).constData();
         const double left = cssLengthPoints(styleValue(style, QStringLiteral("margin-left")))
-            + cssLengthPoints(styleValue(style, QStringLiteral("left")));
+            + cssLengthPoints(styleValue(style, QStringLiteral("left"))) + lineStart.x();
         const double top = cssLengthPoints(styleValue(style, QStringLiteral("margin-top")))
-            + cssLengthPoints(styleValue(style, QStringLiteral("top")));
+            + cssLengthPoints(styleValue(style, QStringLiteral("top"))) + lineStart.y();
         writePosition(holder, "wp:positionH",
                       horizontalFrom(styleValue(style, QStringLiteral("mso-position-horizontal-relative"))),
                       styleValue(style, QStringLiteral("mso-position-horizontal")), left);
@@ -293,7 +314,16 @@ bool convert(xml_node pict, const VmlShape &vml, long long id)
     xml_node data = holder.append_child("a:graphic").append_child("a:graphicData");
 
     xml_node xfrm;
-    if (picture && !textbox) {
+    if (!drawn) {
+        return;
+    } else if (line) {
+        xml_node wsp = data.append_child("wps:wsp");
+        xml_node spPr = wsp.append_child("wps:spPr");
+        xfrm = spPr.append_child("a:xfrm");
+        spPr.append_child("a:prstGeom").append_attribute("prst") = "line";
+        spPr.append_child("a:noFill");
+        writeLine(vml, spPr);
+    } else if (picture && !textbox) {
         xml_node pic = data.append_child("pic:pic");
         const xml_node image = shape.child("v:imagedata");
         const char *relation = named(shape, "v:image") ? shape.attribute("src").value() : image.attribute("r:id").value();
@@ -333,7 +363,6 @@ bool convert(xml_node pict, const VmlShape &vml, long long id)
     const double rotation = styleValue(style, QStringLiteral("rotation")).toDouble();
     if (rotation != 0)
         xfrm.append_attribute("rot") = number(std::llround(std::fmod(rotation, 360.0) * 60000)).constData();
-    return true;
 }
 
 } // namespace
@@ -359,13 +388,14 @@ void convertVmlShapes(xml_node root)
             break;
         n = n.next_sibling();
     }
-    // Text boxes nest: the inner shapes come later in document order and are still in place
-    // when their outer box's content is moved.
-    long long id = 1000000;
-    for (const xml_node pict : picts) {
+    // The w:pict stays where it is, unread by the layout: it may hold the shape type of shapes
+    // still to come. Inner shapes of text boxes come later in document order and go first.
+    long long id = 1000000 + qint64(picts.size());
+    for (auto it = picts.rbegin(); it != picts.rend(); ++it) {
+        const xml_node pict = *it;
         const xml_node shape = docx::vmlShapeIn(pict);
-        if (shape && convert(pict, VmlShape{shape, types.of(shape)}, ++id))
-            pict.parent().remove_child(pict);
+        if (shape)
+            convert(pict, VmlShape{shape, types.of(shape)}, id--);
     }
 }
 

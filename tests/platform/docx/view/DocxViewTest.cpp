@@ -137,6 +137,47 @@ TEST(DocxViewTest, VmlFramesAreDrawnAndCountedAsTheDocumentDoes)
     EXPECT_NEAR(blue, 40, 2);
 }
 
+// Shape types shared by later shapes, lines, and groups the view does not draw but counts.
+TEST(DocxViewTest, VmlShapeTypesLinesAndGroups)
+{
+    const QByteArray page = "position:absolute;mso-position-horizontal-relative:page;mso-position-vertical-relative:page;";
+    const QByteArray body = "<w:p><w:r><w:pict><v:shapetype id=\"_x0000_t9\" coordsize=\"21600,21600\" fillcolor=\"#ff0000\" "
+                            "stroked=\"f\"/><v:shape id=\"Первая\" type=\"#_x0000_t9\" style=\"" + page
+        + "margin-left:10pt;margin-top:10pt;width:20pt;height:20pt\"/></w:pict></w:r>"
+        + vmlShape("v:shape", "id=\"Вторая\" type=\"#_x0000_t9\" style=\"" + page + "margin-left:50pt;margin-top:10pt;width:20pt;height:20pt\"")
+        + vmlShape("v:line", "id=\"Черта\" style=\"" + page + "\" from=\"20pt,80pt\" to=\"180pt,80pt\" strokecolor=\"blue\" "
+                             "strokeweight=\"4pt\"")
+        + vmlShape("v:group", "id=\"Группа\" style=\"" + page + "margin-left:100pt;margin-top:10pt;width:40pt;height:20pt\" "
+                              "coordsize=\"40,20\"",
+                   "<v:rect style=\"position:absolute;left:0;top:0;width:40;height:20\" fillcolor=\"#00ff00\"/>")
+        + "</w:p>" + smallPage();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vml.docx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(package(body));
+    file.close();
+    DocxDocument document;
+    ASSERT_TRUE(document.open(path)) << document.errorString().toStdString();
+    DocxView view;
+    ASSERT_TRUE(view.open(path)) << view.errorString().toStdString();
+    ASSERT_EQ(view.shapeCount(), 4);
+    ASSERT_EQ(document.shapeCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(view.shapeName(i), document.shapeName(i)) << i;
+    const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 20, 20, Qt::red));
+    EXPECT_TRUE(isColour(image, 60, 20, Qt::red));
+    EXPECT_TRUE(isColour(image, 100, 80, Qt::blue));
+    EXPECT_TRUE(isColour(image, 100, 70, Qt::white));
+    int page0 = -1;
+    QRectF box;
+    ASSERT_TRUE(view.shapeBox(2, page0, box));
+    EXPECT_EQ(box.toRect(), QRect(20, 80, 160, 0));
+    ASSERT_TRUE(view.shapeBox(3, page0, box));
+    EXPECT_EQ(box.toRect(), QRect(100, 10, 40, 20));
+}
+
 // A VML copy behind a DrawingML choice is not drawn a second time.
 TEST(DocxViewTest, VmlFallbackOfADrawingIsNotDrawnAgain)
 {
