@@ -350,7 +350,7 @@ bool DocxTextBoxModel::Private::loadParagraph(QTextCursor &cursor, xml_node p)
             insertPicture(cursor, c, charFormat(pPr, run.child("w:rPr")), fieldInstruction, fieldId);
         } else if (std::strcmp(name, "w:drawing") == 0 || std::strcmp(name, "w:pict") == 0
                    || std::strcmp(name, "w:object") == 0 || std::strcmp(name, "mc:AlternateContent") == 0) {
-            error = QStringLiteral("В тексте рамки есть рисунки; такой текст здесь не изменяется.");
+            error = QStringLiteral("В тексте рамки есть фигуры или плавающие рисунки; такой текст здесь не изменяется.");
             return false;
         } else if (std::strcmp(name, "w:pPr") == 0 || std::strcmp(name, "w:rPr") == 0
                    || std::strcmp(name, "w:delText") == 0 || std::strcmp(name, "w:del") == 0

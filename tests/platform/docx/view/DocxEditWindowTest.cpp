@@ -3,11 +3,13 @@
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxEditWindow.h"
 #include "platform/docx/view/DocxPageSetupDialog.h"
+#include "platform/docx/view/DocxTextBoxModel.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
 #include "shared/word/WordWindowHost.h"
 #include "support/qtprinters.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -19,6 +21,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -557,6 +561,19 @@ TEST(DocxEditWindowTest, AFrameWithABarcodePictureIsEditedAroundThePicture)
     EXPECT_FALSE(s.doc.shapeTextMarkup(0).contains("<w:drawing>"));
     ASSERT_TRUE(s.window.undo());
 
+    // Bold over text and picture: the picture's run takes the format, its drawing stays as it was.
+    const QByteArray drawing = between(pictureRun, "<w:drawing>", "</w:drawing>");
+    s.click(frame.topLeft() + QPointF(120, 35));
+    s.key(Qt::Key_Home);
+    s.key(Qt::Key_End, Qt::ShiftModifier);
+    s.key(Qt::Key_B, Qt::ControlModifier);
+    const QByteArray bold = cells(s.doc.shapeTextMarkup(0)).value(1);
+    const qsizetype drawingAt = bold.indexOf(drawing);
+    ASSERT_GT(drawingAt, 0) << bold.toStdString();
+    EXPECT_TRUE(bold.left(drawingAt).endsWith("<w:rPr><w:b/><w:bCs/></w:rPr>")) << bold.toStdString();
+    ASSERT_TRUE(s.window.undo());
+    EXPECT_EQ(s.doc.shapeTextMarkup(0), typed);
+
     // Delete before the picture removes it too.
     s.click(frame.topLeft() + QPointF(120, 35));
     s.key(Qt::Key_Home);
@@ -565,6 +582,33 @@ TEST(DocxEditWindowTest, AFrameWithABarcodePictureIsEditedAroundThePicture)
     s.key(Qt::Key_Delete);
     EXPECT_FALSE(s.doc.shapeTextMarkup(0).contains("<w:drawing>"));
     EXPECT_TRUE(s.doc.shapeText(0).contains(QStringLiteral("ДоПосле")));
+}
+
+// Only pictures standing in the line are characters of the text; floating ones and shapes keep
+// the frame's text out of the editor. An inline one's size is its extent's.
+TEST(DocxEditWindowTest, InlinePicturesLoadAtTheirSizeAndFloatingOnesAreRefused)
+{
+    const auto markup = [](const char *holder) {
+        return QByteArray("<w:txbxContent><w:p><w:r><w:t>a</w:t></w:r><w:r><w:drawing>") + holder
+            + "</w:drawing></w:r></w:p></w:txbxContent>";
+    };
+    const QByteArray inlined = markup("<wp:inline><wp:extent cx=\"254000\" cy=\"508000\"/></wp:inline>");
+    DocxTextBoxModel model;
+    ASSERT_TRUE(model.load(inlined, QSizeF(100, 50), QMarginsF(), false)) << model.errorString().toStdString();
+    EXPECT_EQ(model.document()->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(model.markup(), inlined);
+    // The picture counts no character in the engine's text: the end of the line is offset 1.
+    EXPECT_EQ(model.storyOffset(2), 1);
+    EXPECT_EQ(model.documentPosition(1), 1);
+    const double height = model.document()->documentLayout()->blockBoundingRect(model.document()->begin()).height();
+    EXPECT_GE(height, 40 * DocxTextBoxModel::Scale); // a 20 x 40 pt picture in the line
+    EXPECT_LT(height, 48 * DocxTextBoxModel::Scale);
+
+    for (const char *holder : {"<wp:anchor><wp:extent cx=\"254000\" cy=\"127000\"/></wp:anchor>", ""}) {
+        DocxTextBoxModel refused;
+        EXPECT_FALSE(refused.load(markup(holder), QSizeF(100, 50), QMarginsF(), false)) << holder;
+        EXPECT_TRUE(refused.errorString().contains(QStringLiteral("плавающие рисунки"))) << holder;
+    }
 }
 
 TEST(DocxEditWindowTest, ScreenshotsOfTheWindowAndTheDialog)
