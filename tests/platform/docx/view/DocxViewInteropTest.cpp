@@ -201,7 +201,9 @@ TEST_F(DocxViewInteropTest, VmlFramesStandWhereLibreOfficePutsThem)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     // The table twice: as an older word processor writes it (no compatibility mode, the cell
-    // margin hangs out to the left) and as a current one does.
+    // margin hangs out to the left) and as a current one does. Inside a frame LibreOffice moves
+    // only the text and leaves the left border at the frame's edge, touching the text; the view
+    // moves the whole table, border and all.
     const QByteArray settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings "
                                 "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:compat>"
                                 "<w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
