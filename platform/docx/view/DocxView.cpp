@@ -743,10 +743,14 @@ void paintList(QPainter &painter, const DisplayList &list)
             const QTransform before = painter.worldTransform();
             painter.translate(item.at);
             painter.scale(1 / TextScale, 1 / TextScale);
+            // Every run carries its colour; only the marks of inline shapes fall back to this pen.
+            const QPen pen = painter.pen();
+            painter.setPen(Qt::NoPen);
             if (item.lineIndex >= 0)
                 item.text->lineAt(item.lineIndex).draw(&painter, QPointF(0, 0));
             else
                 item.text->draw(&painter, QPointF(0, 0));
+            painter.setPen(pen);
             painter.setWorldTransform(before);
             break;
         }

@@ -10,7 +10,8 @@ namespace docxview {
 namespace {
 
 // Stands in the text for an inline shape: its advance is stretched to the shape's width and the
-// line grows to its height; the glyph itself is painted transparent.
+// line grows to its height. The glyph has no colour of its own and text is drawn with no pen, so
+// it is never painted and never reaches a PDF's text.
 constexpr char16_t InlineMark = 0x25A0;
 
 QFont fontFor(const RunProps &props)
@@ -148,7 +149,7 @@ private:
                 stretched.setUnderline(false);
                 stretched.setStrikeOut(false);
                 mark.setFont(stretched);
-                mark.setForeground(Qt::transparent);
+                mark.clearForeground();
                 mark.clearBackground();
                 append(QString(QChar(InlineMark)), mark);
             }

@@ -304,8 +304,9 @@ TEST_F(DocxDocumentTest, FlushedContentIsWrittenInPlace)
             doc.selectBodyEnd();
             EXPECT_EQ(doc.duplicateShape(last), last + 1);
             EXPECT_EQ(doc.duplicateShape(last + 1), last + 2);
-            if (flush)
+            if (flush) {
                 EXPECT_TRUE(doc.flushFinishedContent());
+            }
         }
     };
     DocxDocument kept, flushed;

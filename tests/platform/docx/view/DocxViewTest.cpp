@@ -283,8 +283,8 @@ TEST(DocxViewTest, LongPdfKeepsPageOrderWarningsAndStops)
     })) << view.errorString().toStdString();
     EXPECT_EQ(seen.size(), Pages);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    // The place an inline picture keeps in its line is an invisible mark the text tool still reads.
-    EXPECT_EQ(pdfWords(pdf).filter(QRegularExpression(QStringLiteral("^[^\u25A0]+$"))), expected);
+    // The mark that keeps an inline picture's place in its line never reaches the PDF's text.
+    EXPECT_EQ(pdfWords(pdf), expected);
     ASSERT_EQ(view.warnings().size(), 1);
     EXPECT_TRUE(view.warnings().value(0).contains(QStringLiteral("gone.png")));
 
