@@ -10,6 +10,7 @@
 #include "platform/docx/view/DocxView.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
+#include "bench/QtBenchMain.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -93,11 +94,5 @@ BENCHMARK(BM_PrintWithoutBarcodesToPdf)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks<QGuiApplication>(argc, argv);
 }

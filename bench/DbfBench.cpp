@@ -8,6 +8,7 @@
 #include "shared/importsettings/ImportSettingsKeys.h"
 #include "shared/importwindow/ImportOptions.h"
 #include "tests/platform/dbf/DbfTestFile.h"
+#include "bench/QtBenchMain.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -94,11 +95,5 @@ BENCHMARK(BM_ImportIntoTheGoodsTable)->Arg(100000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks<QApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/docx/view/DocxEditWindow.h"
 #include "platform/shell/ProgramDir.h"
+#include "bench/QtBenchMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,10 +50,5 @@ BENCHMARK(BM_OpenDesignerOnTemplate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runQtBenchmarks<QApplication>(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "platform/docx/view/DocxView.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
+#include "bench/QtBenchMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -125,11 +126,5 @@ BENCHMARK(BM_LibreOfficePdfOfTagDocument)->Arg(1000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxEditWindow.h"
 #include "platform/docx/view/DocxView.h"
+#include "bench/QtBenchMain.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -72,10 +73,5 @@ BENCHMARK(BM_TypeIntoCellAndRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runQtBenchmarks<QApplication>(argc, argv);
 }

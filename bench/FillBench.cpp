@@ -3,6 +3,7 @@
 #include "platform/docx/view/DocxTextures.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
+#include "bench/QtBenchMain.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -65,10 +66,5 @@ BENCHMARK(PaintTexturedFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks<QGuiApplication>(argc, argv);
 }

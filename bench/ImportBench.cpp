@@ -11,6 +11,7 @@
 #include "tagtools/textimport/TextPreview.h"
 
 #include "BenchTables.h"
+#include "bench/QtBenchMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -104,10 +105,5 @@ BENCHMARK(BM_TextPreviewParse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runQtBenchmarks<QApplication>(argc, argv);
 }

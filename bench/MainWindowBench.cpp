@@ -3,6 +3,7 @@
 #include "app/mainwindow/CrMain.h"
 #include "app/tablecommands/ClipboardImport.h"
 #include "platform/shell/ProgramDir.h"
+#include "bench/QtBenchMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,10 +158,5 @@ BENCHMARK(BM_ImportCallbacksShown)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runQtBenchmarks<QApplication>(argc, argv);
 }

@@ -749,22 +749,34 @@ bool WordSetFillPresetTexture(const ShapeRef &shape, int texture)
 
 namespace {
 
+/// The frame's fill. A preset whose part another program renamed is known by its picture, which
+/// the engine cannot draw to compare.
+bool frameFill(DocxDocument &doc, int frame, DocxFill &fill)
+{
+    if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
+        return false;
+    if (fill.kind == DocxFill::UserTexture) {
+        const std::optional<QByteArray> picture = doc.shapeFillPicture(frame);
+        if (const int preset = picture ? DocxTextures::presetOf(*picture) : 0) {
+            fill.kind = DocxFill::PresetTexture;
+            fill.preset = preset;
+        }
+    }
+    return true;
+}
+
 /// The frame's texture: 1 to 24 for a preset, 0 for a picture from a file; false when the fill
-/// is no texture. A preset whose part another program renamed is known by its picture.
+/// is no texture.
 bool frameTexture(const ShapeRef &shape, int &preset)
 {
     return withDocument(false, [&](DocxDocument &doc) {
         const int frame = frameIndexOf(doc, shape);
         DocxFill fill;
-        if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
+        if (!frameFill(doc, frame, fill))
             return false;
         if (fill.kind != DocxFill::PresetTexture && fill.kind != DocxFill::UserTexture)
             return fail(QStringLiteral("Фон надписи \"%1\" не текстура.").arg(doc.shapeName(frame)));
-        preset = fill.preset;
-        if (fill.kind == DocxFill::UserTexture) {
-            const std::optional<QByteArray> picture = doc.shapeFillPicture(frame);
-            preset = picture ? DocxTextures::presetOf(*picture) : 0;
-        }
+        preset = fill.kind == DocxFill::PresetTexture ? fill.preset : 0;
         return true;
     });
 }
@@ -915,9 +927,8 @@ int WordDocumentCount()
 int WordFillKind(const ShapeRef &shape, quint32 &colour)
 {
     return withDocument(-1, [&](DocxDocument &doc) {
-        const int frame = frameIndexOf(doc, shape);
         DocxFill fill;
-        if (frame < 0 || !documentResult(doc, doc.shapeFill(frame, fill)))
+        if (!frameFill(doc, frameIndexOf(doc, shape), fill))
             return -1;
         switch (fill.kind) {
         case DocxFill::None:
@@ -927,11 +938,8 @@ int WordFillKind(const ShapeRef &shape, quint32 &colour)
             return 1;
         case DocxFill::PresetTexture:
             return 2;
-        case DocxFill::UserTexture: {
-            // A preset another program saved under another part name is still a preset.
-            const std::optional<QByteArray> picture = doc.shapeFillPicture(frame);
-            return picture && DocxTextures::presetOf(*picture) > 0 ? 2 : 3;
-        }
+        case DocxFill::UserTexture:
+            return 3;
         case DocxFill::Picture:
             return 4;
         case DocxFill::Other:
