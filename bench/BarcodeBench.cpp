@@ -5,7 +5,7 @@
 #include "app/printing/PrintRun.h"
 #include "bench/TagTables.h"
 #include "platform/barcode/Barcode.h"
-#include "platform/barcode/TemplateBarcode.h"
+#include "shared/word/TemplateBarcode.h"
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/progress/Progress.h"

@@ -3,7 +3,7 @@
 #include "dbloader/dbimport/ImpDB.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/shell/ProgramDir.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/importsettings/ImportSettingsFile.h"
 #include "shared/importsettings/ImportSettingsKeys.h"
 #include "shared/importwindow/ImportOptions.h"

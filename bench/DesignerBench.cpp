@@ -1,6 +1,7 @@
 #include "tagtools/designer/CrCNNex.h"
 
 #include "platform/docx/view/DocxEditWindow.h"
+#include "shared/word/WordWindow.h"
 #include "platform/shell/ProgramDir.h"
 #include "bench/QtBenchMain.h"
 

@@ -4,7 +4,7 @@
 #include "app/tablecommands/Snapshots.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/importsettings/ImportSettingsKeys.h"
 #include "shared/importwindow/ImportOptions.h"
 #include "shared/prompts/Prompts.h"

@@ -3,7 +3,7 @@
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/ProgramFiles.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "TemplateBarcodeCommand.h"
 
 #include "app/printing/ProgramFiles.h"
-#include "platform/barcode/TemplateBarcode.h"
+#include "shared/word/TemplateBarcode.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
-#include "app/mainwindow/Tunes.h"
+#include "app/settings/Tunes.h"
 #include "app/printing/FirmName.h"
 
 using namespace FuzzSupport;

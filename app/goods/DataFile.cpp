@@ -1,8 +1,8 @@
 #include "DataFile.h"
 
 #include "GoodsTable.h"
-#include "shared/codepage/CodePage.h"
-#include "shared/files/AtomicFile.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HelpLinks.h"
+#include "shared/help/HelpLinks.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "GoodsCallbacks.h"
 
 #include "app/goods/GoodsTable.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <cstring>
 

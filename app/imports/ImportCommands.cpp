@@ -1,7 +1,7 @@
 #include "ImportCommands.h"
 
 #include "app/imports/CrLoad.h"
-#include "app/mainwindow/Tunes.h"
+#include "app/settings/Tunes.h"
 #include "app/tablecommands/Snapshots.h"
 #include "shared/prompts/Prompts.h"
 

@@ -4,7 +4,7 @@
 #include "ImportLibrary.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/prompts/Prompts.h"
 
 #include <QDir>

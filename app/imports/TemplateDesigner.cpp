@@ -3,7 +3,7 @@
 #include "ImportLibrary.h"
 #include "app/goods/GoodsTable.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/prompts/Prompts.h"
 
 #include <QDir>

@@ -25,7 +25,7 @@
 #include "app/printing/ProgramFiles.h"
 #include "platform/docx/view/TemplatePicture.h"
 #include "platform/shell/ProgramDir.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/prompts/MessageBoxPrompts.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/goods/GoodsTable.h"
-#include "app/mainwindow/Tunes.h"
+#include "app/settings/Tunes.h"
 
 #include <QMainWindow>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "CrTune.h"
 
-#include "app/mainwindow/Tunes.h"
+#include "app/settings/Tunes.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

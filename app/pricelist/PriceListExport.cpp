@@ -3,7 +3,7 @@
 #include "app/goods/GoodsTable.h"
 #include "platform/xlsx/XlsxWorkbook.h"
 #include "shared/excel/ExcelLayer.h"
-#include "shared/files/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "shared/progress/Progress.h"
 #include "shared/word/WordLayer.h"
 

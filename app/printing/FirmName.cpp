@@ -1,7 +1,7 @@
 #include "FirmName.h"
 
-#include "shared/codepage/CodePage.h"
-#include "shared/files/AtomicFile.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QRegularExpression>

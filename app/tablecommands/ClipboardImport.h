@@ -2,7 +2,7 @@
 
 #include "app/goods/GoodsTable.h"
 #include "app/tablecommands/TableCommandsInterfaces.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/tablecommands/TableCommandsInterfaces.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <QString>
 

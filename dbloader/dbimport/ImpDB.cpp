@@ -2,7 +2,7 @@
 
 #include "DbGrid.h"
 #include "ado_bde.h"
-#include "app/help/HelpLinks.h"
+#include "shared/help/HelpLinks.h"
 #include "platform/shell/ProgramDir.h"
 #include "platform/shell/Shell.h"
 #include "shared/importsettings/ImportSettingsKeys.h"

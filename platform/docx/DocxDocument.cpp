@@ -2,7 +2,7 @@
 
 #include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxWriters.h"
-#include "shared/files/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "platform/xlsx/XlsxNumberFormat.h"
 #include "platform/xlsx/XlsxSharedStrings.h"
 #include "platform/xlsx/XlsxXml.h"
-#include "shared/files/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>

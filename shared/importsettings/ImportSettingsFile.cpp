@@ -2,8 +2,8 @@
 
 #include "ImportSettingsKeys.h"
 #include "platform/shell/ProgramDir.h"
-#include "shared/codepage/CodePage.h"
-#include "shared/files/AtomicFile.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "CallbackTable.h"
 
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <cstring>
 

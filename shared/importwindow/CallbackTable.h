@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "SavedSource.h"
 
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/importsettings/ImportSettingsKeys.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "CrCNNex.h"
 
-#include "platform/barcode/TemplateBarcode.h"
+#include "shared/word/TemplateBarcode.h"
 #include "shared/numbers/Number.h"
 #include "shared/word/WordLayer.h"
 #include "shared/word/WordWindowHost.h"

@@ -2,8 +2,9 @@
 #include "CrCNNex.h"
 #include "TemplateDesign.h"
 #include "platform/docx/view/DocxEditWindow.h"
+#include "shared/word/WordWindow.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "ImpXLS.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "ImpTXT.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/importwindow/SavedSource.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "TextPreview.h"
 
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/importsettings/ImportSettingsKeys.h"
 #include "shared/importwindow/ImportOptions.h"
 #include "support/qtprinters.h"

@@ -3,7 +3,7 @@
 #include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/ViewModel.h"
-#include "shared/files/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>

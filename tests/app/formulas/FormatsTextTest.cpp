@@ -1,6 +1,6 @@
 #include "app/formulas/FieldFormat.h"
 #include "app/formulas/FormatsText.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <QFile>

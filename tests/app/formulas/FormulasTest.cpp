@@ -1,6 +1,6 @@
 #include "app/formulas/Formulas.h"
 #include "app/goods/GoodsTable.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <QFile>

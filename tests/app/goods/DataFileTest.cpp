@@ -1,7 +1,7 @@
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
-#include "shared/files/AtomicFileFaults.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/files/AtomicFileFaults.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "app/imports/ImportLibrary.h"
 #include "app/imports/TemplateDesigner.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/prompts/Prompts.h"
 #include "support/qtprinters.h"

@@ -1,5 +1,5 @@
 #include "app/mainwindow/CrTune.h"
-#include "app/mainwindow/Tunes.h"
+#include "app/settings/Tunes.h"
 
 #include <QApplication>
 #include <QCheckBox>

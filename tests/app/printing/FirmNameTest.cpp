@@ -3,7 +3,7 @@
 #include "app/printing/ProgramFiles.h"
 #include "app/printing/TemplateDir.h"
 #include "platform/shell/ProgramDir.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/tablecommands/Snapshots.h"
 
 #include "app/goods/DataFile.h"
-#include "shared/files/AtomicFileFaults.h"
+#include "platform/files/AtomicFileFaults.h"
 
 #include "TableTestSupport.h"
 #include "support/qtprinters.h"

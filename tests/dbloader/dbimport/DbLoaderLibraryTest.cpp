@@ -1,7 +1,7 @@
 #include "app/imports/ImportLibrary.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/TableCallbacks.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "shared/importsettings/ImportSettingsFile.h"
 #include "shared/importsettings/ImportSettingsKeys.h"
 #include "support/qtprinters.h"

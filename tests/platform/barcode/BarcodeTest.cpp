@@ -1,7 +1,7 @@
 #include "BarcodeTestSupport.h"
 
 #include "platform/barcode/Barcode.h"
-#include "platform/barcode/TemplateBarcode.h"
+#include "shared/word/TemplateBarcode.h"
 #include "platform/docx/DocxDocument.h"
 
 #include <QFile>

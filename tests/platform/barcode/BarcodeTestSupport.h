@@ -3,7 +3,7 @@
 // Barcode tests: reading barcodes back with zbarimg (Debian zbar-tools) as a scanner would, and
 // a small template whose frame holds a table with a field and, if asked, a barcode.
 
-#include "platform/barcode/TemplateBarcode.h"
+#include "shared/word/TemplateBarcode.h"
 #include "platform/docx/DocxDocument.h"
 
 #include <QDir>

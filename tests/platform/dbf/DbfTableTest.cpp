@@ -1,7 +1,7 @@
 #include "platform/dbf/DbfTable.h"
 
 #include "DbfTestFile.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/DocxTestFiles.h"
-#include "shared/files/AtomicFileFaults.h"
+#include "platform/files/AtomicFileFaults.h"
 #include "support/FullDisk.h"
 #include "support/qtprinters.h"
 

@@ -1,5 +1,5 @@
-#include "shared/codepage/CodePage.h"
-#include "shared/files/AtomicFileFaults.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/files/AtomicFileFaults.h"
 #include "shared/importsettings/ImportSettingsFile.h"
 #include "shared/importsettings/ImportSettingsKeys.h"
 #include "support/qtprinters.h"

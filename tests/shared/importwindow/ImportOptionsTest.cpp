@@ -2,7 +2,7 @@
 #include "shared/importsettings/ImportSettingsKeys.h"
 #include "shared/importwindow/ImportOptions.h"
 #include "shared/importwindow/SavedSource.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <cstring>

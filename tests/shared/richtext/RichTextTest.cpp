@@ -1,5 +1,5 @@
 #include "shared/richtext/RichText.h"
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <QFile>

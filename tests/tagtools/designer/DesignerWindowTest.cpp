@@ -4,6 +4,7 @@
 
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxEditWindow.h"
+#include "shared/word/WordWindow.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/word/WordLayer.h"
 #include "support/qtprinters.h"

@@ -1,4 +1,4 @@
-#include "shared/codepage/CodePage.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 #include "tagtools/textimport/TextPreview.h"
 

@@ -2,6 +2,7 @@
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxEditWindow.h"
+#include "shared/word/WordWindow.h"
 #include "platform/docx/view/DocxPageSetupDialog.h"
 #include "platform/docx/view/DocxTextBoxModel.h"
 #include "platform/docx/view/DocxView.h"

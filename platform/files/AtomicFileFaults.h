@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/files/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 /// Makes a save fail on purpose, so that tests can see what a caller does with a failed save
 /// without filling a disk. Armed faults fire once, in the next AtomicFile that reaches the step.

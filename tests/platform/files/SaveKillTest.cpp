@@ -1,7 +1,7 @@
 // A save killed at any moment leaves the old or the new file, whole.
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
-#include "app/mainwindow/Tunes.h"
+#include "app/settings/Tunes.h"
 #include "app/printing/FirmName.h"
 #include "support/qtprinters.h"
 

@@ -1,4 +1,4 @@
-#include "app/help/HelpLinks.h"
+#include "shared/help/HelpLinks.h"
 
 #include "support/qtprinters.h"
 

@@ -1,7 +1,7 @@
 #include "app/mainwindow/TemplateList.h"
 #include "app/printing/TemplateDir.h"
-#include "app/mainwindow/Tunes.h"
-#include "shared/codepage/CodePage.h"
+#include "app/settings/Tunes.h"
+#include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "shared/files/AtomicFile.h"
-#include "shared/files/AtomicFileFaults.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/AtomicFileFaults.h"
 #include "support/FullDisk.h"
 #include "support/qtprinters.h"
 
