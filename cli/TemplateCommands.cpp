@@ -2,6 +2,7 @@
 #include "cli/TemplateBarcodeCommand.h"
 
 #include "platform/shell/ProgramDir.h"
+#include "shared/labelsheets/LabelSheets.h"
 #include "shared/numbers/Number.h"
 #include "shared/word/WordLayer.h"
 #include "tagtools/designer/TemplateDesign.h"
@@ -30,7 +31,7 @@ struct TemplateOptions
 };
 
 const QString Usage = QStringLiteral(
-    "template new --dir ПАПКА [--name ИМЯ]\n"
+    "template new --dir ПАПКА [--name ИМЯ] [--sheet ЛИСТ]\n"
     "template field --dir ПАПКА ШАБЛОН --cell СТРОКА,СТОЛБЕЦ ПОЛЕ\n"
     "template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
     "             [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB] [--line-weight ПТ]\n"
@@ -290,22 +291,39 @@ int newTemplate(const TemplateOptions &options, QTextStream &out, QTextStream &e
             return BadArguments;
         }
     }
+    // "--sheet NAME": the frame and the margins of a sheet of the label catalogue.
+    LabelSheets catalogue;
+    const LabelSheet *sheet = nullptr;
+    if (const auto wanted = options.values.find(QStringLiteral("sheet")); wanted != options.values.end()) {
+        const QString file = LabelSheets::catalogueFile();
+        if (!catalogue.load(file)) {
+            err << catalogue.errorString() << Qt::endl;
+            return Failed;
+        }
+        sheet = catalogue.find(wanted->second);
+        if (!sheet) {
+            err << QStringLiteral("Листа этикеток \"%1\" нет в каталоге \"%2\"; список листов: pricella-cli sheets.")
+                       .arg(wanted->second, QDir::toNativeSeparators(file))
+                << Qt::endl;
+            return BadArguments;
+        }
+    }
     Session session;
     QString error;
     QString taken;
-    const QString path = TemplateDesign::CreateNewTemplate(
-        [&](const QString &proposed) {
-            if (!typed)
-                return proposed;
-            const QString wanted = QFileInfo(proposed).dir().filePath(TemplateDesign::TemplateFileName(*typed));
-            // A script must not replace a template it did not name for that; the new one is not saved.
-            if (QFileInfo::exists(wanted)) {
-                taken = wanted;
-                return QString();
-            }
-            return wanted;
-        },
-        error);
+    const auto choosePath = [&](const QString &proposed) {
+        if (!typed)
+            return proposed;
+        const QString wanted = QFileInfo(proposed).dir().filePath(TemplateDesign::TemplateFileName(*typed));
+        // A script must not replace a template it did not name for that; the new one is not saved.
+        if (QFileInfo::exists(wanted)) {
+            taken = wanted;
+            return QString();
+        }
+        return wanted;
+    };
+    const QString path = sheet ? TemplateDesign::CreateSheetTemplate(*sheet, choosePath, error)
+                               : TemplateDesign::CreateNewTemplate(choosePath, error);
     if (!taken.isEmpty()) {
         err << QStringLiteral("Шаблон \"%1\" уже есть; выберите другое имя.").arg(QDir::toNativeSeparators(taken)) << Qt::endl;
         return Failed;
@@ -454,7 +472,8 @@ int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
     const QString action = args.isEmpty() ? QString() : args.takeFirst();
     TemplateOptions options;
     if (action == QLatin1String("new"))
-        return parse(args, {QStringLiteral("name")}, options, err) ? newTemplate(options, out, err) : BadArguments;
+        return parse(args, {QStringLiteral("name"), QStringLiteral("sheet")}, options, err) ? newTemplate(options, out, err)
+                                                                                          : BadArguments;
     if (action == QLatin1String("field"))
         return parse(args, {QStringLiteral("cell")}, options, err) ? putField(options, err) : BadArguments;
     if (action == QLatin1String("set")) {

@@ -1,6 +1,8 @@
 #include "cli/DemoCommand.h"
 #include "cli/FormulaCommands.h"
 #include "cli/ImportCommands.h"
+#include "cli/LabelSheetCommands.h"
+#include "cli/MarkChangedCommand.h"
 #include "cli/PriceListCommand.h"
 #include "cli/PrintCommands.h"
 #include "cli/RenderCommand.h"
@@ -49,8 +51,9 @@ void usage(QTextStream &err)
            "  sources --dir ПАПКА             сохранённые источники: имя, табуляция, путь к файлу\n"
            "  render ФАЙЛ ВЫХОД.pdf [--png ПРЕФИКС --dpi N]\n"
            "                                  страницы документа в PDF (и в PNG) нашей вёрсткой\n"
-           "  template new --dir ПАПКА [--name ИМЯ]\n"
-           "                                  новый шаблон ценника в ПАПКА/CNN; печатает его путь\n"
+           "  template new --dir ПАПКА [--name ИМЯ] [--sheet ЛИСТ]\n"
+           "                                  новый шаблон ценника в ПАПКА/CNN; печатает его путь;\n"
+           "                                  --sheet: рамка и поля по листу этикеток (см. sheets)\n"
            "  template field --dir ПАПКА ШАБЛОН --cell СТРОКА,СТОЛБЕЦ ПОЛЕ\n"
            "                                  записать \"<ПОЛЕ>\" в ячейку таблицы рамки (вместо её текста)\n"
            "  template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
@@ -59,7 +62,11 @@ void usage(QTextStream &err)
            "  template show --dir ПАПКА ШАБЛОН\n"
            "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n"
            "  template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
-           "                                  вставить в ячейку таблицы рамки штрихкод поля\n";
+           "                                  вставить в ячейку таблицы рамки штрихкод поля\n"
+           "  mark-changed --dir ПАПКА        отметить \"+\" строки, изменившиеся после печати их ценников\n"
+           "                                  или ещё не напечатанные (история ПАПКА/printed.sqlite)\n"
+           "  sheets [--dir ПАПКА]            листы этикеток каталога: имя, бумага, ширина и высота мм,\n"
+           "                                  по горизонтали, по вертикали, поля слева и сверху мм, шаг мм\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
@@ -123,6 +130,10 @@ int main(int argc, char *argv[])
         return runSourcesCommand(args, out, err);
     if (command == QLatin1String("template"))
         return runTemplateCommand(args, out, err);
+    if (command == QLatin1String("mark-changed"))
+        return runMarkChangedCommand(args, out, err);
+    if (command == QLatin1String("sheets"))
+        return runSheetsCommand(args, out, err);
     usage(err);
     return 2;
 }

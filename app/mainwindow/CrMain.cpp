@@ -228,6 +228,7 @@ const CommandCaption CommandCaptions[] = {
     {MainCommand::DeleteEmptyRows, "Удалить &пустые строки", nullptr},
     {MainCommand::DeleteRowsEmptyInColumn, "Удалить строки если в &выбранном столбце пустые поля", nullptr},
     {MainCommand::DeleteAllRows, "Удалить вс&е строки", nullptr},
+    {MainCommand::MarkChanged, "Отметить &изменившиеся", nullptr},
     {MainCommand::ProgramSettings, "&Настройки программы", nullptr},
     {MainCommand::FirmName, "Название &фирмы", nullptr},
     {MainCommand::Hints, "&Подсказки", nullptr},
@@ -303,6 +304,8 @@ const MenuLine MainMenu[] = {
         item(MainCommand::DeleteEmptyRows),
         item(MainCommand::DeleteRowsEmptyInColumn),
         item(MainCommand::DeleteAllRows),
+        separator(),
+        item(MainCommand::MarkChanged),
     end(),
     submenu("&Сервис"),
         item(MainCommand::ProgramSettings),
@@ -467,6 +470,7 @@ void TCrMain_::wireTableCommands()
     };
     for (const auto &[id, command] : commands)
         wire(id, [&c, command] { (c.*command)(); });
+    wire(MainCommand::MarkChanged, [&c] { c.MarkChanged(ProgramFiles().printHistoryFile()); });
     wire(MainCommand::Undo, [&s] { s.Undo(); });
     wire(MainCommand::Redo, [&s] { s.Redo(); });
     connect(&s, &Snapshots::buttonsChanged, this, [this](bool undo, bool redo) {

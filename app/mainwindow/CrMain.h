@@ -59,6 +59,7 @@ enum class MainCommand {
     DeleteEmptyRows,    ///< "Таблица" → "Удалить пустые строки"
     DeleteRowsEmptyInColumn, ///< "Таблица" → "Удалить строки если в выбранном столбце пустые поля"
     DeleteAllRows,      ///< "Таблица" → "Удалить все строки"
+    MarkChanged,        ///< "Таблица" → "Отметить изменившиеся": rows changed since their last print
     ProgramSettings,    ///< "Сервис" → "Настройки программы"
     FirmName,           ///< "Сервис" → "Название фирмы"
     Hints,              ///< "Помощь" → "Подсказки" (checkable)

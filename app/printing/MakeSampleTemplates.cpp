@@ -21,6 +21,7 @@ struct CellStyle
     bool bold = false;
     quint32 color = 0; // 0xRRGGBB
     DocxAlignment align = DocxAlignment::Left;
+    bool strike = false;
 };
 
 struct SampleCell
@@ -70,6 +71,16 @@ const std::vector<SampleTemplate> &templates()
           {{"за <Ед. изм.>", {8, false, 0x000000, DocxAlignment::Center}}},
           {{"Код: <Код>", Small}}},
          0x1F4E79, 2},
+        // The was/now tag of a price change: the price of the last printed tag struck through
+        // above the new one; the line stays empty where the price did not change.
+        {"Ценник со старой ценой.doc", 150, 110, 12, 1, {1.0}, {12, 30, 16, 26, 12, 10},
+         {{{"###f&", FirmCentre}},
+          {{"<Наименование>", {11, true, 0x000000, DocxAlignment::Center}}},
+          {{"<Цена:прежнее>", {11, false, 0x606060, DocxAlignment::Center, true}}},
+          {{"<Цена>", {15, true, 0xC00000, DocxAlignment::Center}}},
+          {{"за <Ед. изм.>", {8, false, 0x000000, DocxAlignment::Center}}},
+          {{"Код: <Код>", Small}}},
+         0x1F4E79, 2},
         {"Ценник полочный.doc", 270, 56, 12, 2, {0.44, 0.56}, {26, 14, 10},
          {{{"<Наименование>", {10, true, 0x000000, DocxAlignment::Left}}, {"<Цена>", {14, true, 0xC00000, DocxAlignment::Right}}},
           {{"Код: <Код>", Small}, {"за <Ед. изм.>", SmallRight}},
@@ -86,6 +97,8 @@ DocxTextFormat textFormat(const CellStyle &style)
     format.points = style.points;
     format.bold = style.bold;
     format.color = style.color;
+    if (style.strike)
+        format.strike = true;
     return format;
 }
 

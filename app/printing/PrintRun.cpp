@@ -1,11 +1,13 @@
 #include "PrintRun.h"
 
+#include "PrintHistory.h"
 #include "TagLayout.h"
 #include "app/formulas/FieldFormat.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
 #include "shared/word/WordLayer.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -51,6 +53,8 @@ PrintRun::PrintRun(GoodsTable &table, const FieldFormats &formats, Prompts &prom
     : m_table(table), m_formats(formats), m_prompts(prompts), m_progress(progress)
 {
 }
+
+PrintRun::~PrintRun() = default;
 
 PrintJob PrintRun::jobForSelection(const GoodsTable &table)
 {
@@ -117,6 +121,11 @@ PrintStatus PrintRun::run(const PrintJob &job)
     m_error.clear();
     m_lastTag.clear();
     m_tagsPerPage = 0;
+    m_history.reset();
+    m_printed.reset();
+    m_printedRowOf = -1;
+    m_historyRecorded = false;
+    m_historyError.clear();
 
     if (job.mode == PrintMode::MarkedRows && !hasMarkedRow()) {
         return fail(PrintStatus::NothingMarked,
@@ -151,6 +160,7 @@ PrintStatus PrintRun::run(const PrintJob &job)
                     QStringLiteral("Номер первого ценника на листе должен быть не меньше 1, а задан %1.")
                         .arg(job.firstPosition));
 
+    openHistory();
     const PrintStatus made = makeDocument();
     if (made != PrintStatus::Printed)
         return made;
@@ -165,7 +175,71 @@ PrintStatus PrintRun::run(const PrintJob &job)
         fail(status, QStringLiteral("Размещено ценников: %1 из %2. %3").arg(m_tagCount).arg(m_requested).arg(m_placeError));
     }
     const PrintStatus carried = carryOut(m_job.outputPath);
+    // Recorded once the document the user gets is saved: a second layout from another start
+    // position still shows the values printed before this run.
+    if (carried == PrintStatus::Printed)
+        recordHistory();
     return carried != PrintStatus::Printed ? carried : status;
+}
+
+void PrintRun::openHistory()
+{
+    if (m_job.historyPath.isEmpty())
+        return;
+    m_keyCol = PrintHistory::keyColumn(m_table);
+    m_history = std::make_unique<PrintHistory>(m_job.historyPath);
+    if (!m_history->open()) {
+        m_historyError = m_history->errorString();
+        m_history.reset();
+        m_prompts.inform(m_historyError + QStringLiteral("\nЦенники будут напечатаны, но история печати не будет записана."));
+        return;
+    }
+    if (!m_history->notice().isEmpty())
+        m_prompts.inform(m_history->notice());
+}
+
+const PrintedRow *PrintRun::printedRecord()
+{
+    if (!m_history || m_keyCol < 0)
+        return nullptr;
+    if (m_printedRowOf != m_table.Cursor()) {
+        m_printedRowOf = m_table.Cursor();
+        const QString key = m_table.ValueAt(m_keyCol).trimmed();
+        std::optional<PrintedRow> found = key.isEmpty() ? std::nullopt : m_history->find(key);
+        m_printed = found ? std::make_unique<PrintedRow>(std::move(*found)) : nullptr;
+    }
+    return m_printed.get();
+}
+
+void PrintRun::recordHistory()
+{
+    if (!m_history)
+        return;
+    if (m_keyCol < 0) {
+        m_historyError = QStringLiteral("В таблице нет поля \"Код\" или \"Наименование\": история печати не записана.");
+        m_prompts.inform(m_historyError);
+        return;
+    }
+    // A row is recorded when at least one of its tags was placed.
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<PrintedRow> rows;
+    int position = 1;
+    for (m_table.First(); !m_table.Eof(); m_table.Next()) {
+        const int copies = copiesOfCursorRow();
+        bool placed = false;
+        for (int copy = 0; copy < copies; ++copy, ++position)
+            placed = placed || (position < int(m_shapeOfTag.size()) && m_shapeOfTag[size_t(position)] != 0);
+        if (!placed)
+            continue;
+        if (std::optional<PrintedRow> row = PrintHistory::rowAtCursor(m_table, m_keyCol, now))
+            rows.push_back(std::move(*row));
+    }
+    if (!m_history->record(rows)) {
+        m_historyError = m_history->errorString();
+        m_prompts.inform(QStringLiteral("Ценники сохранены, но история печати не записана. %1").arg(m_historyError));
+        return;
+    }
+    m_historyRecorded = true;
 }
 
 // Word start to saved document; the word processor is quit and the progress closed again.
@@ -233,6 +307,8 @@ PrintStatus PrintRun::makeDocument()
     m_findTexts = QStringList{marker()};
     for (int col = 0; col < m_table.ColumnCount(); ++col)
         m_findTexts.append(QLatin1Char('<') + m_table.FieldName(col) + QLatin1Char('>'));
+    for (int col = 0; col < m_table.ColumnCount(); ++col)
+        m_findTexts.append(QLatin1Char('<') + m_table.FieldName(col) + previousSuffix() + QLatin1Char('>'));
     // A marker inside the firm name goes like any further marker.
     m_firmName = job.firmName;
     while (m_firmName.contains(marker()))
@@ -399,6 +475,14 @@ void PrintRun::fillTag(int position)
     QStringList values{m_firmName};
     for (int col = 0; col < m_table.ColumnCount(); ++col)
         values.append(m_formats.FormatFieldValue(m_table.FieldName(col), m_table.ValueAt(col)));
+    // "<FIELD:прежнее>": the text of the row's last printed tag, when it was another.
+    const PrintedRow *printed = printedRecord();
+    for (int col = 0; col < m_table.ColumnCount(); ++col) {
+        const QString name = m_table.FieldName(col);
+        const auto old = printed ? printed->fields.constFind(name) : QHash<QString, QString>::const_iterator();
+        const bool changed = printed && old != printed->fields.cend() && *old != m_table.ValueAt(col);
+        values.append(changed ? m_formats.FormatFieldValue(name, *old) : QString());
+    }
     QList<int> found;
     if (!WordReplaceEach(m_findTexts, values, {marker()}, &found))
         return;

@@ -6,9 +6,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FieldFormats;
+class PrintHistory;
+struct PrintedRow;
 class Prompts;
 class Progress2Sink;
 
@@ -54,6 +57,9 @@ struct PrintJob
     /// Position of the first tag on the first page, 1 = top left, counted along the rows; the
     /// positions before it stay empty (a sheet partly used already). Not stored anywhere.
     int firstPosition = 1;
+    /// The print history the run reads "<FIELD:прежнее>" from and records the printed rows in;
+    /// empty: none.
+    QString historyPath;
 };
 
 enum class PrintStatus {
@@ -80,12 +86,15 @@ class PrintRun
 {
 public:
     static QString marker() { return QStringLiteral("###f&"); }
+    /// "<FIELD" + this + ">" prints the field's text of the row's last printed tag.
+    static QString previousSuffix() { return QStringLiteral(":прежнее"); }
     /// A run of more tags asks before it starts.
     static constexpr qint64 TagsWithoutQuestion = 10000;
     /// The most tags one run makes: each tag costs the engine about 40 KB while the run lasts.
     static constexpr qint64 MaxTags = 30000;
 
     PrintRun(GoodsTable &table, const FieldFormats &formats, Prompts &prompts, Progress2Sink &progress);
+    ~PrintRun();
 
     /// The question asked after saving; without one (the command-line tool) nothing is asked.
     void setDestination(PrintDestination *destination) { m_destination = destination; }
@@ -117,8 +126,16 @@ public:
     /// Data rows whose barcodes could not be drawn in the last run.
     const QList<int> &barcodeFailedRows() const { return m_barcodes.failedRows(); }
     QString errorString() const { return m_error; }
+    /// Whether the last run recorded its printed rows in the job's history; when it could not,
+    /// the user was told why and historyError() holds it.
+    bool historyRecorded() const { return m_historyRecorded; }
+    QString historyError() const { return m_historyError; }
 
 private:
+    void openHistory();
+    /// The cursor row's last printed record, read once per row.
+    const PrintedRow *printedRecord();
+    void recordHistory();
     bool hasMarkedRow() const;
     qint64 countRequestedTags();
     bool openTemplate(const QString &path);
@@ -163,4 +180,10 @@ private:
     QString m_placeError;          // why the first tag that could not be placed was not
     int m_answer = -1;
     QString m_error;
+    std::unique_ptr<PrintHistory> m_history;
+    int m_keyCol = -1;
+    int m_printedRowOf = -1; // the row m_printed was read for
+    std::unique_ptr<PrintedRow> m_printed;
+    bool m_historyRecorded = false;
+    QString m_historyError;
 };

@@ -61,6 +61,7 @@ std::optional<PrintJob> ProgramFiles::printJob(const QString &templateName, QStr
     }
     job.firmName = firmName();
     job.outputPath = outputDocument();
+    job.historyPath = printHistoryFile();
     return job;
 }
 

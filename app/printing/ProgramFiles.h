@@ -36,6 +36,11 @@ public:
     /// The print run's document, replaced by every run.
     QString outputDocument() const { return file(QStringLiteral("Ценники на товар Pricella.doc")); }
 
+    /// The print history "printed.sqlite" (PrintHistory).
+    QString printHistoryFile() const { return file(QStringLiteral("printed.sqlite")); }
+    /// The catalogue of label sheets "labelsheets.txt" (LabelSheets).
+    QString labelSheetsFile() const { return file(QStringLiteral("labelsheets.txt")); }
+
     /// Creates the template directory when missing; false when it cannot be.
     bool makeTemplateDirectory() const;
     /// Creates the snapshot directory when missing and returns it; empty when it cannot be.
@@ -50,7 +55,7 @@ public:
 
     /// The job of a print run from the template with this name of the list (empty: none
     /// chosen, the run then says so) with the stored firm name into outputDocument(), in
-    /// marked-rows mode. Fails, with the message in error, when the template directory cannot
+    /// marked-rows mode, recorded in printHistoryFile(). Fails, with the message in error, when the template directory cannot
     /// be created.
     std::optional<PrintJob> printJob(const QString &templateName, QString *error = nullptr) const;
     /// The same in the mode the table's selection gives (PrintRun::jobForSelection), as the

@@ -1,6 +1,7 @@
 #include "TableCommands.h"
 
 #include "app/goods/GoodsTable.h"
+#include "app/printing/PrintHistory.h"
 #include "app/tablecommands/ClipboardImport.h"
 #include "app/tablecommands/Snapshots.h"
 #include "shared/progress/Progress.h"
@@ -230,6 +231,27 @@ void TableCommands::ClearMarks()
     if (!m_marksDialogsOff() && !m_prompts.confirm(MarksQuestion))
         return;
     writeAllMarks(QString());
+}
+
+void TableCommands::MarkChanged(const QString &historyPath)
+{
+    ChangedMarks result;
+    QString notice;
+    QString error;
+    const int cursor = m_table.Cursor();
+    const std::optional<std::vector<bool>> changed = ChangedRows(m_table, historyPath, result, &notice, &error);
+    if (!notice.isEmpty())
+        m_prompts.inform(notice);
+    if (!changed) {
+        m_table.SetCursor(cursor);
+        m_prompts.inform(error);
+        return;
+    }
+    m_snapshots.BeginChange();
+    ApplyChangedMarks(m_table, *changed);
+    m_snapshots.EndChange();
+    m_table.SetCursor(cursor);
+    m_prompts.inform(ChangedMarksText(result, m_table));
 }
 
 void TableCommands::InvertMarks()

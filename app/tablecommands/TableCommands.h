@@ -24,7 +24,7 @@ class ProgressSink;
 ///   "Удалить строки если в выбранном столбце пустые поля" DeleteRowsEmptyInSelectedColumn ·
 ///   "Удалить все строки" DeleteAllRows · "Очистить таблицу" ClearTable ·
 ///   "Очистить столбец" ClearColumn · "Метки" → "Установить" SetMarks, "Снять" ClearMarks,
-///   "Инвертировать" InvertMarks, "Напечатать более одного ценника" SeveralCopies (also the
+///   "Инвертировать" InvertMarks, "Отметить изменившиеся" MarkChanged, "Напечатать более одного ценника" SeveralCopies (also the
 ///   double click on the marks column and the context menu item) · "Очистить" ClearSelection ·
 ///   "Копировать" CopySelection · "Вставить" Paste (enabled while CanPaste()) ·
 ///   "Вставить из буфера объмена" PasteFromClipboard.
@@ -63,6 +63,10 @@ public:
     void SetMarks();
     void ClearMarks();
     void InvertMarks();
+    /// "Отметить изменившиеся": marks "+" the rows changed since their last print or never
+    /// printed (the print history at historyPath), empties the other marks, one undo step, and
+    /// says how many rows it marked.
+    void MarkChanged(const QString &historyPath);
     /// Writes the count asked for (brought into 2 to 100) into the mark of the selected row.
     void SeveralCopies();
     void ClearSelection();

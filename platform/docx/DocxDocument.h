@@ -65,6 +65,7 @@ struct DocxTextFormat
     std::optional<bool> bold;
     std::optional<bool> italic;
     std::optional<bool> underline;
+    std::optional<bool> strike;
     std::optional<quint32> color; // 0xRRGGBB
     bool operator==(const DocxTextFormat &) const = default;
 };
@@ -206,6 +207,9 @@ public:
     bool setShapeTop(int index, double points);
     bool setShapeWidth(int index, double points);
     bool setShapeHeight(int index, double points);
+    /// Measures the shape's position from the page margins instead of the page edge, the
+    /// offsets kept: copies placed by a print run then follow the margins.
+    bool setShapeAgainstMargins(int index);
     /// A copy of the shape with a new unique id and name, anchored where the selection ends.
     /// Returns the new shape's index, -1 on failure.
     int duplicateShape(int index);

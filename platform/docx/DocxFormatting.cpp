@@ -69,6 +69,8 @@ void writeRunFormat(xml_node rPr, const DocxTextFormat &format)
         writeToggle(rPr, "w:i", *format.italic);
         writeToggle(rPr, "w:iCs", *format.italic);
     }
+    if (format.strike)
+        writeToggle(rPr, "w:strike", *format.strike);
     if (format.color)
         setAttr(orderedChild(rPr, "w:color", rPrOrder()), "w:val", colorText(*format.color).constData());
     if (format.points) {

@@ -331,6 +331,40 @@ bool DocxDocument::setShapeHeight(int index, double points)
     return shape ? d->setExtent(shape, false, points) : d->fail(QStringLiteral("Нет фигуры с номером %1.").arg(index + 1));
 }
 
+bool DocxDocument::setShapeAgainstMargins(int index)
+{
+    Shape *shape = d->shapeAt(index);
+    if (!shape)
+        return d->fail(QStringLiteral("Нет фигуры с номером %1.").arg(index + 1));
+    xml_node anchor = anchorOf(shape->holder);
+    if (!anchor || !named(anchor, "wp:anchor"))
+        return d->fail(QStringLiteral("Фигуру \"%1\", встроенную в текст, нельзя передвинуть.").arg(shape->name));
+    for (const char *axis : {"wp:positionH", "wp:positionV"}) {
+        xml_node position = anchor.child(axis);
+        if (!position)
+            return d->fail(QStringLiteral("У фигуры \"%1\" нет положения.").arg(shape->name));
+        xml_attribute from = position.attribute("relativeFrom");
+        (from ? from : position.append_attribute("relativeFrom")) = "margin";
+    }
+    // The fallback drawing, where there is one, follows the same origin.
+    if (xml_node vml = vmlOf(shape->holder)) {
+        QString style = QString::fromUtf8(vml.attribute("style").value());
+        for (const QString &key : {QStringLiteral("mso-position-horizontal-relative"),
+                                   QStringLiteral("mso-position-vertical-relative")}) {
+            QStringList parts = style.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                       [&](const QString &part) { return part.trimmed().startsWith(key + QLatin1Char(':')); }),
+                        parts.end());
+            parts.append(key + QStringLiteral(":margin"));
+            style = parts.join(QLatin1Char(';'));
+        }
+        xml_attribute attribute = vml.attribute("style");
+        (attribute ? attribute : vml.append_attribute("style")) = style.toUtf8().constData();
+    }
+    d->touch();
+    return true;
+}
+
 int DocxDocument::duplicateShape(int index)
 {
     Shape *source = d->shapeAt(index);

@@ -671,6 +671,14 @@ bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double
     });
 }
 
+bool WordSetShapeAgainstMargins(const ShapeRef &shape)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 && documentResult(doc, doc.setShapeAgainstMargins(index));
+    });
+}
+
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height)
 {
     return withDocument(false, [&](DocxDocument &doc) {

@@ -135,6 +135,8 @@ bool WordDuplicateShape(QString &name, double left, double top, double width, do
 bool WordInsertFrameText(const ShapeRef &shape, const QString &text, bool atEnd);
 bool WordShapeGeometry(const ShapeRef &shape, double &left, double &top, double &width, double &height);
 bool WordSetShapeGeometry(const ShapeRef &shape, double left, double top, double width, double height);
+/// The shape's left and top count from the page margins from now on, not from the page edge.
+bool WordSetShapeAgainstMargins(const ShapeRef &shape);
 bool WordPlaceShape(const ShapeRef &shape, double left, double top, double width, double height);
 bool WordSelectionInFrame();
 /// The pictures in a frame's text, in document order.

@@ -1,5 +1,7 @@
 #include "TemplateDesign.h"
 
+#include "shared/labelsheets/LabelSheets.h"
+
 #include "platform/shell/ProgramDir.h"
 #include "shared/numbers/Number.h"
 #include "shared/word/WordLayer.h"
@@ -258,6 +260,85 @@ QString CreateNewTemplate(const std::function<QString(const QString &proposedPat
         return {};
     }
     return path;
+}
+
+QString CreateSheetTemplate(const LabelSheet &sheet, const std::function<QString(const QString &proposedPath)> &choosePath,
+                            QString &error)
+{
+    if (!WordStarted())
+        return {};
+    const std::optional<SheetTemplateGeometry> geometry = TemplateGeometry(sheet, &error);
+    if (!geometry)
+        return {};
+    const QString dir = TemplateDirectory(&error);
+    if (dir.isEmpty())
+        return {};
+    const SheetTemplateGeometry &g = *geometry;
+    // Cells of at least about 4 by 8 mm: a small label gets fewer of them.
+    const int rows = std::clamp(int(g.frameHeight / 12), 1, 5);
+    const int columns = std::clamp(int(g.frameWidth / 24), 1, 5);
+    PageSetupRecord page;
+    QString frame;
+    int table = 0;
+    bool made = WordNewDocument() && WordReadPageSetup(page);
+    if (made) {
+        page.PageWidth = g.pageWidth;
+        page.PageHeight = g.pageHeight;
+        page.LeftMargin = g.leftMargin;
+        page.RightMargin = g.rightMargin;
+        page.TopMargin = g.topMargin;
+        page.BottomMargin = g.bottomMargin;
+        page.Gutter = 0;
+        page.Orientation = 0;
+        // A header could push the body below a top margin of a millimetre or two.
+        page.HeaderDistance = 0;
+        page.FooterDistance = 0;
+    }
+    made = made && WordWritePageSetup(page) && WordAddFrame(g.frameLeft, g.frameTop, g.frameWidth, g.frameHeight, frame)
+        && WordSetShapeAgainstMargins(frame) && WordAddTableInFrame(frame, rows, columns, table)
+        && WordPlaceShape(frame, g.frameLeft, g.frameTop, -1, -1) && WordClearFrameTableBorders(frame, 1)
+        && WordShowGridlines(true);
+    if (!made) {
+        error = QStringLiteral("Не удалось создать шаблон для листа \"%1\": %2").arg(sheet.name, WordLastError());
+        return {};
+    }
+    const QString path = choosePath(QDir(dir).filePath(NewTemplateName(dir)));
+    if (!WordSaveAs(path)) {
+        error = QStringLiteral("Не удалось сохранить шаблон \"%1\": %2").arg(QDir::toNativeSeparators(path), WordLastError());
+        return {};
+    }
+    return path;
+}
+
+std::optional<SheetTemplateGeometry> ReadTemplateGeometry()
+{
+    PageSetupRecord page;
+    SheetTemplateGeometry g;
+    if (!WordStarted() || WordDocumentCount() == 0 || WordShapeType(FrameShape) != WordFrameType
+        || !WordReadPageSetup(page)
+        || !WordShapeGeometry(FrameShape, g.frameLeft, g.frameTop, g.frameWidth, g.frameHeight))
+        return std::nullopt;
+    g.pageWidth = page.PageWidth;
+    g.pageHeight = page.PageHeight;
+    g.leftMargin = page.LeftMargin;
+    g.rightMargin = page.RightMargin;
+    g.topMargin = page.TopMargin;
+    g.bottomMargin = page.BottomMargin;
+    return g;
+}
+
+QString MatchingSheets()
+{
+    const std::optional<SheetTemplateGeometry> geometry = ReadTemplateGeometry();
+    if (!geometry)
+        return {};
+    // Read once: the tab asks each time the frame changes.
+    static const LabelSheets catalogue = [] {
+        LabelSheets sheets;
+        sheets.load(LabelSheets::catalogueFile());
+        return sheets;
+    }();
+    return catalogue.matching(*geometry).join(QStringLiteral(", "));
 }
 
 } // namespace TemplateDesign

@@ -5,6 +5,9 @@
 #include <QStringView>
 
 #include <functional>
+
+struct LabelSheet;
+struct SheetTemplateGeometry;
 #include <optional>
 
 /// What the template designer does to a template, without windows: the new template's name and
@@ -76,5 +79,18 @@ QStringList FieldListLines(const QString &fieldList);
 /// Does nothing and returns the empty text while the word processor is not started. On failure
 /// returns the empty text and sets error; a document made but not saved stays open.
 QString CreateNewTemplate(const std::function<QString(const QString &proposedPath)> &choosePath, QString &error);
+
+/// The same for a sheet of labels: the page is the sheet's paper, the frame the label's size,
+/// and the margins and the frame's place make a print run put each tag on a label. The table
+/// in the frame has as many of the 5 by 5 cells as the label has room for.
+QString CreateSheetTemplate(const LabelSheet &sheet, const std::function<QString(const QString &proposedPath)> &choosePath,
+                            QString &error);
+
+/// The page and frame of the active document as a sheet template has them; std::nullopt
+/// without a document or a frame.
+std::optional<SheetTemplateGeometry> ReadTemplateGeometry();
+/// The names of the catalogue's sheets whose size and spacing the active document's frame and
+/// page still have, joined by ", "; empty when none or without a catalogue.
+QString MatchingSheets();
 
 } // namespace TemplateDesign
