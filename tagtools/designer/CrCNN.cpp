@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -13,7 +14,11 @@ TCrCNN_::TCrCNN_(QWidget *parent)
     auto *layout = new QGridLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_newTemplate = new QPushButton(QStringLiteral("Создать новый шаблон"), this);
-    layout->addWidget(m_newTemplate, 0, 0);
+    auto *newRow = new QHBoxLayout;
+    newRow->setSpacing(2);
+    newRow->addWidget(m_newTemplate, 1);
+    newRow->addWidget(makeNewTemplateMenu(this));
+    layout->addLayout(newRow, 0, 0);
     layout->addWidget(makeHelpButton(this), 0, 1);
     m_fieldList = new QComboBox(this);
     m_fieldList->setObjectName(QStringLiteral("fieldList"));

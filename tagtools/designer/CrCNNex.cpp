@@ -72,7 +72,8 @@ TCrCNNex_::TCrCNNex_(QWidget *parent)
     top->setGeometry(0, 0, 380, FoldedHeight);
     m_newTemplate = new QPushButton(QStringLiteral("Создать новый шаблон"), top);
     m_newTemplate->setGeometry(8, 8, 180, 26);
-    makeHelpButton(top)->setGeometry(194, 8, 26, 26);
+    makeNewTemplateMenu(top)->setGeometry(190, 8, 20, 26);
+    makeHelpButton(top)->setGeometry(216, 8, 26, 26);
     m_settings = new QCheckBox(QStringLiteral("Настройка шаблона"), top);
     m_settings->setGeometry(8, 40, 250, 20);
 
@@ -194,6 +195,12 @@ QWidget *TCrCNNex_::createSizeTab()
     spacingLayout->addWidget(createValueRow(FrameValue::Left, QStringLiteral("по горизонтали"), spacing));
     spacingLayout->addWidget(createValueRow(FrameValue::Top, QStringLiteral("по вертикали"), spacing));
     layout->addWidget(spacing);
+    // Which sheet of labels the template fits, while its size and spacing still match one.
+    m_sheetLabel = new QLabel(tab);
+    m_sheetLabel->setObjectName(QStringLiteral("sheetLabel"));
+    m_sheetLabel->setWordWrap(true);
+    m_sheetLabel->hide();
+    layout->addWidget(m_sheetLabel);
     layout->addStretch(1);
     return tab;
 }
@@ -410,6 +417,7 @@ void TCrCNNex_::spin(FrameValue which, bool up)
 {
     if (const std::optional<double> now = TemplateDesign::SpinFrameValue(which, up))
         showValue(which, now);
+    showSheet();
 }
 
 void TCrCNNex_::typed(FrameValue which, const QString &text)
@@ -417,6 +425,7 @@ void TCrCNNex_::typed(FrameValue which, const QString &text)
     // The edit keeps what is being typed; only the frame changes.
     if (const std::optional<double> points = TemplateDesign::TypedPoints(text, decimalSeparator()))
         TemplateDesign::SetFrameValue(which, *points);
+    showSheet();
 }
 
 void TCrCNNex_::frameChanged()
@@ -443,4 +452,12 @@ void TCrCNNex_::frameChanged()
     showLineValues();
     for (FrameValue which : {FrameValue::Width, FrameValue::Height, FrameValue::Left, FrameValue::Top})
         showValue(which, TemplateDesign::ReadFrameValue(which));
+    showSheet();
+}
+
+void TCrCNNex_::showSheet()
+{
+    const QString sheets = TemplateDesign::MatchingSheets();
+    m_sheetLabel->setText(QStringLiteral("Лист этикеток: %1").arg(sheets));
+    m_sheetLabel->setVisible(!sheets.isEmpty());
 }

@@ -55,6 +55,8 @@ public:
     QCheckBox *autoUpdateBox() const { return m_autoUpdate; }
     QPushButton *insertDateButton() const { return m_insertDate; }
     QPushButton *pageSetupButton() const { return m_pageSetup; }
+    /// "Лист этикеток: NAME" on the size tab, shown while the template fits a catalogue sheet.
+    QLabel *sheetLabel() const { return m_sheetLabel; }
     QLineEdit *valueEdit(TemplateDesign::FrameValue which) const { return m_edits[size_t(which)]; }
     SpinArrows *valueSpin(TemplateDesign::FrameValue which) const { return m_spins[size_t(which)]; }
     // "Фон ценника".
@@ -103,6 +105,7 @@ private:
     void spin(TemplateDesign::FrameValue which, bool up);
     void typed(TemplateDesign::FrameValue which, const QString &text);
     void showValue(TemplateDesign::FrameValue which, std::optional<double> points);
+    void showSheet();
 
     QPushButton *m_newTemplate = nullptr;
     QCheckBox *m_settings = nullptr;
@@ -117,6 +120,7 @@ private:
     QCheckBox *m_autoUpdate = nullptr;
     QPushButton *m_insertDate = nullptr;
     QPushButton *m_pageSetup = nullptr;
+    QLabel *m_sheetLabel = nullptr;
     std::array<QLineEdit *, 4> m_edits{};
     std::array<SpinArrows *, 4> m_spins{};
     QList<QWidget *> m_frameControls;

@@ -1,6 +1,7 @@
 #include "DesignerDialogs.h"
 
 #include "CrCNNName.h"
+#include "CrSheet.h"
 #include "shared/prompts/TitleFit.h"
 
 #include <QColorDialog>
@@ -91,4 +92,10 @@ QString WindowDialogs::picture()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+QString WindowDialogs::labelSheet(const std::vector<LabelSheet> &sheets)
+{
+    TCrSheet_ dialog(sheets, m_owner);
+    return dialog.exec() == QDialog::Accepted ? dialog.sheetName() : QString();
 }

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
+struct LabelSheet;
 
 /// The questions, messages and standard dialogs of the designer windows. The windows show them
 /// through WindowDialogs; tests answer them.
@@ -22,6 +24,8 @@ public:
     virtual std::optional<quint32> colour() = 0;
     /// A picture file's path, empty when the dialog was cancelled.
     virtual QString picture() = 0;
+    /// The name of the sheet of labels chosen from the catalogue, empty when cancelled.
+    virtual QString labelSheet(const std::vector<LabelSheet> & /*sheets*/) { return {}; }
 };
 
 /// The designer's dialogs as message boxes, the name dialog, the colour dialog and the picture
@@ -35,6 +39,7 @@ public:
     QString templatePath(const QString &proposedPath) override;
     std::optional<quint32> colour() override;
     QString picture() override;
+    QString labelSheet(const std::vector<LabelSheet> &sheets) override;
 
 private:
     QWidget *m_owner;

@@ -2,6 +2,7 @@
 
 #include "TemplateDesign.h"
 #include "shared/help/CrHelpH.h"
+#include "shared/labelsheets/LabelSheets.h"
 #include "shared/word/WordLayer.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
@@ -94,6 +96,43 @@ void DesignerWindow::CreateNewTemplate()
     QString error;
     TemplateDesign::CreateNewTemplate([this](const QString &proposed) { return dialogs().templatePath(proposed); },
                                       error);
+    if (!error.isEmpty())
+        dialogs().message(Attention, error);
+    frameChanged();
+}
+
+QToolButton *DesignerWindow::makeNewTemplateMenu(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setArrowType(Qt::DownArrow);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(QStringLiteral("Создать новый шаблон: пустой или по листу этикеток"));
+    button->setAccessibleName(QStringLiteral("Создать новый шаблон..."));
+    auto *menu = new QMenu(button);
+    menu->addAction(QStringLiteral("&Пустой шаблон"), this, &DesignerWindow::CreateNewTemplate);
+    menu->addAction(QStringLiteral("По &листу этикеток…"), this, &DesignerWindow::CreateSheetTemplate);
+    button->setMenu(menu);
+    return button;
+}
+
+void DesignerWindow::CreateSheetTemplate()
+{
+    LabelSheets catalogue;
+    if (!catalogue.load(LabelSheets::catalogueFile())) {
+        dialogs().message(Attention, catalogue.errorString());
+        return;
+    }
+    if (catalogue.sheets().empty()) {
+        dialogs().message(Attention, QStringLiteral("В каталоге листов этикеток нет ни одного листа."));
+        return;
+    }
+    const QString name = withoutStayingOnTop([&] { return dialogs().labelSheet(catalogue.sheets()); });
+    const LabelSheet *sheet = catalogue.find(name);
+    if (!sheet)
+        return;
+    QString error;
+    TemplateDesign::CreateSheetTemplate(
+        *sheet, [this](const QString &proposed) { return dialogs().templatePath(proposed); }, error);
     if (!error.isEmpty())
         dialogs().message(Attention, error);
     frameChanged();

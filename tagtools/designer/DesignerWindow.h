@@ -36,6 +36,8 @@ public:
 
     /// "Создать новый шаблон".
     void CreateNewTemplate();
+    /// "Создать новый шаблон" → "По листу этикеток…": a template for a sheet of the catalogue.
+    void CreateSheetTemplate();
     /// The template help window, modally.
     void ShowHelp();
 
@@ -54,6 +56,9 @@ protected:
     /// "Установите курсор в область рамки ценника!"
     void sayCursorOutsideFrame();
     QToolButton *makeHelpButton(QWidget *parent);
+    /// The arrow beside "Создать новый шаблон" with its menu: an empty template or one for a
+    /// sheet of labels.
+    QToolButton *makeNewTemplateMenu(QWidget *parent);
     /// Runs a dialog with the window an ordinary one, so that the dialog is not hidden under it.
     template <typename Dialog>
     auto withoutStayingOnTop(Dialog dialog)

@@ -795,6 +795,7 @@ TEST_F(CrMainTest, MenusHoldTheDesignedTree)
         QStringLiteral("  Удалить пустые строки"),
         QStringLiteral("  Удалить строки если в выбранном столбце пустые поля"),
         QStringLiteral("  Удалить все строки"),
+        QStringLiteral("  Отметить изменившиеся"),
         QStringLiteral("Сервис"),
         QStringLiteral("  Настройки программы"),
         QStringLiteral("  Название фирмы"),
