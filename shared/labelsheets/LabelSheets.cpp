@@ -18,7 +18,7 @@ constexpr double MaxLabels = 1000;
 constexpr double EdgeSlack = 0.5;
 // Lengths of the file may end a hair past the paper (0.01 mm) through rounding.
 constexpr double Rounding = 0.01;
-constexpr double MatchTolerance = 0.25;
+constexpr double MatchTolerance = 0.1;
 
 struct Paper
 {

@@ -64,7 +64,7 @@ public:
 
     /// The sheet of this name, letter case ignored; nullptr when there is none.
     const LabelSheet *find(const QString &name) const;
-    /// The names of the sheets whose template has this geometry (within a quarter point).
+    /// The names of the sheets whose template has this geometry (within a tenth of a point: less than one spin click).
     QStringList matching(const SheetTemplateGeometry &geometry) const;
 
     /// The listing line: the file's ten fields, TAB-separated, millimetres with a point.

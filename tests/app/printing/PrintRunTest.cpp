@@ -1,4 +1,5 @@
 #include "PrintTestSupport.h"
+#include "app/printing/PrintHistory.h"
 #include "app/printing/TagLayout.h"
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/DocxPackage.h"
@@ -516,3 +517,39 @@ TEST_F(PrintRunTest, ControlCharactersOfACellDoNotSpoilTheDocument)
 }
 
 } // namespace
+
+TEST_F(PrintRunTest, HistoryRecordsThePrintedRowsOrSaysWhyNot)
+{
+    fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45"), QStringLiteral("шт"), QStringLiteral("125")},
+                      {QString(), QStringLiteral("Сахар"), QStringLiteral("80"), QStringLiteral("кг"), QStringLiteral("2002")},
+                      {QStringLiteral("2"), QStringLiteral("Масло"), QStringLiteral("300"), QStringLiteral("кг"), QStringLiteral("3003")}});
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    const auto runWithHistory = [&](const QString &historyPath, bool &recorded) {
+        PrintRun run(table, formats, prompts, progress);
+        PrintJob job;
+        job.templatePath = path;
+        job.outputPath = dir.outputPath();
+        job.historyPath = historyPath;
+        const PrintStatus status = run.run(job);
+        recorded = run.historyRecorded();
+        return status;
+    };
+    bool recorded = false;
+    ASSERT_EQ(runWithHistory(dir.file(QStringLiteral("printed.sqlite")), recorded), PrintStatus::Printed);
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
+    PrintHistory history(dir.file(QStringLiteral("printed.sqlite")));
+    ASSERT_TRUE(history.open(true));
+    EXPECT_EQ(history.size(), 2);
+    EXPECT_TRUE(history.find(QStringLiteral("125")));
+    EXPECT_FALSE(history.find(QStringLiteral("2002")));
+    EXPECT_EQ(history.find(QStringLiteral("3003"))->fields.value(QStringLiteral("Цена")), QStringLiteral("300"));
+
+    // A history that cannot be opened: the tags are printed and the user is told.
+    ASSERT_EQ(runWithHistory(dir.file(QStringLiteral("no such folder/printed.sqlite")), recorded), PrintStatus::Printed);
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(readOutput(dir.outputPath()).count, 3);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.first().contains(QStringLiteral("история печати не будет записана")))
+        << prompts.messages.first().toStdString();
+}

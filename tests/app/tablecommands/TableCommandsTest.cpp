@@ -383,3 +383,25 @@ TEST_F(TableCommandsTest, CopyThenPasteGivesTheSameCells)
 }
 
 } // namespace
+
+TEST_F(TableCommandsTest, MarkChangedIsOneUndoStepAndSaysHowManyRows)
+{
+    Fill(table, Lines({"|Наименование|Цена", "|Хлеб|30", "5|Соль|20", "+||"}));
+    commands.MarkChanged(dir.filePath(QStringLiteral("printed.sqlite")));
+    // Nothing printed yet: every row with a name; the row without one cannot be told apart.
+    EXPECT_EQ(Dump(table), Lines({"|Наименование|Цена", "+|Хлеб|30", "+|Соль|20", "||"}));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.first().startsWith(QStringLiteral("Изменились: 2\n"))) << prompts.messages.first().toStdString();
+    EXPECT_EQ(snapshots.list(), Lines({"stk_00001.stk", "stkk00.stk"}));
+    snapshots.Undo();
+    EXPECT_EQ(Dump(table), Lines({"|Наименование|Цена", "|Хлеб|30", "5|Соль|20", "+||"}));
+
+    // Without a key field nothing changes and no step is taken.
+    Fill(table, Standard);
+    prompts.messages.clear();
+    commands.MarkChanged(dir.filePath(QStringLiteral("printed.sqlite")));
+    EXPECT_EQ(Dump(table), Standard);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.first().contains(QStringLiteral("нет поля"))) << prompts.messages.first().toStdString();
+    EXPECT_EQ(snapshots.list().size(), 2);
+}
