@@ -320,6 +320,9 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
     if (status != PrintStatus::Printed)
         return Failed;
     err << QStringLiteral("Шаблон \"%1\", ценников: %2.").arg(templateName).arg(run.tagCount()) << Qt::endl;
+    // A history that could not be written was said by the run; only a written one is named.
+    if (run.historyRecorded())
+        err << QStringLiteral("История печати записана в %1.").arg(QFileInfo(job.historyPath).fileName()) << Qt::endl;
     out << job.outputPath << Qt::endl;
     if (!pdfPath.isEmpty() || printer)
         return handOn(job.outputPath, pdfPath, printer, out, err);

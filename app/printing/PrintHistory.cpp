@@ -96,6 +96,7 @@ bool PrintHistory::connect()
 
 void PrintHistory::disconnect()
 {
+    m_find.reset();
     if (m_connection.isEmpty())
         return;
     {
@@ -199,23 +200,54 @@ bool PrintHistory::open(bool readOnly)
     return true;
 }
 
-std::optional<PrintedRow> PrintHistory::find(const QString &key)
+std::optional<QString> PrintHistory::storedFields(const QString &key)
 {
     if (!m_open || m_missing)
         return std::nullopt;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT printed_at, fields FROM printed_rows WHERE key = ?"));
-    query.addBindValue(key);
-    if (!query.exec()) {
-        m_error = sqlError(QStringLiteral("Не удалось прочитать историю печати"), query.lastError());
+    if (!m_find) {
+        m_find = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        m_find->prepare(QStringLiteral("SELECT printed_at, fields FROM printed_rows WHERE key = ?"));
+    }
+    m_find->bindValue(0, key);
+    if (!m_find->exec()) {
+        m_error = sqlError(QStringLiteral("Не удалось прочитать историю печати"), m_find->lastError());
         return std::nullopt;
     }
-    if (!query.next())
+    if (!m_find->next())
         return std::nullopt;
-    std::optional<QHash<QString, QString>> fields = parseFields(query.value(1).toString());
+    m_printedAt = m_find->value(0).toString();
+    QString fields = m_find->value(1).toString();
+    m_find->finish();
+    return fields;
+}
+
+std::optional<PrintedRow> PrintHistory::find(const QString &key)
+{
+    const std::optional<QString> text = storedFields(key);
+    if (!text)
+        return std::nullopt;
+    std::optional<QHash<QString, QString>> fields = parseFields(*text);
     if (!fields)
         return std::nullopt;
-    return PrintedRow{key, QDateTime::fromString(query.value(0).toString(), Qt::ISODate), *fields};
+    return PrintedRow{key, QDateTime::fromString(m_printedAt, Qt::ISODate), *fields};
+}
+
+std::optional<bool> PrintHistory::changedSince(const GoodsTable &table, const QString &key)
+{
+    const std::optional<QString> text = storedFields(key);
+    if (!text)
+        return std::nullopt;
+    // The same fields written the same way are the same texts; only a difference needs the
+    // record read field by field (a field added to the table since counts as empty there).
+    QHash<QString, QString> current;
+    for (int col = 1; col < table.ColumnCount(); ++col)
+        current.insert(table.FieldName(col), table.ValueAt(col));
+    if (fieldsText(current) == *text)
+        return false;
+    const std::optional<QHash<QString, QString>> fields = parseFields(*text);
+    if (!fields)
+        return std::nullopt;
+    return differs(table, PrintedRow{key, {}, *fields});
 }
 
 bool PrintHistory::record(const std::vector<PrintedRow> &rows)
@@ -251,6 +283,21 @@ bool PrintHistory::record(const std::vector<PrintedRow> &rows)
         return false;
     }
     return true;
+}
+
+void PrintHistory::beginRead()
+{
+    if (m_open && !m_missing)
+        QSqlDatabase::database(m_connection, false).transaction();
+}
+
+void PrintHistory::endRead()
+{
+    if (!m_open || m_missing)
+        return;
+    if (m_find)
+        m_find->finish();
+    QSqlDatabase::database(m_connection, false).commit();
 }
 
 qint64 PrintHistory::size()
@@ -315,6 +362,12 @@ std::optional<std::vector<bool>> ChangedRows(GoodsTable &table, const QString &h
     }
     std::vector<bool> changed;
     changed.reserve(size_t(table.RowCountWithHeader()));
+    history.beginRead();
+    struct EndRead
+    {
+        PrintHistory &history;
+        ~EndRead() { history.endRead(); }
+    } endRead{history};
     for (table.First(); !table.Eof(); table.Next()) {
         const QString key = table.ValueAt(keyCol).trimmed();
         if (key.isEmpty()) {
@@ -322,13 +375,13 @@ std::optional<std::vector<bool>> ChangedRows(GoodsTable &table, const QString &h
             changed.push_back(false);
             continue;
         }
-        const std::optional<PrintedRow> printed = history.find(key);
-        if (!printed && !history.errorString().isEmpty()) {
+        const std::optional<bool> changedSince = history.changedSince(table, key);
+        if (!changedSince && !history.errorString().isEmpty()) {
             if (error)
                 *error = history.errorString();
             return std::nullopt;
         }
-        const bool differs = !printed || PrintHistory::differs(table, *printed);
+        const bool differs = !changedSince || *changedSince;
         result.marked += differs ? 1 : 0;
         changed.push_back(differs);
     }

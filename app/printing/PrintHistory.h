@@ -4,11 +4,13 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class GoodsTable;
 class QSqlError;
+class QSqlQuery;
 
 /// What one row's last printed tag showed: the text of every field, and when it was printed.
 struct PrintedRow
@@ -49,6 +51,13 @@ public:
     /// Writes the rows in one transaction, each replacing its key's record. On failure (a full
     /// disk, a read-only file) nothing is written, false is returned and errorString() says why.
     bool record(const std::vector<PrintedRow> &rows);
+    /// Whether the cursor row's field texts differ from the key's record; std::nullopt when the
+    /// key was never printed or the history could not be read (then errorString() is set).
+    std::optional<bool> changedSince(const GoodsTable &table, const QString &key);
+    /// Runs the finds up to endRead() in one read transaction, so that SQLite does not lock and
+    /// check the file again for each; writers elsewhere wait meanwhile.
+    void beginRead();
+    void endRead();
     /// Records in the file.
     qint64 size();
 
@@ -62,6 +71,8 @@ public:
     static bool differs(const GoodsTable &table, const PrintedRow &printed);
 
 private:
+    /// The stored fields text of a key, through one prepared query.
+    std::optional<QString> storedFields(const QString &key);
     bool connect();
     void disconnect();
     bool prepareSchema(bool &damaged);
@@ -70,8 +81,10 @@ private:
 
     QString m_path;
     QString m_connection;
+    std::unique_ptr<QSqlQuery> m_find;
     bool m_open = false;
     bool m_missing = false; // opened read-only without a file
+    QString m_printedAt;    // of the record storedFields() read last
     QString m_notice;
     QString m_error;
 };

@@ -118,7 +118,9 @@ TEST_F(CliHistoryTest, MarkChangedFindsPriceChangesAndNewRowsUntilTheyArePrinted
     EXPECT_TRUE(r.err.contains(QStringLiteral("\"Код\": 1"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("printed.sqlite"))));
 
-    ASSERT_EQ(print(QStringLiteral("Ценник малый.doc")).code, 0);
+    r = print(QStringLiteral("Ценник малый.doc"));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("История печати записана в printed.sqlite."))) << r.err.toStdString();
     r = markChanged();
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("Изменились: 0"));
     EXPECT_EQ(marks(), list({"", "", "", ""}));
@@ -203,6 +205,7 @@ TEST_F(CliHistoryTest, KilledPrintsAndADamagedFileLeaveAUsableHistory)
     const CliRun r = print(QStringLiteral("Ценник малый.doc"), {QStringLiteral("--rows"), QStringLiteral("1-10")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("сохранён как printed.sqlite.bad"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("История печати записана"))) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("printed.sqlite.bad"))));
     EXPECT_EQ(markChanged().out.trimmed(), QStringLiteral("Изменились: 19990"));
 }
