@@ -274,9 +274,9 @@ QString CreateSheetTemplate(const LabelSheet &sheet, const std::function<QString
     if (dir.isEmpty())
         return {};
     const SheetTemplateGeometry &g = *geometry;
-    // Cells of at least about 4 by 8 mm: a small label gets fewer of them.
-    const int rows = std::clamp(int(g.frameHeight / 12), 1, 5);
-    const int columns = std::clamp(int(g.frameWidth / 24), 1, 5);
+    // Cells of at least about 5 by 21 mm, room for a code or a price: a small label gets fewer.
+    const int rows = std::clamp(int(g.frameHeight / 14), 1, 5);
+    const int columns = std::clamp(int(g.frameWidth / 60), 1, 5);
     PageSetupRecord page;
     QString frame;
     int table = 0;

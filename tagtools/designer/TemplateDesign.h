@@ -82,7 +82,7 @@ QString CreateNewTemplate(const std::function<QString(const QString &proposedPat
 
 /// The same for a sheet of labels: the page is the sheet's paper, the frame the label's size,
 /// and the margins and the frame's place make a print run put each tag on a label. The table
-/// in the frame has as many of the 5 by 5 cells as the label has room for.
+/// in the frame has as many of 5 by 5 cells as the label has room for at about 21 by 5 mm each.
 QString CreateSheetTemplate(const LabelSheet &sheet, const std::function<QString(const QString &proposedPath)> &choosePath,
                             QString &error);
 

@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, DocxViewInteropTest,
                                          QStringLiteral(FIXTURES_DIR "/pricelist_template_default.docx"),
                                          QStringLiteral(DIST_DIR "/CNN/Ценник малый.doc"),
                                          QStringLiteral(DIST_DIR "/CNN/Ценник средний.doc"),
-                                         QStringLiteral(DIST_DIR "/CNN/Ценник полочный.doc")),
+                                         QStringLiteral(DIST_DIR "/CNN/Ценник полочный.doc"),
+                                         QStringLiteral(DIST_DIR "/CNN/Ценник со старой ценой.doc")),
                          [](const testing::TestParamInfo<QString> &info) { return "Document" + std::to_string(info.index); });
 
 // Headers and footers of the section: the first page's own, the even pages' own and the default
@@ -248,6 +249,28 @@ TEST_F(DocxViewInteropTest, PrintedTagsStandWhereLibreOfficePutsThem)
         ASSERT_EQ(print.exitCode(), 0) << print.readAllStandardError().toStdString();
         compare(program.filePath(QStringLiteral("Ценники на товар Pricella.doc")));
     }
+}
+
+// Tags of a template made for a label sheet: frames placed from the page margins.
+TEST_F(DocxViewInteropTest, SheetTemplateTagsStandWhereLibreOfficePutsThem)
+{
+    const QString cli = QStringLiteral(DIST_DIR "/pricella-cli");
+    QTemporaryDir program;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(DIST_DIR "/."), program.path()}), 0);
+    const QList<QStringList> steps = {
+        {QStringLiteral("template"), QStringLiteral("new"), QStringLiteral("--dir"), program.path(), QStringLiteral("--sheet"),
+         QStringLiteral("Avery L7160"), QStringLiteral("--name"), QStringLiteral("Лист")},
+        {QStringLiteral("template"), QStringLiteral("field"), QStringLiteral("--dir"), program.path(), QStringLiteral("Лист.doc"),
+         QStringLiteral("--cell"), QStringLiteral("1,1"), QStringLiteral("Код")},
+        {QStringLiteral("print"), QStringLiteral("--dir"), program.path(), QStringLiteral("--template"), QStringLiteral("Лист.doc"),
+         QStringLiteral("--firm"), QString()}};
+    for (const QStringList &step : steps) {
+        QProcess run;
+        run.start(cli, step);
+        ASSERT_TRUE(run.waitForFinished(120000));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    }
+    compare(program.filePath(QStringLiteral("Ценники на товар Pricella.doc")));
 }
 
 } // namespace
