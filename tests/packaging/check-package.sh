@@ -10,11 +10,13 @@ deb=$(ls "$out"/pricella_*.deb)
 contents=$(dpkg-deb --contents "$deb")
 for path in usr/lib/pricella/pricella usr/lib/pricella/pricella-cli usr/lib/pricella/setup \
             usr/lib/pricella/TagTools.so usr/lib/pricella/DbLoader.so usr/lib/pricella/db.cnn \
-            usr/lib/pricella/help/hguide.htm usr/bin/pricella usr/bin/pricella-cli \
+            usr/lib/pricella/help/hguide.htm usr/lib/pricella/labelsheets.txt usr/bin/pricella usr/bin/pricella-cli \
             usr/share/applications/pricella.desktop usr/share/man/man1/pricella-cli.1.gz; do
     grep -q "\./$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "Depends lacks the Qt libraries"; exit 1; }
+# The print history's driver is a plugin that no library names.
+dpkg-deb -f "$deb" Depends | grep -q libqt6sql6-sqlite || { echo "Depends lacks the SQLite driver"; exit 1; }
 
 # The unpacked package, run by a user who cannot write it (nobody when we are root).
 scratch=$(mktemp -d)
