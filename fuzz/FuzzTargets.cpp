@@ -13,6 +13,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"firm", FuzzEntries::firm},
         {"formula", FuzzEntries::formula},
         {"importsettings", FuzzEntries::importSettings},
+        {"labelsheets", FuzzEntries::labelSheets},
         {"rtf", FuzzEntries::rtf},
         {"snapshots", FuzzEntries::snapshots},
         {"tabletext", FuzzEntries::tableText},

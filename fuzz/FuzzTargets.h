@@ -33,4 +33,5 @@ int workbookParts(const uint8_t *data, size_t size);
 int dbf(const uint8_t *data, size_t size);
 int importSettings(const uint8_t *data, size_t size);
 int textImport(const uint8_t *data, size_t size);
+int labelSheets(const uint8_t *data, size_t size);
 } // namespace FuzzEntries

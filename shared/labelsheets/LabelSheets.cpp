@@ -122,6 +122,8 @@ std::optional<Axis> fitAxis(double paper, double size, int count, double start, 
     // inside the margin and none is off its label by more than the slack.
     const double shrink = paper - end < EdgeSlack ? (EdgeSlack - (paper - end)) / count : 0;
     axis.size = size - shrink;
+    if (axis.size <= 0)
+        return std::nullopt;
     axis.offset = gap;
     const double step = axis.size + gap;
     const double lastEnd = start + (count - 1) * step + axis.size;
@@ -248,8 +250,9 @@ std::optional<SheetTemplateGeometry> TemplateGeometry(const LabelSheet &sheet, Q
     const std::optional<Axis> v = fitAxis(sheet.paperHeight * k, sheet.height * k, sheet.down, sheet.top * k, vPitch * k);
     if (!h || !v) {
         if (error)
-            *error = QStringLiteral("Лист \"%1\" нельзя разметить: поле листа %2 меньше промежутка между этикетками, "
-                                    "а первый ценник на странице отстоит от поля на этот промежуток.")
+            *error = QStringLiteral("Лист \"%1\" нельзя разметить: поле листа %2 меньше промежутка между этикетками "
+                                    "(первый ценник на странице отстоит от поля на этот промежуток) или этикетки "
+                                    "слишком малы.")
                          .arg(sheet.name, h ? QStringLiteral("сверху") : QStringLiteral("слева"));
         return std::nullopt;
     }
