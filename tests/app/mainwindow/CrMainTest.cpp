@@ -915,3 +915,19 @@ TEST_F(CrMainTest, EditTemplateRunsTheDesignerDisabledAndListsTheNewTemplate)
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_NE(window.templateList()->findText(QStringLiteral("Новый шаблон 1.doc")), -1);
 }
+
+TEST_F(CrMainTest, MarkChangedMarksTheRowsNeverPrintedAndUndoesInOneStep)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QAction *mark = window.action(MainCommand::MarkChanged);
+    ASSERT_TRUE(mark->isEnabled());
+    mark->trigger();
+    // Without a print history every row is new.
+    EXPECT_EQ(window.table().Columns()[0].mid(1), QStringList({QStringLiteral("+"), QStringLiteral("+"), QStringLiteral("+")}));
+    ASSERT_FALSE(m_prompts.messages.isEmpty());
+    EXPECT_EQ(m_prompts.messages.last(), QStringLiteral("Изменились: 3"));
+    ASSERT_TRUE(window.action(MainCommand::Undo)->isEnabled());
+    window.action(MainCommand::Undo)->trigger();
+    EXPECT_EQ(window.table().Columns()[0].mid(1), QStringList({QStringLiteral("+"), QStringLiteral("3"), QString()}));
+}
