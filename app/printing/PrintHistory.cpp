@@ -213,8 +213,11 @@ std::optional<QString> PrintHistory::storedFields(const QString &key)
         m_error = sqlError(QStringLiteral("Не удалось прочитать историю печати"), m_find->lastError());
         return std::nullopt;
     }
-    if (!m_find->next())
+    // Finished either way: an open statement would keep the file locked against writers.
+    if (!m_find->next()) {
+        m_find->finish();
         return std::nullopt;
+    }
     m_printedAt = m_find->value(0).toString();
     QString fields = m_find->value(1).toString();
     m_find->finish();
