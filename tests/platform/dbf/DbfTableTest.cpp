@@ -4,6 +4,7 @@
 #include "platform/codepage/CodePage.h"
 #include "support/qtprinters.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -449,6 +450,30 @@ TEST(DbfTableTest, RandomDamageNeverCrashesTheReader)
         file.close();
         const int read = readWholeDbf(path);
         EXPECT_GE(read, -1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The damaged tables kept beside the fuzz regressions: each is refused, except the Visual FoxPro
+// currency field once misread as 1,032 bytes wide.
+TEST(DbfTableTest, TheKeptDamagedTablesAreRefusedAndTheCurrencyTableRead)
+{
+    const QDir kept(QStringLiteral(TEST_DATA_DIR "/fuzz/dbf"));
+    const QStringList files = kept.entryList({QStringLiteral("*.dbf")}, QDir::Files);
+    ASSERT_GE(files.size(), 5);
+    for (const QString &file : files) {
+        DbfTable table;
+        const bool opened = table.open(kept.filePath(file), u',');
+        if (file == QLatin1String("foxpro-currency-decimals.dbf")) {
+            ASSERT_TRUE(opened) << table.errorString().toStdString();
+            EXPECT_EQ(table.record(0).value(), (QStringList{QStringLiteral("Tea"), QStringLiteral("12,5000")}));
+        } else {
+            EXPECT_FALSE(opened) << file.toStdString();
+            EXPECT_TRUE(table.errorString().contains(file)) << table.errorString().toStdString();
+        }
     }
 }
 
