@@ -235,6 +235,44 @@ bool looksRussian(const QByteArray &sample)
     return high >= 8 && inRuns * 10 >= high * 7;
 }
 
+// Most upper-half bytes stand between two ASCII letters ("Cr\x8Ame"): a Cyrillic letter is never
+// written inside a Latin word, so such text is Western.
+bool inLatinWords(const QByteArray &sample)
+{
+    const auto asciiLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    qint64 high = 0;
+    qint64 inside = 0;
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        if (uchar(sample[i]) < 0x80)
+            continue;
+        ++high;
+        if (i > 0 && i + 1 < sample.size() && asciiLetter(sample[i - 1]) && asciiLetter(sample[i + 1]))
+            ++inside;
+    }
+    return high > 0 && inside * 2 >= high;
+}
+
+// Non-ASCII text that is valid UTF-8 throughout: Russian text in 1251 or 866 never is.
+bool isUtf8Text(const QByteArray &sample)
+{
+    bool multiByte = false;
+    for (qsizetype i = 0; i < sample.size();) {
+        const uchar c = uchar(sample[i]);
+        int follow = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (follow < 0 || (follow == 1 && c < 0xC2))
+            return false;
+        if (i + follow >= sample.size() && follow > 0)
+            return false;
+        for (int k = 1; k <= follow; ++k) {
+            if ((uchar(sample[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        multiByte = multiByte || follow > 0;
+        i += 1 + follow;
+    }
+    return multiByte;
+}
+
 } // namespace
 
 DbfCodePage guessDbfCodePage(const QByteArray &text)
@@ -496,20 +534,22 @@ bool DbfTable::readHeader(QFile &file, Header &header)
     // Visual FoxPro: each variable field has a bit for "shorter than its width", then each
     // field that may be null a bit for "null", in field order.
     int bit = 0;
-    for (DbfField &field : m_fields) {
+    for (const DbfField &field : m_fields) {
         if (field.type == '0') {
             m_nullFlagsOffset = field.offset;
             m_nullFlagsWidth = field.width;
-            continue;
         }
-        if (!isVisualFoxPro())
+    }
+    for (DbfField &field : m_fields) {
+        // Without the flags field a writer's "may be null" marks have nothing to point to.
+        if (!isVisualFoxPro() || m_nullFlagsOffset < 0 || field.type == '0')
             continue;
         if (field.type == 'V' || field.type == 'Q')
             field.lengthBit = bit++;
         if (field.flags & 2)
             field.nullBit = bit++;
     }
-    if ((bit > 0 || m_nullFlagsOffset >= 0) && bit > m_nullFlagsWidth * 8) {
+    if (bit > m_nullFlagsWidth * 8) {
         return fail(QStringLiteral("Таблица «%1» повреждена: поле флагов пустых значений не описано или слишком коротко.").arg(name));
     }
     return true;
@@ -691,12 +731,18 @@ bool DbfTable::indexRecords(qint64 count)
             }
         }
     }
-    chooseCodePage(sample);
-    return true;
+    for (const QByteArray &name : m_rawNames)
+        sample += name;
+    return chooseCodePage(sample);
 }
 
-void DbfTable::chooseCodePage(const QByteArray &sample)
+bool DbfTable::chooseCodePage(const QByteArray &sample)
 {
+    // Code pages of the standard table that no converter here knows: the text cannot be shown.
+    if (m_languageDriver == 0x68 || m_languageDriver == 0x69) {
+        return fail(QStringLiteral("Таблица «%1» записана в кодировке %2, которую программа не читает. Сохраните её в кодировке DOS (866) или Windows-1251.")
+                        .arg(tableName(), m_languageDriver == 0x68 ? QStringLiteral("Kamenicky (чешская)") : QStringLiteral("Mazovia (польская)")));
+    }
     m_declaredCodePage = dbfCodePageOfLanguageDriver(m_languageDriver);
     m_codePageSource = DbfCodePageSource::LanguageDriver;
     if (!m_declaredCodePage) {
@@ -724,6 +770,16 @@ void DbfTable::chooseCodePage(const QByteArray &sample)
         m_codePageSource = DbfCodePageSource::Guessed;
     } else if (m_declaredCodePage) {
         m_codePage = *m_declaredCodePage;
+    } else if (!looksRussian(sample) && inLatinWords(sample)) {
+        // Accented letters inside Latin words: a Western table, DOS or Windows by its version.
+        m_codePage = static_cast<DbfCodePage>(isVisualFoxPro() ? 1252 : 437);
+        m_codePageSource = DbfCodePageSource::Guessed;
+        m_warnings.append(QStringLiteral("В таблице «%1» кодировка не указана; её текст прочитан в кодировке %2. Если буквы искажены, выберите кодировку сами.")
+                              .arg(tableName(), dbfCodePageName(m_codePage)));
+    } else if (isUtf8Text(sample)) {
+        // Newer writers put UTF-8 in a table without saying so.
+        m_codePage = static_cast<DbfCodePage>(Utf8CodePage);
+        m_codePageSource = DbfCodePageSource::Guessed;
     } else {
         m_codePage = guessDbfCodePage(sample);
         m_codePageSource = DbfCodePageSource::Guessed;
@@ -731,6 +787,7 @@ void DbfTable::chooseCodePage(const QByteArray &sample)
     const DbfCodePageSource source = m_codePageSource;
     setCodePage(m_codePage);
     m_codePageSource = source;
+    return true;
 }
 
 void DbfTable::setCodePage(DbfCodePage codePage)

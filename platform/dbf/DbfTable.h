@@ -99,7 +99,7 @@ private:
     bool openMemo();
     bool indexRecords(qint64 count);
     bool checkMemoReference(const DbfField &field, const char *record, qint64 recordNumber);
-    void chooseCodePage(const QByteArray &sample);
+    bool chooseCodePage(const QByteArray &sample);
     QString fieldValue(const DbfField &field, const char *record) const;
     std::optional<qint64> memoBlock(const DbfField &field, const char *data) const;
     bool readMemo(qint64 block, QByteArray &data, QString *why) const;
