@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,33 @@ TEST_F(ImpTXTTest, ASettingsFileThatCannotBeWrittenStopsTheLoad)
     EXPECT_TRUE(recorder.calls.isEmpty());
     ASSERT_EQ(m_prompts.messages.size(), 1);
     EXPECT_TRUE(m_prompts.messages.first().contains(QStringLiteral("w.txt")));
+}
+
+} // namespace
+
+namespace {
+
+// TEXTIMPORT_SHOTS=DIR saves the window as a user sees it, at 1366x768.
+TEST_F(ImpTXTTest, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("TEXTIMPORT_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP();
+    const QString path = writeData(QStringLiteral("прайс.csv"),
+                                   QStringLiteral("Наименование;Цена;Ед\n\"Ромашка\" ООО;30;шт\nЧай;5;пачка\n").toUtf8());
+    RecordingCallbacks recorder({QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("Ед"),
+                                 QStringLiteral("Цена с наценкой")});
+    auto window = open(path, recorder);
+    window->show();
+    window->resize(1366, 768);
+    QTest::qWait(200);
+    window->grab().save(dir + QStringLiteral("/textimport-quotes.png"));
+    window->matchButton()->click();
+    QTest::qWait(100);
+    window->grab().save(dir + QStringLiteral("/textimport-matched.png"));
+    window->resize(900, 560);
+    QTest::qWait(200);
+    window->grab().save(dir + QStringLiteral("/textimport-small.png"));
 }
 
 } // namespace
