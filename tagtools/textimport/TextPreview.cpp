@@ -3,29 +3,78 @@
 #include "platform/codepage/CodePage.h"
 
 #include <QFile>
+#include <QStringView>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+
+namespace {
+
+// Valid UTF-8 throughout, checked a megabyte at a time so that no decoded copy of the file is kept.
+bool isValidUtf8(const char *data, qsizetype size)
+{
+    constexpr qsizetype Chunk = qsizetype(1) << 20;
+    qsizetype at = 0;
+    while (at < size) {
+        qsizetype end = std::min(size, at + Chunk);
+        // A chunk ends before an ASCII byte, never inside a sequence.
+        while (end < size && uchar(data[end]) >= 0x80)
+            ++end;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString part = utf8.decode(QByteArrayView(data + at, end - at));
+        if (utf8.hasError())
+            return false;
+        at = end;
+    }
+    return true;
+}
+
+bool isAscii(const char *data, qsizetype size)
+{
+    return std::all_of(data, data + size, [](char c) { return uchar(c) < 0x80; });
+}
+
+// Inside the quotes "" is one quote; the closing quote ends the field.
+QString unquoted(QStringView raw)
+{
+    QString value;
+    value.reserve(raw.size());
+    qsizetype i = 1;
+    while (i < raw.size()) {
+        if (raw[i] == u'"') {
+            if (i + 1 < raw.size() && raw[i + 1] == u'"') {
+                value.append(u'"');
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        value.append(raw[i]);
+        ++i;
+    }
+    return value;
+}
+
+} // namespace
 
 QString TextPreview::decode(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return text;
-    }
+    if (!isAscii(bytes.constData(), bytes.size()) && isValidUtf8(bytes.constData(), bytes.size()))
+        return QString::fromUtf8(bytes);
     return CodePage::fromWindows1251(bytes);
 }
 
 void TextPreview::clear()
 {
-    m_text.clear();
+    m_bytes.clear();
+    m_begin = 0;
+    m_utf8 = false;
+    m_validUtf8 = false;
     m_fields.clear();
     m_lineStarts.clear();
     m_longest.clear();
@@ -47,25 +96,82 @@ bool TextPreview::read(const QString &path, const QString &separator)
                       .arg(path).arg(file.size() >> 20).arg(MaxFileSize >> 20);
         return false;
     }
-    QString text;
-    {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            m_error = QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString());
-            return false;
-        }
-        text = decode(bytes);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_error = QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString());
+        return false;
     }
-    if (!parseText(std::move(text), separator)) {
+    if (!parse(std::move(bytes), separator)) {
         m_error = QStringLiteral("Файл %1 не загружен: %2").arg(path, m_error);
         return false;
     }
     return true;
 }
 
-bool TextPreview::parse(const QByteArray &bytes, const QString &separator)
+bool TextPreview::parse(QByteArray bytes, const QString &separator)
 {
-    return parseText(decode(bytes), separator);
+    clear();
+    m_bytes = std::move(bytes);
+    const char *data = m_bytes.constData();
+    const qsizetype size = m_bytes.size();
+    if (m_bytes.startsWith("\xEF\xBB\xBF")) {
+        m_begin = 3;
+        m_utf8 = true;
+        m_validUtf8 = isValidUtf8(data + 3, size - 3);
+    } else if (!isAscii(data, size) && isValidUtf8(data, size)) {
+        m_utf8 = true;
+        m_validUtf8 = true;
+    }
+    return splitBytes(separator);
+}
+
+bool TextPreview::parseText(const QString &text, const QString &separator)
+{
+    clear();
+    m_bytes = text.toUtf8();
+    m_utf8 = true;
+    m_validUtf8 = true;
+    return splitBytes(separator);
+}
+
+bool TextPreview::splitBytes(const QString &separator)
+{
+    // The separator as the file spells it; one the file's code page cannot spell never occurs.
+    QByteArray sep = m_utf8 ? separator.toUtf8() : CodePage::toWindows1251(separator);
+    if (!m_utf8 && CodePage::fromWindows1251(sep) != separator)
+        sep.clear();
+    if (split(sep, true))
+        return true;
+    if (m_error.isEmpty()) {
+        // A quote that does not pair up: the whole file is read as typed.
+        m_fields.clear();
+        m_lineStarts.clear();
+        m_longest.clear();
+        m_columnCount = 0;
+        m_quotesUnpaired = true;
+        if (split(sep, false))
+            return true;
+    }
+    const QString why = m_error;
+    clear();
+    m_error = why;
+    return false;
+}
+
+int TextPreview::unitsOf(const char *data, int size) const
+{
+    if (!m_utf8)
+        return size;
+    if (!m_validUtf8)
+        return size; // a byte is at most one character when sequences may be broken
+    // UTF-16 units: one per sequence, two for the four-byte ones.
+    int units = 0;
+    for (int i = 0; i < size; ++i) {
+        const uchar c = uchar(data[i]);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+    }
+    return units;
 }
 
 bool TextPreview::addField(int start, int length, bool quoted)
@@ -79,71 +185,52 @@ bool TextPreview::addField(int start, int length, bool quoted)
         m_longest.resize(size_t(column), 0);
     }
     int &longest = m_longest[size_t(column - 1)];
-    longest = std::max(longest, length);
+    if (length > longest)
+        longest = std::max(longest, unitsOf(m_bytes.constData() + start, length));
     return true;
 }
 
-bool TextPreview::parseText(QString text, const QString &separator)
-{
-    clear();
-    m_text = std::move(text);
-    if (split(separator, true))
-        return true;
-    if (m_error.isEmpty()) {
-        // A quote that does not pair up: the whole file is read as typed.
-        m_fields.clear();
-        m_lineStarts.clear();
-        m_longest.clear();
-        m_columnCount = 0;
-        m_quotesUnpaired = true;
-        if (split(separator, false))
-            return true;
-    }
-    const QString why = m_error;
-    clear();
-    m_error = why;
-    return false;
-}
-
-bool TextPreview::split(const QString &separator, bool quoting)
+bool TextPreview::split(const QByteArray &separator, bool quoting)
 {
     // Spans are ints; a text beyond that is refused by read() long before.
-    const int size = int(std::min<qsizetype>(m_text.size(), std::numeric_limits<int>::max() - 1));
-    const QChar *data = m_text.constData();
+    const int size = int(std::min<qsizetype>(m_bytes.size(), std::numeric_limits<int>::max() - 1));
+    const char *data = m_bytes.constData();
     const int sepLength = int(separator.size());
-    const QChar sepFirst = sepLength > 0 ? separator.at(0) : QChar();
+    const char sepFirst = sepLength > 0 ? separator.at(0) : '\0';
+    const char *sep = separator.constData();
     auto atSeparator = [&](int pos) {
         return sepLength > 0 && data[pos] == sepFirst && pos + sepLength <= size
-               && QStringView(data + pos, sepLength) == separator;
+               && std::memcmp(data + pos, sep, size_t(sepLength)) == 0;
     };
-    auto atLineEnd = [&](int pos) { return data[pos] == u'\n' || data[pos] == u'\r'; };
-    auto skipLineEnd = [&](int pos) { return data[pos] == u'\r' && pos + 1 < size && data[pos + 1] == u'\n' ? pos + 2 : pos + 1; };
+    auto atLineEnd = [&](int pos) { return data[pos] == '\n' || data[pos] == '\r'; };
+    auto skipLineEnd = [&](int pos) { return data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n' ? pos + 2 : pos + 1; };
     auto tooWide = [&] {
         m_error = QStringLiteral("в строке %1 больше %2 полей; проверьте разделитель.").arg(lineCount()).arg(MaxColumns);
         return false;
     };
 
-    int pos = 0;
+    int pos = m_begin;
     while (pos < size) {
         m_lineStarts.push_back(int(m_fields.size()));
         bool lineDone = false;
         while (!lineDone) {
             const int start = pos;
             bool quoted = false;
-            if (quoting && pos < size && data[pos] == u'"') {
+            if (quoting && pos < size && data[pos] == '"') {
                 // The closing quote is one not followed by another; it must end the field.
                 int q = pos + 1;
                 bool closed = false;
                 while (q < size) {
-                    if (data[q] == u'"') {
-                        if (q + 1 < size && data[q + 1] == u'"') {
-                            q += 2;
-                            continue;
-                        }
-                        closed = true;
+                    const char *next = static_cast<const char *>(std::memchr(data + q, '"', size_t(size - q)));
+                    if (!next)
                         break;
+                    q = int(next - data);
+                    if (q + 1 < size && data[q + 1] == '"') {
+                        q += 2;
+                        continue;
                     }
-                    ++q;
+                    closed = true;
+                    break;
                 }
                 if (!closed)
                     return false;
@@ -216,54 +303,48 @@ int TextPreview::fieldCount(int line) const
     return end - m_lineStarts[size_t(line - 1)];
 }
 
-QStringView TextPreview::rawCell(int row, int column, bool *quoted) const
+const char *TextPreview::rawCell(int row, int column, int *length, bool *quoted) const
 {
     if (column < 1 || column > fieldCount(row))
-        return {};
+        return nullptr;
     const Field &f = m_fields[size_t(m_lineStarts[size_t(row - 1)] + column - 1)];
     *quoted = f.quoted;
-    return QStringView(m_text.constData() + f.start, qsizetype(f.length));
+    *length = int(f.length);
+    return m_bytes.constData() + f.start;
+}
+
+QString TextPreview::decodeSpan(const char *data, qsizetype size) const
+{
+    return m_utf8 ? QString::fromUtf8(data, size) : CodePage::fromWindows1251(data, size);
 }
 
 QString TextPreview::cell(int row, int column) const
 {
+    int length = 0;
     bool quoted = false;
-    const QStringView raw = rawCell(row, column, &quoted);
-    if (!quoted)
-        return raw.toString();
-    // Inside the quotes "" is one quote; the closing quote ends the field.
-    QString value;
-    value.reserve(raw.size());
-    qsizetype i = 1;
-    while (i < raw.size()) {
-        if (raw[i] == u'"') {
-            if (i + 1 < raw.size() && raw[i + 1] == u'"') {
-                value.append(u'"');
-                i += 2;
-                continue;
-            }
-            break;
-        }
-        value.append(raw[i]);
-        ++i;
-    }
-    return value;
+    const char *raw = rawCell(row, column, &length, &quoted);
+    if (!raw)
+        return QString();
+    const QString text = decodeSpan(raw, length);
+    return quoted ? unquoted(text) : text;
 }
 
 QString TextPreview::cellPrefix(int row, int column, int maxLength) const
 {
+    int length = 0;
     bool quoted = false;
-    const QStringView raw = rawCell(row, column, &quoted);
-    // A quoted field is at most as long as its span, "" counting twice.
-    if (!quoted)
-        return raw.left(maxLength).toString();
-    if (raw.size() <= qsizetype(maxLength) * 2 + 2)
+    const char *raw = rawCell(row, column, &length, &quoted);
+    if (!raw)
+        return QString();
+    // A character takes at most 4 bytes, and a quoted field may double each quote: these bytes
+    // hold more than maxLength characters of the value.
+    const qsizetype enough = (qsizetype(maxLength) * 2 + 2) * 4;
+    if (length <= enough)
         return cell(row, column).left(maxLength);
-    TextPreview part;
-    part.m_text = raw.left(qsizetype(maxLength) * 2 + 1).toString() + u'"';
-    part.m_lineStarts.push_back(0);
-    part.m_fields.push_back({0, quint32(part.m_text.size()), 1u});
-    return part.cell(1, 1).left(maxLength);
+    const QString text = decodeSpan(raw, enough);
+    if (!quoted)
+        return text.left(maxLength);
+    return unquoted(text.left(qsizetype(maxLength) * 2 + 1) + u'"').left(maxLength);
 }
 
 QStringList TextPreview::line(int row) const

@@ -19,8 +19,9 @@
 /// CR LF, LF or CR. Bytes are UTF-8 when they start with a byte-order mark or are valid UTF-8
 /// with non-ASCII characters, Windows-1251 otherwise.
 ///
-/// Fields are kept as 8-byte spans of one decoded text, so a file costs about three times its
-/// size; a line of more than MaxColumns fields refuses the file instead of filling memory.
+/// The file's bytes are kept as they are and fields as 8-byte spans of them, decoded only when a
+/// cell is asked for, so a file costs about its size and 8 bytes a field; a line of more than
+/// MaxColumns fields refuses the file instead of filling memory.
 class TextPreview : public ImportRows
 {
 public:
@@ -35,9 +36,9 @@ public:
     /// more than MaxColumns fields gives an empty preview, false, and errorString() naming it.
     bool read(const QString &path, const QString &separator);
     /// Splits file bytes; for tests and fuzzing. False (and an empty preview) for too many columns.
-    bool parse(const QByteArray &bytes, const QString &separator);
+    bool parse(QByteArray bytes, const QString &separator);
     /// Splits decoded text.
-    bool parseText(QString text, const QString &separator);
+    bool parseText(const QString &text, const QString &separator);
     static QString decode(const QByteArray &bytes);
     /// The separator a .csv file holds: ";", "," or a tab, whichever splits its first lines
     /// into the same number of fields (the most fields when several do); "," when none does.
@@ -74,10 +75,17 @@ private:
     bool addField(int start, int length, bool quoted);
     /// One pass over the text; false when quoting was asked for and a quoted field is malformed,
     /// or when a line has too many fields (then m_error is set).
-    bool split(const QString &separator, bool quoting);
-    QStringView rawCell(int row, int column, bool *quoted) const;
+    bool split(const QByteArray &separator, bool quoting);
+    bool splitBytes(const QString &separator);
+    /// The bytes of a field as the file holds them (quotes included); nullptr past a line's end.
+    const char *rawCell(int row, int column, int *length, bool *quoted) const;
+    QString decodeSpan(const char *data, qsizetype size) const;
+    int unitsOf(const char *data, int size) const;
 
-    QString m_text;
+    QByteArray m_bytes;
+    int m_begin = 0;            // past a byte-order mark
+    bool m_utf8 = false;        // else Windows-1251
+    bool m_validUtf8 = false;   // every sequence well formed, so characters can be counted
     std::vector<Field> m_fields;
     std::vector<int> m_lineStarts;
     std::vector<int> m_longest;
