@@ -478,3 +478,41 @@ TEST(DbfTableTest, TheKeptDamagedTablesAreRefusedAndTheCurrencyTableRead)
 }
 
 } // namespace
+
+namespace {
+
+struct UndeclaredCase
+{
+    const char *name;
+    int version;
+    QByteArray bytes;
+    int codePage;
+    const char16_t *text;
+};
+
+class DbfUndeclaredCodePageTest : public testing::TestWithParam<UndeclaredCase> {};
+
+// No language driver and no .cpg: the text decides, Russian pages first.
+TEST_P(DbfUndeclaredCodePageTest, TheTextDecidesTheCodePage)
+{
+    const UndeclaredCase c = GetParam();
+    QTemporaryDir dir;
+    DbfTestFile file({{"NAME", 'C', 24}});
+    file.setVersion(c.version);
+    file.addRecord({c.bytes});
+    ASSERT_TRUE(file.write(dir.filePath(QStringLiteral("t.dbf"))));
+    DbfTable table;
+    ASSERT_TRUE(table.open(dir.filePath(QStringLiteral("t.dbf"))));
+    EXPECT_EQ(int(table.codePage()), c.codePage) << c.name;
+    EXPECT_EQ(table.record(0).value().value(0), QString::fromUtf16(c.text)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DbfUndeclaredCodePageTest, testing::Values(
+    UndeclaredCase{"utf8", 0x03, QStringLiteral("Номер 5").toUtf8(), 65001, u"Номер 5"},
+    UndeclaredCase{"cp1251", 0x03, CodePage::toWindows1251(u"Тетрадь №5"), 1251, u"Тетрадь №5"},
+    UndeclaredCase{"cp866", 0x03, CodePage::toCp866(u"Сахар-песок"), 866, u"Сахар-песок"},
+    UndeclaredCase{"numero sign alone", 0x03, CodePage::toWindows1251(u"Item №5"), 1251, u"Item №5"},
+    UndeclaredCase{"dos accents", 0x03, QByteArray("Cr\x8Ame br\x96l\x82" "e"), 437, u"Crème brûlée"},
+    UndeclaredCase{"windows accents", 0x30, QByteArray("Cr\xE8me br\xFBl\xE9" "e"), 1252, u"Crème brûlée"}));
+
+} // namespace
