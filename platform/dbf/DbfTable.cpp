@@ -685,11 +685,10 @@ bool DbfTable::checkMemoReference(const DbfField &field, const char *record, qin
     QString why;
     if (!block) {
         why = QStringLiteral("содержит «%1» вместо номера блока").arg(QString::fromLatin1(trimmedField(record + field.offset, field.width)));
-    } else if (*block > 0) {
-        // Only where the block lies is checked here; its text is read with the record.
-        const qint64 at = *block * m_memoBlockSize;
-        if (at >= m_memoSize || at < 0)
-            why = QStringLiteral("ссылается на блок %1 за концом файла примечаний").arg(*block);
+    } else {
+        // The whole memo is read once here, so that a load never stops at a bad one halfway.
+        QByteArray text;
+        readMemo(*block, text, &why);
     }
     if (why.isEmpty())
         return true;

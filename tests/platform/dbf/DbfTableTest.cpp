@@ -419,6 +419,14 @@ TEST(DbfTableTest, AMemoReferenceOutsideTheMemoFileRefusesTheTable)
     EXPECT_FALSE(table.open(dir.filePath(QStringLiteral("m.dbf"))));
     EXPECT_TRUE(table.errorString().contains(QStringLiteral("блок 99"))) << table.errorString().toStdString();
     EXPECT_TRUE(table.errorString().contains(QStringLiteral("m.dbt")));
+
+    // A memo whose stated length runs past the end of its file.
+    QByteArray memo = foxProMemo();
+    memo.replace(512 + 4, 4, be32(100000));
+    ASSERT_TRUE(foxProTable().write(dir.filePath(QStringLiteral("fox.dbf"))));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("fox.fpt")), memo));
+    EXPECT_FALSE(table.open(dir.filePath(QStringLiteral("fox.dbf"))));
+    EXPECT_TRUE(table.errorString().contains(QStringLiteral("за конец файла примечаний"))) << table.errorString().toStdString();
 }
 
 TEST(DbfTableTest, AMissingFileIsAnErrorNamingIt)
