@@ -46,6 +46,18 @@ QByteArray textFile()
     return CodePage::toWindows1251(text);
 }
 
+// Field n from column n, ";" between fields, the table cleared first.
+void saveBenchSettings(const QString &dir, const QString &data)
+{
+    ImportOptions options;
+    for (int f = 1; f <= Fields; ++f)
+        options.fields.push_back({QStringLiteral("Поле %1").arg(f), true, f - 1});
+    options.mode = LoadMode::Clear;
+    options.modePanel = true;
+    ImportSettingsFile settings(dir + QStringLiteral("/TXTLOAD"));
+    SaveImportSettings(settings, data, ImportKind::Text, options, 1, {{ImportKeys::separator(), QStringLiteral(";")}});
+}
+
 // The whole refresh as the source list runs it: TagTools is bound by its path, its window reads
 // the preview (100,000 lines of 10 fields, quoted names) and loads it with the saved settings into
 // the goods table of a shown main window, with the undo pair around it.
@@ -61,13 +73,7 @@ void BM_TextImportRefreshShown(benchmark::State &state)
     file.write(textFile());
     file.close();
 
-    ImportOptions options;
-    for (int f = 1; f <= Fields; ++f)
-        options.fields.push_back({QStringLiteral("Поле %1").arg(f), true, f - 1});
-    options.mode = LoadMode::Clear;
-    options.modePanel = true;
-    ImportSettingsFile settings(dir.filePath(QStringLiteral("TXTLOAD")));
-    SaveImportSettings(settings, data, ImportKind::Text, options, 1, {{ImportKeys::separator(), QStringLiteral(";")}});
+    saveBenchSettings(dir.path(), data);
 
     auto window = std::make_unique<TCrMain_>();
     window->show();
@@ -162,13 +168,7 @@ void BM_TextImportPeakMemory(benchmark::State &state)
     ImportLibrary::setDirectory(QStringLiteral(PRICELLA_DIST));
     const QString data = dir.filePath(QStringLiteral("goods.txt"));
     writeCaseFile(data, kind);
-    ImportOptions options;
-    for (int f = 1; f <= Fields; ++f)
-        options.fields.push_back({QStringLiteral("Поле %1").arg(f), true, f - 1});
-    options.mode = LoadMode::Clear;
-    options.modePanel = true;
-    ImportSettingsFile settings(dir.filePath(QStringLiteral("TXTLOAD")));
-    SaveImportSettings(settings, data, ImportKind::Text, options, 1, {{ImportKeys::separator(), QStringLiteral(";")}});
+    saveBenchSettings(dir.path(), data);
     qApp->setProperty("pricellaBatch", true);
     const double fileMb = double(QFileInfo(data).size()) / (1 << 20);
     double peakMb = 0;

@@ -86,15 +86,7 @@ void TImpDB_::buildSourceArea()
     barLayout->addWidget(m_codePage);
     barLayout->addStretch(1);
 
-    m_notes = new QLabel(sourceArea());
-    m_notes->setObjectName(QStringLiteral("notes"));
-    m_notes->setWordWrap(true);
-    m_notes->setTextFormat(Qt::PlainText);
-    m_notes->setContentsMargins(8, 2, 8, 2);
-    QPalette red = m_notes->palette();
-    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
-    m_notes->setPalette(red);
-    m_notes->hide();
+    m_notes = createNotesLabel(sourceArea());
 
     m_grid = new DbGrid(sourceArea());
     m_grid->setToolTip(QStringLiteral("Выберите запись, с которой будет начата загрузка информации"));

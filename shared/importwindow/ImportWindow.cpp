@@ -251,6 +251,20 @@ void ImportWindow::toggleMaximised()
         showMaximized();
 }
 
+QLabel *ImportWindow::createNotesLabel(QWidget *parent)
+{
+    auto *notes = new QLabel(parent);
+    notes->setObjectName(QStringLiteral("notes"));
+    notes->setWordWrap(true);
+    notes->setTextFormat(Qt::PlainText);
+    notes->setContentsMargins(8, 2, 8, 2);
+    QPalette red = notes->palette();
+    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    notes->setPalette(red);
+    notes->hide();
+    return notes;
+}
+
 void ImportWindow::showError(const QString &text)
 {
     // Several steps meet the same damaged file; it is said once.

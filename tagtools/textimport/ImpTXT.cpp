@@ -102,15 +102,7 @@ TImpTXT_::TImpTXT_(QWidget *parent)
     barLayout->addWidget(m_matchButton);
     layout->addWidget(bar);
 
-    m_notes = new QLabel(sourceArea());
-    m_notes->setObjectName(QStringLiteral("notes"));
-    m_notes->setWordWrap(true);
-    m_notes->setTextFormat(Qt::PlainText);
-    m_notes->setContentsMargins(8, 2, 8, 2);
-    QPalette red = m_notes->palette();
-    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
-    m_notes->setPalette(red);
-    m_notes->hide();
+    m_notes = createNotesLabel(sourceArea());
     layout->addWidget(m_notes);
 
     auto *gridPanel = new QWidget(sourceArea());
