@@ -73,6 +73,8 @@ void TImpDB_::buildSourceArea()
     m_codePage = new QComboBox(bar);
     m_codePage->addItem(dbfCodePageName(DbfCodePage::Windows1251), int(DbfCodePage::Windows1251));
     m_codePage->addItem(dbfCodePageName(DbfCodePage::Dos866), int(DbfCodePage::Dos866));
+    // A table's own page is added later, and its name may be longer.
+    m_codePage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_codePage->setEnabled(false);
     m_codePageLabel->setEnabled(false);
     barLayout->addWidget(caption);

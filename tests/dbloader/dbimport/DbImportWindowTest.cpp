@@ -303,6 +303,12 @@ TEST_F(DbImportWindowTest, AWesternTableIsReadInItsCodePageAndLostLettersAreRepo
         EXPECT_EQ(window.codePageList()->count(), 3);
         EXPECT_EQ(window.codePageList()->currentText(), QStringLiteral("Windows-1252"));
         EXPECT_EQ(window.fieldRows()->list(1)->currentText(), QStringLiteral("Café crème"));
+        if (const QString shots = qEnvironmentVariable("DBIMPORT_SHOTS"); !shots.isEmpty()) {
+            window.showNormal();
+            window.resize(900, 400);
+            QTest::qWait(150);
+            window.grab().save(shots + QStringLiteral("/dbimport-western.png"));
+        }
         window.load();
     }, path);
     EXPECT_TRUE(callbacks.calls.contains(QStringLiteral("Set Наименование=Caf? cr?me")));
