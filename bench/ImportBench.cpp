@@ -15,9 +15,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 namespace {
 
@@ -43,6 +46,18 @@ QByteArray textFile()
     return CodePage::toWindows1251(text);
 }
 
+// Field n from column n, ";" between fields, the table cleared first.
+void saveBenchSettings(const QString &dir, const QString &data)
+{
+    ImportOptions options;
+    for (int f = 1; f <= Fields; ++f)
+        options.fields.push_back({QStringLiteral("Поле %1").arg(f), true, f - 1});
+    options.mode = LoadMode::Clear;
+    options.modePanel = true;
+    ImportSettingsFile settings(dir + QStringLiteral("/TXTLOAD"));
+    SaveImportSettings(settings, data, ImportKind::Text, options, 1, {{ImportKeys::separator(), QStringLiteral(";")}});
+}
+
 // The whole refresh as the source list runs it: TagTools is bound by its path, its window reads
 // the preview (100,000 lines of 10 fields, quoted names) and loads it with the saved settings into
 // the goods table of a shown main window, with the undo pair around it.
@@ -58,13 +73,7 @@ void BM_TextImportRefreshShown(benchmark::State &state)
     file.write(textFile());
     file.close();
 
-    ImportOptions options;
-    for (int f = 1; f <= Fields; ++f)
-        options.fields.push_back({QStringLiteral("Поле %1").arg(f), true, f - 1});
-    options.mode = LoadMode::Clear;
-    options.modePanel = true;
-    ImportSettingsFile settings(dir.filePath(QStringLiteral("TXTLOAD")));
-    SaveImportSettings(settings, data, ImportKind::Text, options, 1, {{ImportKeys::separator(), QStringLiteral(";")}});
+    saveBenchSettings(dir.path(), data);
 
     auto window = std::make_unique<TCrMain_>();
     window->show();
@@ -100,6 +109,98 @@ void BM_TextPreviewParse(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TextPreviewParse)->Unit(benchmark::kMillisecond);
+
+// Peak memory of a text import against the size of its file, as pricella-cli import runs it: the
+// library's hidden refresh into a goods table that is not shown. The peak is reset before each
+// run (/proc/self/clear_refs), so each case is measured alone:
+//   0: a 5 MB line of separators (refused: more than 1,000 fields),
+//   1: a 200 MB single line of one field (its cell is cut to the table's 255 characters),
+//   2: 1,000,000 ordinary lines of 10 fields (about 60 MB).
+qint64 statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void writeCaseFile(const QString &path, int kind)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    if (kind == 0) {
+        file.write(QByteArray(5 * 1024 * 1024, ';'));
+    } else if (kind == 1) {
+        const QByteArray chunk(1024 * 1024, 'x');
+        for (int i = 0; i < 200; ++i)
+            file.write(chunk);
+    } else {
+        QByteArray block;
+        for (int r = 0; r < 1000000; ++r) {
+            block += "Товар номер " + QByteArray::number(r) + ";" + QByteArray::number(r % 5000) + ","
+                     + QByteArray::number(r % 100) + ";шт.;" + QByteArray::number(4600000000LL + r)
+                     + ";Молоко;12,50;кг;" + QByteArray::number(r % 977) + ";Склад 3;Примечание\r\n";
+            if (block.size() > (1 << 20)) {
+                file.write(CodePage::toWindows1251(QString::fromUtf8(block)));
+                block.clear();
+            }
+        }
+        file.write(CodePage::toWindows1251(QString::fromUtf8(block)));
+    }
+}
+
+void BM_TextImportPeakMemory(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    QTemporaryDir dir;
+    ProgramDir::setOverride(dir.path());
+    ImportLibrary::setDirectory(QStringLiteral(PRICELLA_DIST));
+    const QString data = dir.filePath(QStringLiteral("goods.txt"));
+    writeCaseFile(data, kind);
+    saveBenchSettings(dir.path(), data);
+    qApp->setProperty("pricellaBatch", true);
+    const double fileMb = double(QFileInfo(data).size()) / (1 << 20);
+    double peakMb = 0;
+    double baseMb = 0;
+    double tableMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<GoodsTable>();
+        fillBenchTable(*table, 1, Fields);
+        ScriptedPrompts prompts;
+        ImportRunner runner(*table, prompts, {}, {});
+        baseMb = double(statusKb("VmRSS:")) / 1024;
+        resetPeak();
+        state.ResumeTiming();
+        runner.Tune(data, PRICELLA_TUNE_REFRESH);
+        state.PauseTiming();
+        peakMb = double(statusKb("VmHWM:")) / 1024;
+        tableMb = double(statusKb("VmRSS:")) / 1024 - baseMb;
+        if (kind == 2 && table->RowCountWithHeader() != 1000000 + 2)
+            state.SkipWithError("not every line arrived");
+        table.reset();
+        state.ResumeTiming();
+    }
+    qApp->setProperty("pricellaBatch", false);
+    ProgramDir::setOverride(QString());
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = peakMb - baseMb;
+    // What stays after the import: the goods table's own cells.
+    state.counters["table_MB"] = tableMb;
+    state.counters["peak_per_file"] = (peakMb - baseMb) / fileMb;
+}
+BENCHMARK(BM_TextImportPeakMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -76,7 +76,8 @@ int runImportCommand(const QStringList &arguments, QTextStream &out, QTextStream
     const QString path = QFileInfo(args.first()).absoluteFilePath();
     const ImportFileKind kind = KindOfFile(path);
     if (kind != ImportFileKind::Text && kind != ImportFileKind::Database) {
-        err << "Файл " << path << " не загружен: по сохранённым настройкам загружаются только файлы *.txt и *.dbf.\n";
+        err << "Файл " << path << " не загружен: по сохранённым настройкам загружаются файлы *.txt, *.csv и *.dbf; "
+               "книги *.xls, *.xlsx и *.ods загружаются с --range.\n";
         return 2;
     }
     QFile data(path);
@@ -119,11 +120,18 @@ int runImportCommand(const QStringList &arguments, QTextStream &out, QTextStream
             << "; загрузка идёт с настройками по умолчанию.\n";
 
     StreamPrompts prompts(err);
-    ImportRunner runner(table, prompts, {}, {});
+    // A load begins with BeginChange; a refresh that refused the file (damaged, too large, its
+    // settings unreadable) never calls it, and the table is then not written.
+    bool loaded = false;
+    ImportRunner runner(table, prompts, [&loaded] { loaded = true; }, [] {});
     const bool called = runner.Tune(path, PRICELLA_TUNE_REFRESH);
     ProgramDir::setOverride(QString());
     if (!called)
         return 1;
+    if (!loaded) {
+        err << "Файл " << path << " не загружен; таблица " << tablePath << " не изменена.\n";
+        return 1;
+    }
     if (!DataFile::SaveToFile(table, tablePath, &error)) {
         err << error << '\n';
         return 1;

@@ -16,7 +16,7 @@ using namespace FuzzSupport;
 
 int FuzzEntries::dbf(const uint8_t *data, size_t size)
 {
-    // shapelib reads files, not memory.
+    // The reader opens files, not memory.
     const QString path = tempPath(QStringLiteral("goods.dbf"));
     writeFile(path, bytes(data, size));
     readWholeDbf(path);

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
     libgl-dev libpugixml-dev libzip-dev zlib1g-dev libfreexl-dev
-    libshp-dev libqt6sql6-odbc libqt6sql6-sqlite unixodbc unixodbc-dev libsqliteodbc
+    libqt6sql6-odbc libqt6sql6-sqlite unixodbc unixodbc-dev libsqliteodbc
     libgtest-dev libgmock-dev libbenchmark-dev libzint-dev zbar-tools
     clang libfuzzer-14-dev llvm
     xvfb xauth fonts-dejavu-core fonts-liberation2 fontconfig desktop-file-utils lintian file

@@ -50,7 +50,7 @@ void ImportCommands::ImportFromFile(Kind kind)
 {
     static const KindRow rows[] = {{"xls", &TuneKeys::XlsFile}, {"txt", &TuneKeys::TxtFile}, {"dbf", &TuneKeys::DbfFile}};
     const KindRow &row = rows[kind - 1];
-    const QStringList filters = {QStringLiteral("Таблица Excel (*.xls)"), QStringLiteral("Таблица в формате TXT (*.txt)"),
+    const QStringList filters = {QStringLiteral("Таблица Excel (*.xls)"), QStringLiteral("Таблица в формате TXT или CSV (*.txt *.csv)"),
                                  QStringLiteral("Таблица DBF (*.dbf)")};
 
     const QString savedDirectory = QDir::currentPath();
@@ -72,7 +72,7 @@ void ImportCommands::ImportFromFile(Kind kind)
         m_tunes.SetSetting(TuneKeys::DbfFile, path);
         break;
     case ImportFileKind::None:
-        m_prompts.inform(QStringLiteral("Файл %1 не загружен: загружаются только файлы *.xls, *.txt и *.dbf.")
+        m_prompts.inform(QStringLiteral("Файл %1 не загружен: загружаются только файлы *.xls, *.xlsx, *.ods, *.txt, *.csv и *.dbf.")
                              .arg(QFileInfo(path).fileName()));
         break;
     }

@@ -20,7 +20,7 @@ ImportFileKind KindOfFile(const QString &path)
     // Workbooks saved by newer spreadsheet programs open in the same range import.
     if (extension == QLatin1String(".XLS") || extension == QLatin1String(".XLSX") || extension == QLatin1String(".ODS"))
         return ImportFileKind::Excel;
-    if (extension == QLatin1String(".TXT"))
+    if (extension == QLatin1String(".TXT") || extension == QLatin1String(".CSV"))
         return ImportFileKind::Text;
     if (extension == QLatin1String(".DBF"))
         return ImportFileKind::Database;

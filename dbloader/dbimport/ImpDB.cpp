@@ -18,8 +18,11 @@
 
 namespace {
 
-const QString Windows1251Text = QStringLiteral("1251");
-const QString Dos866Text = QStringLiteral("866");
+// The code pages the list offers besides the one a table names: the saved choice is the number.
+QString codePageText(DbfCodePage codePage)
+{
+    return QString::number(int(codePage));
+}
 
 QString codePageHint(DbfCodePageSource source)
 {
@@ -68,7 +71,10 @@ void TImpDB_::buildSourceArea()
     m_driversButton->setToolTip(QStringLiteral("Где взять драйвера... "));
     m_codePageLabel = new QLabel(QStringLiteral("Кодировка"), bar);
     m_codePage = new QComboBox(bar);
-    m_codePage->addItems({QStringLiteral("Windows-1251"), QStringLiteral("DOS (866)")});
+    m_codePage->addItem(dbfCodePageName(DbfCodePage::Windows1251), int(DbfCodePage::Windows1251));
+    m_codePage->addItem(dbfCodePageName(DbfCodePage::Dos866), int(DbfCodePage::Dos866));
+    // A table's own page is added later, and its name may be longer.
+    m_codePage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_codePage->setEnabled(false);
     m_codePageLabel->setEnabled(false);
     barLayout->addWidget(caption);
@@ -82,15 +88,7 @@ void TImpDB_::buildSourceArea()
     barLayout->addWidget(m_codePage);
     barLayout->addStretch(1);
 
-    m_notes = new QLabel(sourceArea());
-    m_notes->setObjectName(QStringLiteral("notes"));
-    m_notes->setWordWrap(true);
-    m_notes->setTextFormat(Qt::PlainText);
-    m_notes->setContentsMargins(8, 2, 8, 2);
-    QPalette red = m_notes->palette();
-    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
-    m_notes->setPalette(red);
-    m_notes->hide();
+    m_notes = createNotesLabel(sourceArea());
 
     m_grid = new DbGrid(sourceArea());
     m_grid->setToolTip(QStringLiteral("Выберите запись, с которой будет начата загрузка информации"));
@@ -143,9 +141,12 @@ void TImpDB_::afterSourceOpened()
     if (savedTrue(ImportKeys::bdeChecked()) && m_source.isOpen(DbDriver::Bde))
         m_source.select(DbDriver::Bde);
     if (DbfTable *bde = m_source.bde()) {
-        const QString codePage = settings.ReadValue(dataFile(), DbCodePageKey());
-        if (codePage == Dos866Text || codePage == Windows1251Text) {
-            bde->setCodePage(codePage == Dos866Text ? DbfCodePage::Dos866 : DbfCodePage::Windows1251);
+        const QString saved = settings.ReadValue(dataFile(), DbCodePageKey());
+        bool ok = false;
+        const int number = saved.toInt(&ok);
+        const auto codePage = static_cast<DbfCodePage>(number);
+        if (ok && dbfCodePageName(codePage) != saved) {
+            bde->setCodePage(codePage);
             m_codePageChosen = true;
         }
     }
@@ -166,7 +167,14 @@ void TImpDB_::showTable()
     m_codePage->setEnabled(bdeShown);
     m_codePageLabel->setEnabled(bdeShown);
     if (const DbfTable *bde = m_source.bde()) {
-        m_codePage->setCurrentIndex(bde->codePage() == DbfCodePage::Dos866 ? 1 : 0);
+        // A page the table names, or the one chosen, is offered besides the two Russian ones.
+        while (m_codePage->count() > 2)
+            m_codePage->removeItem(2);
+        for (const std::optional<DbfCodePage> page : {bde->declaredCodePage(), std::optional(bde->codePage())}) {
+            if (page && m_codePage->findData(int(*page)) < 0)
+                m_codePage->addItem(dbfCodePageName(*page), int(*page));
+        }
+        m_codePage->setCurrentIndex(m_codePage->findData(int(bde->codePage())));
         m_codePage->setToolTip(codePageHint(bde->codePageSource()));
     }
     showNotes();
@@ -191,7 +199,7 @@ void TImpDB_::chooseCodePage(int index)
     DbfTable *bde = m_source.bde();
     if (!bde)
         return;
-    const DbfCodePage codePage = index == 1 ? DbfCodePage::Dos866 : DbfCodePage::Windows1251;
+    const auto codePage = static_cast<DbfCodePage>(m_codePage->itemData(index).toInt());
     if (codePage == bde->codePage())
         return;
     bde->setCodePage(codePage);
@@ -242,7 +250,7 @@ std::vector<std::pair<QString, QString>> TImpDB_::ownEntries() const
     } else {
         entries.emplace_back(ImportKeys::bdeChecked(), yes);
         if (m_codePageChosen && m_source.bde())
-            entries.emplace_back(DbCodePageKey(), m_source.bde()->codePage() == DbfCodePage::Dos866 ? Dos866Text : Windows1251Text);
+            entries.emplace_back(DbCodePageKey(), codePageText(m_source.bde()->codePage()));
     }
     return entries;
 }

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 ImportSettingsFile::ImportSettingsFile(const QString &directory)
     : m_directory(directory)
 {
@@ -70,6 +72,16 @@ std::optional<QStringList> ImportSettingsFile::ReadLines(const QString &dataFile
         m_error = QStringLiteral("Не удалось прочитать файл настроек %1: %2").arg(file.fileName(), file.errorString());
         return std::nullopt;
     }
+    // The program writes text lines only; a control character is damage, not a setting.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') {
+            m_error = QStringLiteral("Файл настроек %1 повреждён: в строке %2 есть двоичные данные (байт %3). "
+                                     "Загрузка по нему не выполнена; настройте загрузку заново.")
+                          .arg(file.fileName()).arg(bytes.left(i).count('\n') + 1).arg(c);
+            return std::nullopt;
+        }
+    }
     return ParseLines(bytes);
 }
 
@@ -118,10 +130,20 @@ std::optional<int> integerAfterTab(const QString &line)
 } // namespace
 
 bool ImportSettingsFile::ApplyMapping(const QStringList &lines, std::vector<ImportFieldRow> &rows, bool readStart,
-                                      ImportMappingExtras *extras)
+                                      ImportMappingExtras *extras, int *badLine)
 {
     const QString prefix = ImportKeys::fieldPrefix();
+    // A field the settings have no line for was added to the table after they were saved: the
+    // file has no column for it, so it is not filled.
+    if (std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.startsWith(prefix); })) {
+        for (ImportFieldRow &row : rows)
+            row.ticked = false;
+    }
+    int lineNumber = 0;
     for (const QString &line : lines) {
+        ++lineNumber;
+        if (badLine)
+            *badLine = lineNumber;
         if (line.startsWith(prefix)) {
             const QString rest = line.mid(prefix.size());
             const qsizetype tab = rest.indexOf(QLatin1Char('\t'));
@@ -159,7 +181,15 @@ bool ImportSettingsFile::ReadMapping(const QString &dataFile, std::vector<Import
                                      ImportMappingExtras *extras) const
 {
     const auto lines = ReadLines(dataFile);
-    return lines && ApplyMapping(*lines, rows, readStart, extras);
+    if (!lines)
+        return false;
+    int badLine = 0;
+    if (ApplyMapping(*lines, rows, readStart, extras, &badLine))
+        return true;
+    m_error = QStringLiteral("Файл настроек %1 повреждён: в строке %2 («%3») номер столбца или строки не число. "
+                             "Загрузка по нему не выполнена; настройте загрузку заново.")
+                  .arg(SettingsPath(dataFile)).arg(badLine).arg(lines->value(badLine - 1).left(80));
+    return false;
 }
 
 void ImportSettingsFile::BeginWrite(const QString &dataFile)

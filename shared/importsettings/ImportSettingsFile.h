@@ -30,7 +30,8 @@ struct ImportMappingExtras
 /// (TXTLOAD for text files, DBFLOAD for database tables).
 ///
 /// Reads never fail loudly: a missing file gives empty results. A file that exists but cannot be
-/// read sets errorString() for the window to show. Writes collect the whole file between
+/// read, holds control characters or has a field line that does not parse sets errorString()
+/// for the window to show. Writes collect the whole file between
 /// BeginWrite and EndWrite, and EndWrite replaces the old file atomically: a failed save keeps
 /// the good file that was there.
 class ImportSettingsFile
@@ -54,8 +55,8 @@ public:
     /// The text after the first TAB of the last line that contains the key and a TAB; empty when none.
     QString ReadValue(const QString &dataFile, const QString &key) const;
     /// Applies the field lines, and the start row (when readStart) and save flag, to the rows.
-    /// False when there is no settings file or a column or start row is not a number; what was
-    /// applied before that stays applied.
+    /// False when there is no settings file or a column or start row is not a number (then
+    /// errorString() names the file and the line); what was applied before that stays applied.
     bool ReadMapping(const QString &dataFile, std::vector<ImportFieldRow> &rows, bool readStart,
                      ImportMappingExtras *extras = nullptr) const;
 
@@ -77,8 +78,10 @@ public:
     static QStringList ParseLines(const QByteArray &bytes);
     static bool HasKeyIn(const QStringList &lines, const QString &key);
     static QString ReadValueIn(const QStringList &lines, const QString &key);
+    /// When the lines hold field lines, a row without one is unticked. On a line that does not
+    /// parse returns false with badLine (1-based) set to it.
     static bool ApplyMapping(const QStringList &lines, std::vector<ImportFieldRow> &rows, bool readStart,
-                             ImportMappingExtras *extras);
+                             ImportMappingExtras *extras, int *badLine = nullptr);
     /// The base name a data file's settings file is named after: no directory, no extension.
     static QString BaseName(const QString &dataFile);
 

@@ -37,8 +37,9 @@ void CallbackTable::SetFieldValue(const QByteArray &encodedName, const QString &
     if (!m_present)
         return;
     const QString stored = m_check.enter(value);
-    m_buffer.resize(stored.size() + 1);
-    char *end = CodePage::toWindows1251(stored, m_buffer.data());
+    const QStringView kept = QStringView(stored).left(MaxCellLength);
+    m_buffer.resize(kept.size() + 1);
+    char *end = CodePage::toWindows1251(kept, m_buffer.data());
     *end = '\0';
     m_callbacks.SetFieldValue(encodedName.constData(), m_buffer.constData());
 }

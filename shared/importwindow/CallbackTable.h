@@ -17,6 +17,9 @@ public:
     static constexpr int MaxFieldNameLength = 255;
     /// A table with more fields than this is not a goods table; asking stops there.
     static constexpr int MaxFields = 10000;
+    /// The goods table keeps at most this many characters of a cell; the rest is cut on saving,
+    /// so a load hands no more over (and says how many cells were cut).
+    static constexpr int MaxCellLength = 255;
 
     /// Copies the record; a null pointer gives a table without fields that ignores every write.
     explicit CallbackTable(const TableCallbacks *callbacks);

@@ -50,7 +50,7 @@ ImportLoadResult RunImportLoad(CallbackTable &table, const ImportOptions &option
     for (int row = std::max(startRow, 0); row <= last; ++row) {
         cells.clear();
         for (const Ticked &field : ticked)
-            cells.append(rows.cell(row, field.column));
+            cells.append(rows.cellPrefix(row, field.column, CallbackTable::MaxCellLength + 1));
         if (result.readError = rows.readError(); !result.readError.isEmpty())
             break;
         if (SkipRow(options.skip, cells, chosen >= 0, chosen >= 0 ? cells.at(chosen) : QString())) {

@@ -18,6 +18,9 @@ public:
     /// The text of 1-based source column `column` of a row; column 0 and columns past the row's
     /// end are empty.
     virtual QString cell(int row, int column) const = 0;
+    /// The first maxLength characters of a cell: what the load needs of a cell that the goods
+    /// table cuts anyway, without copying a huge one whole.
+    virtual QString cellPrefix(int row, int column, int maxLength) const { return cell(row, column).left(maxLength); }
     /// Why the last cell() could not be read (a table damaged or changed while open); empty while
     /// every read succeeds. The load stops at the first row that fails.
     virtual QString readError() const { return {}; }

@@ -161,6 +161,8 @@ void ImportWindow::run()
 
 void ImportWindow::prepare()
 {
+    m_shownErrors.clear();
+    m_settingsDamaged = false;
     restoreSource();
     const CallbackTable table(m_hasCallbacks ? &m_callbacks : nullptr);
     const QStringList names = table.FieldNames();
@@ -170,8 +172,10 @@ void ImportWindow::prepare()
     m_optionsPage->setFieldNames(names);
     afterSourceOpened();
     ImportOptions options = currentOptions();
-    if (!RestorePanels(m_settings, m_dataFile, m_kind, options))
+    if (!RestorePanels(m_settings, m_dataFile, m_kind, options)) {
+        m_settingsDamaged = true;
         showError(m_settings.errorString());
+    }
     m_optionsPage->setOptions(options);
     m_optionsPage->setDataFile(m_dataFile);
     m_settingsTimer->start();
@@ -192,8 +196,10 @@ bool ImportWindow::readMapping(ImportMappingExtras *extras)
     std::vector<ImportFieldRow> rows = m_fieldRows->rows();
     const bool read = m_settings.ReadMapping(m_dataFile, rows, readsStartRow(), extras);
     m_fieldRows->applyRows(rows);
-    if (!m_settings.errorString().isEmpty())
+    if (!m_settings.errorString().isEmpty()) {
+        m_settingsDamaged = true;
         showError(m_settings.errorString());
+    }
     return read;
 }
 
@@ -201,7 +207,12 @@ void ImportWindow::applySavedSettings()
 {
     m_settingsTimer->stop();
     ImportMappingExtras extras;
-    if (!readMapping(&extras)) {
+    const bool read = readMapping(&extras);
+    if (m_settingsDamaged && m_tuning && m_mode == PRICELLA_TUNE_REFRESH) {
+        // Settings that do not parse are said above; guessed defaults would load the wrong columns.
+        return;
+    }
+    if (!read) {
         mappingNotRead();
         if (!(m_tuning && m_mode == PRICELLA_TUNE_REFRESH))
             showMaximized();
@@ -240,10 +251,26 @@ void ImportWindow::toggleMaximised()
         showMaximized();
 }
 
+QLabel *ImportWindow::createNotesLabel(QWidget *parent)
+{
+    auto *notes = new QLabel(parent);
+    notes->setObjectName(QStringLiteral("notes"));
+    notes->setWordWrap(true);
+    notes->setTextFormat(Qt::PlainText);
+    notes->setContentsMargins(8, 2, 8, 2);
+    QPalette red = notes->palette();
+    red.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    notes->setPalette(red);
+    notes->hide();
+    return notes;
+}
+
 void ImportWindow::showError(const QString &text)
 {
-    if (text.isEmpty())
+    // Several steps meet the same damaged file; it is said once.
+    if (text.isEmpty() || m_shownErrors.contains(text))
         return;
+    m_shownErrors.append(text);
     m_prompts->inform(text);
 }
 
@@ -259,9 +286,11 @@ bool ImportWindow::saveSettings()
 void ImportWindow::load()
 {
     const ImportOptions options = currentOptions();
-    if (options.save && !saveSettings())
+    const ImportRows *rows = loadRows();
+    // A source that could not be read keeps the table and its saved settings as they are.
+    if (rows && options.save && !saveSettings())
         return;
-    if (const ImportRows *rows = loadRows()) {
+    if (rows) {
         CallbackTable table(m_hasCallbacks ? &m_callbacks : nullptr);
         WindowProgress progress;
         m_lastLoad = RunImportLoad(table, options, *rows, startRow(), progress, progressTitle());

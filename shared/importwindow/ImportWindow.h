@@ -80,6 +80,9 @@ protected:
     QWidget *sourceArea() const { return m_sourceArea; }
     /// Opened by a tune export with mode 1: the window is never seen.
     bool isSilentRefresh() const { return m_tuning && m_mode == PRICELLA_TUNE_REFRESH; }
+    /// The red, hidden line in which a window says what it found in its source.
+    static QLabel *createNotesLabel(QWidget *parent);
+    /// Says a message through the prompts, each text once per preparation.
     void showError(const QString &text);
     /// Re-reads the field ticks and columns from the settings file (the start row and save flag
     /// it yields are returned, not applied).
@@ -122,6 +125,9 @@ private:
     bool m_tuning = false;
     int m_mode = PRICELLA_TUNE_OPEN;
     ImportSettingsFile m_settings;
+    /// The settings file exists but does not parse: a refresh then loads nothing.
+    bool m_settingsDamaged = false;
+    QStringList m_shownErrors;
     ImportLoadResult m_lastLoad;
     std::unique_ptr<Prompts> m_ownPrompts;
     Prompts *m_prompts;

@@ -4,6 +4,7 @@
 #include "shared/importwindow/ImportFieldRows.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -41,7 +42,8 @@ QVariant TextPreviewModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return QVariant();
-    return m_preview.cell(index.row() + 1, index.column() + 1);
+    // A grid cell shows no more than fits a screen; a huge field is not laid out whole.
+    return m_preview.cellPrefix(index.row() + 1, index.column() + 1, ShownCellLength);
 }
 
 QVariant TextPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -55,6 +57,18 @@ namespace {
 
 constexpr int DefaultColumnWidth = 64;
 constexpr int FixedColumnWidth = 15;
+// The column lists show the start row's values this long at most.
+constexpr int ListEntryLength = 100;
+
+QString headerKey(const QString &text)
+{
+    QString key;
+    for (const QChar c : text.toLower()) {
+        if (!c.isSpace())
+            key.append(c == u'ё' ? u'е' : c);
+    }
+    return key;
+}
 
 } // namespace
 
@@ -81,7 +95,15 @@ TImpTXT_::TImpTXT_(QWidget *parent)
     auto *rereadButton = new QPushButton(QStringLiteral("Перегрузить"), bar);
     rereadButton->setAutoDefault(false);
     barLayout->addWidget(rereadButton);
+    m_matchButton = new QPushButton(QStringLiteral("Сопоставить по заголовкам"), bar);
+    m_matchButton->setAutoDefault(false);
+    m_matchButton->setEnabled(false);
+    m_matchButton->setToolTip(QStringLiteral("Отметить поля, названные как столбцы первой строки файла, и начать загрузку со следующей строки"));
+    barLayout->addWidget(m_matchButton);
     layout->addWidget(bar);
+
+    m_notes = createNotesLabel(sourceArea());
+    layout->addWidget(m_notes);
 
     auto *gridPanel = new QWidget(sourceArea());
     m_gridStack = new QStackedLayout(gridPanel);
@@ -106,6 +128,7 @@ TImpTXT_::TImpTXT_(QWidget *parent)
     connect(m_separatorList, &QComboBox::textActivated, this, &TImpTXT_::separatorChosen);
     connect(m_separatorList, &QComboBox::editTextChanged, this, &TImpTXT_::separatorChosen);
     connect(rereadButton, &QPushButton::clicked, this, &TImpTXT_::reread);
+    connect(m_matchButton, &QPushButton::clicked, this, &TImpTXT_::matchHeaders);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!m_keepLists)
             refillColumnLists();
@@ -122,8 +145,14 @@ void TImpTXT_::restoreSource()
 {
     const ImportSettingsFile settings = ImportSettingsFile::inProgramDir(ImportSettingsFile::TextDirectory);
     m_separator = QStringLiteral("\t");
-    if (settings.HasKey(dataFile(), ImportKeys::separator()))
+    if (settings.HasKey(dataFile(), ImportKeys::separator())) {
         m_separator = settings.ReadValue(dataFile(), ImportKeys::separator());
+    } else if (dataFile().endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        // A file without saved settings starts with the separator it holds.
+        QFile file(dataFile());
+        if (file.open(QIODevice::ReadOnly))
+            m_separator = TextPreview::detectSeparator(file.read(64 * 1024));
+    }
     const QSignalBlocker blocker(m_separatorList);
     while (m_separatorList->count() > 1)
         m_separatorList->removeItem(1);
@@ -144,9 +173,19 @@ void TImpTXT_::readPreview()
 {
     m_gridStack->setCurrentIndex(0);
     m_gridStack->currentWidget()->repaint();
-    if (!m_preview.read(dataFile(), m_separator)) {
-        // An unreadable file gives an empty preview, as a missing one does.
-    }
+    // An unreadable file gives an empty preview and nothing to load: a load from it would only
+    // clear the table.
+    m_readFailed = !m_preview.read(dataFile(), m_separator);
+    QString note;
+    if (m_readFailed)
+        note = m_preview.errorString();
+    else if (m_preview.quotesUnpaired())
+        note = QStringLiteral("В файле %1 кавычки не парные: он прочитан без учёта кавычек, каждая строка файла — строка таблицы, кавычки оставлены как есть.")
+                   .arg(dataFile());
+    m_notes->setText(note);
+    m_notes->setVisible(!note.isEmpty());
+    showError(note);
+    m_matchButton->setEnabled(!matchingColumns().empty());
     m_keepLists = true;
     m_model->reload();
     applyColumnWidths();
@@ -176,9 +215,49 @@ QStringList TImpTXT_::currentEntries() const
 {
     QStringList entries;
     const int row = startRow();
-    for (int column = 1; column <= m_preview.columnCount(); ++column)
-        entries.append(m_preview.cell(row, column));
+    for (int column = 1; column <= m_preview.columnCount(); ++column) {
+        QString entry = m_preview.cellPrefix(row, column, ListEntryLength + 1);
+        if (entry.size() > ListEntryLength) {
+            entry.truncate(ListEntryLength);
+            entry.append(u'…');
+        }
+        entries.append(entry);
+    }
     return entries;
+}
+
+std::vector<std::pair<int, int>> TImpTXT_::matchingColumns() const
+{
+    std::vector<std::pair<int, int>> matches;
+    if (m_preview.lineCount() < 1)
+        return matches;
+    const std::vector<ImportFieldRow> rows = fieldRows()->rows();
+    for (int n = 0; n < int(rows.size()); ++n) {
+        const QString key = headerKey(rows[size_t(n)].name);
+        for (int column = 1; column <= m_preview.fieldCount(1); ++column) {
+            if (!key.isEmpty() && headerKey(m_preview.cellPrefix(1, column, 300)) == key) {
+                matches.emplace_back(n, column - 1);
+                break;
+            }
+        }
+    }
+    return matches;
+}
+
+void TImpTXT_::matchHeaders()
+{
+    const std::vector<std::pair<int, int>> matches = matchingColumns();
+    if (matches.empty())
+        return;
+    std::vector<ImportFieldRow> rows = fieldRows()->rows();
+    for (const auto &[n, column] : matches) {
+        rows[size_t(n)].ticked = true;
+        rows[size_t(n)].column = column;
+    }
+    if (m_preview.lineCount() >= 2) {
+        m_grid->setCurrentIndex(m_model->index(1, 0));
+    }
+    fieldRows()->applyRows(rows);
 }
 
 int TImpTXT_::startRow() const

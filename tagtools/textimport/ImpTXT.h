@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 
 class QComboBox;
+class QLabel;
+class QPushButton;
 class QStackedLayout;
 class QTableView;
 
@@ -14,6 +16,8 @@ class TextPreviewModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    /// A grid cell shows at most this many characters.
+    static constexpr int ShownCellLength = 1000;
     explicit TextPreviewModel(const TextPreview &preview, QObject *parent = nullptr);
     /// The preview was read again.
     void reload();
@@ -43,6 +47,12 @@ public:
     /// "Перегрузить": reads the file again with the current separator and re-applies the saved
     /// ticks and columns.
     void reread();
+    /// "Сопоставить по заголовкам": ticks every field named like a column of the first line with
+    /// that column and starts the load below it; offered when some field matches.
+    void matchHeaders();
+    QPushButton *matchButton() const { return m_matchButton; }
+    /// What the window says about the file: why it is not loaded, or that its quotes do not pair up.
+    QLabel *notesLabel() const { return m_notes; }
 
 protected:
     void restoreSource() override;
@@ -51,7 +61,7 @@ protected:
     bool readsStartRow() const override { return true; }
     int startRow() const override;
     void setStartRow(int row) override;
-    const ImportRows *loadRows() const override { return &m_preview; }
+    const ImportRows *loadRows() const override { return m_readFailed ? nullptr : &m_preview; }
     QString progressTitle() const override;
     std::vector<std::pair<QString, QString>> ownEntries() const override;
 
@@ -59,9 +69,14 @@ private:
     void readPreview();
     void separatorChosen(const QString &text);
     void applyColumnWidths();
+    /// (field row, column) of every field named like a column of the first line.
+    std::vector<std::pair<int, int>> matchingColumns() const;
 
     TextPreview m_preview;
+    bool m_readFailed = false;
     TextPreviewModel *m_model = nullptr;
+    QPushButton *m_matchButton = nullptr;
+    QLabel *m_notes = nullptr;
     QString m_separator = QStringLiteral("\t");
     QComboBox *m_separatorList = nullptr;
     QStackedLayout *m_gridStack = nullptr;

@@ -12,28 +12,40 @@
 ///
 /// Beyond a plain split at the separator (which may be several characters long), it reads what
 /// spreadsheets write: a field that starts with a double quote runs to its closing quote, "" in
-/// it is one quote, and separators and line breaks inside belong to the field; a quote that is
-/// never closed is taken as an ordinary character. Lines end with CR LF, LF or CR. Bytes are
-/// UTF-8 when they start with a byte-order mark or are valid UTF-8 with non-ASCII characters,
-/// Windows-1251 otherwise.
+/// it is one quote, and separators and line breaks inside belong to the field. That holds only
+/// when every quoted field of the file is well formed (its closing quote followed by the
+/// separator, a line end or the end of the text): otherwise the whole file is split without
+/// quoting, every line a row, quotes kept as typed, and quotesUnpaired() says so. Lines end with
+/// CR LF, LF or CR. Bytes are UTF-8 when they start with a byte-order mark or are valid UTF-8
+/// with non-ASCII characters, Windows-1251 otherwise.
 ///
-/// Fields are kept as spans of one decoded text, so 100,000 lines cost little more than the file.
+/// The file's bytes are kept as they are and fields as 8-byte spans of them, decoded only when a
+/// cell is asked for, so a file costs about its size and 8 bytes a field; a line of more than
+/// MaxColumns fields refuses the file instead of filling memory.
 class TextPreview : public ImportRows
 {
 public:
     /// Larger files are refused rather than read into memory.
     static constexpr qint64 MaxFileSize = qint64(512) * 1024 * 1024;
+    /// No goods table has more columns; a line with more is a wrong separator or no table.
+    static constexpr int MaxColumns = 1000;
 
     TextPreview() = default;
 
-    /// Reads and splits a file. A file that cannot be opened, or is too large, gives an empty
-    /// preview, false, and errorString().
+    /// Reads and splits a file. A file that cannot be opened, is too large or has a line of
+    /// more than MaxColumns fields gives an empty preview, false, and errorString() naming it.
     bool read(const QString &path, const QString &separator);
-    /// Splits file bytes; for tests and fuzzing.
-    void parse(const QByteArray &bytes, const QString &separator);
+    /// Splits file bytes; for tests and fuzzing. False (and an empty preview) for too many columns.
+    bool parse(QByteArray bytes, const QString &separator);
     /// Splits decoded text.
-    void parseText(QString text, const QString &separator);
+    bool parseText(const QString &text, const QString &separator);
     static QString decode(const QByteArray &bytes);
+    /// The separator a .csv file holds: ";", "," or a tab, whichever splits its first lines
+    /// into the same number of fields (the most fields when several do); "," when none does.
+    static QString detectSeparator(const QByteArray &bytes);
+
+    /// True when the file's quotes do not pair up and it was split without quoting.
+    bool quotesUnpaired() const { return m_quotesUnpaired; }
 
     int lineCount() const { return int(m_lineStarts.size()); }
     /// The widest line's field count, so that no line loses columns from the preview.
@@ -47,23 +59,37 @@ public:
     // ImportRows.
     int lastRow() const override { return lineCount(); }
     QString cell(int row, int column) const override;
+    QString cellPrefix(int row, int column, int maxLength) const override;
 
     QString errorString() const { return m_error; }
 
 private:
     struct Field
     {
-        int start;
-        int length;
-        bool quoted;
+        qint32 start;
+        quint32 length : 31;
+        quint32 quoted : 1;
     };
+    static_assert(sizeof(Field) == 8);
     void clear();
-    void addField(int start, int length, bool quoted);
+    bool addField(int start, int length, bool quoted);
+    /// One pass over the text; false when quoting was asked for and a quoted field is malformed,
+    /// or when a line has too many fields (then m_error is set).
+    bool split(const QByteArray &separator, bool quoting);
+    bool splitBytes(const QString &separator);
+    /// The bytes of a field as the file holds them (quotes included); nullptr past a line's end.
+    const char *rawCell(int row, int column, int *length, bool *quoted) const;
+    QString decodeSpan(const char *data, qsizetype size) const;
+    int unitsOf(const char *data, int size) const;
 
-    QString m_text;
+    QByteArray m_bytes;
+    int m_begin = 0;            // past a byte-order mark
+    bool m_utf8 = false;        // else Windows-1251
+    bool m_validUtf8 = false;   // every sequence well formed, so characters can be counted
     std::vector<Field> m_fields;
     std::vector<int> m_lineStarts;
     std::vector<int> m_longest;
     int m_columnCount = 0;
+    bool m_quotesUnpaired = false;
     QString m_error;
 };

@@ -97,13 +97,14 @@ TEST_F(ImportCommandsTest, TheExtensionDecidesTheImportAndTheRememberedFile)
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(QLatin1Char('\n')).toStdString();
 
     m_asked.clear();
-    m_answer = m_dir.path() + QStringLiteral("/goods.csv");
+    m_answer = m_dir.path() + QStringLiteral("/goods.doc");
     m_commands.ImportFromFile(ImportCommands::Text);
-    EXPECT_EQ(m_asked, QStringList{QStringLiteral("Таблица в формате TXT (*.txt)|txt|") + m_dir.path() + QStringLiteral("/GOODS.Txt")});
+    EXPECT_EQ(m_asked, QStringList{QStringLiteral("Таблица в формате TXT или CSV (*.txt *.csv)|txt|") + m_dir.path() + QStringLiteral("/GOODS.Txt")});
     EXPECT_EQ(m_tunes.GetString(TuneKeys::TxtFile), m_dir.path() + QStringLiteral("/GOODS.Txt"));
     EXPECT_EQ(m_after, 2);
     ASSERT_EQ(m_prompts.messages.size(), 1);
-    EXPECT_TRUE(m_prompts.messages.first().contains(QStringLiteral("goods.csv")));
+    EXPECT_TRUE(m_prompts.messages.first().contains(QStringLiteral("goods.doc")));
+    EXPECT_TRUE(m_prompts.messages.first().contains(QStringLiteral("*.xls, *.xlsx, *.ods, *.txt, *.csv и *.dbf")));
 
     // Cancel changes nothing and does not re-read the template list.
     m_answer.clear();

@@ -9,6 +9,8 @@
 #include "shared/prompts/Prompts.h"
 #include "support/qtprinters.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -84,14 +86,17 @@ TEST_F(ImportRunnerTest, ARefreshLoadsWithTheSavedSettingsAsOneUndoStep)
     EXPECT_EQ(m_ends, 1);
 }
 
-TEST_F(ImportRunnerTest, ARefreshFromADeletedFileLeavesAClearedTable)
+// A source that cannot be read is refused before its saved "clear the table" runs.
+TEST_F(ImportRunnerTest, ARefreshFromADeletedFileKeepsTheTable)
 {
     const QString path = m_dir.path() + QStringLiteral("/gone.txt");
     saveSource(path, QStringLiteral("Удалённый"), LoadMode::Clear);
     ImportRunner r = runner();
+    qApp->setProperty("pricellaBatch", true);
     ASSERT_TRUE(r.Tune(path, PRICELLA_TUNE_REFRESH));
-    EXPECT_EQ(m_table.RowCountWithHeader(), 2);
-    EXPECT_EQ(m_table.Cell(1, 1), QString());
+    qApp->setProperty("pricellaBatch", false);
+    EXPECT_EQ(m_table.Cell(1, 1), QStringLiteral("старое"));
+    EXPECT_EQ(m_begins, 0);
 }
 
 TEST_F(ImportRunnerTest, SourcesListTextSourcesInNameOrderAndLeaveOutTheRest)
@@ -112,7 +117,8 @@ TEST_F(ImportRunnerTest, FilesOfOtherKindsOrUnspellablePathsImportNothing)
     EXPECT_EQ(KindOfFile(QStringLiteral("x.DBF")), ImportFileKind::Database);
     EXPECT_EQ(KindOfFile(QStringLiteral("x.xls")), ImportFileKind::Excel);
     ImportRunner r = runner();
-    EXPECT_FALSE(r.Import(QStringLiteral("/in/goods.csv")));
+    EXPECT_EQ(KindOfFile(QStringLiteral("/a/goods.CSV")), ImportFileKind::Text);
+    EXPECT_FALSE(r.Import(QStringLiteral("/in/goods.doc")));
     EXPECT_FALSE(r.Tune(QStringLiteral("/in/goods.xls"), PRICELLA_TUNE_REFRESH));
     EXPECT_FALSE(r.Import(QStringLiteral("/in/商品.txt")));
     ASSERT_EQ(m_prompts.messages.size(), 1);

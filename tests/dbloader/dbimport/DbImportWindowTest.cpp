@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include "platform/dbf/DbfTestFile.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,6 +284,36 @@ TEST_F(DbImportWindowTest, Screenshot)
     links.show();
     QTest::qWait(50);
     links.grab().save(dir + QStringLiteral("/dbimport-links.png"));
+}
+
+} // namespace
+
+namespace {
+
+// A Western table: its code page is offered beside the two Russian ones, and what Windows-1251
+// cannot hold is reported as the text import reports it.
+TEST_F(DbImportWindowTest, AWesternTableIsReadInItsCodePageAndLostLettersAreReported)
+{
+    DbfTestFile file({{"NAME", 'C', 12}}, 0x03);
+    file.addRecord({QByteArray("Caf\xE9 cr\xE8me")});
+    const QString path = m_dataDir.filePath(QStringLiteral("west.dbf"));
+    ASSERT_TRUE(file.write(path));
+    RecordingCallbacks callbacks({QStringLiteral("Наименование")});
+    runWindow(callbacks, [&](TImpDB_ &window) {
+        EXPECT_EQ(window.codePageList()->count(), 3);
+        EXPECT_EQ(window.codePageList()->currentText(), QStringLiteral("Windows-1252"));
+        EXPECT_EQ(window.fieldRows()->list(1)->currentText(), QStringLiteral("Café crème"));
+        if (const QString shots = qEnvironmentVariable("DBIMPORT_SHOTS"); !shots.isEmpty()) {
+            window.showNormal();
+            window.resize(900, 400);
+            QTest::qWait(150);
+            window.grab().save(shots + QStringLiteral("/dbimport-western.png"));
+        }
+        window.load();
+    }, path);
+    EXPECT_TRUE(callbacks.calls.contains(QStringLiteral("Set Наименование=Caf? cr?me")));
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages.first().contains(QStringLiteral("é"))) << m_prompts.messages.first().toStdString();
 }
 
 } // namespace

@@ -16,6 +16,7 @@ public:
         char type = 'C';
         int width = 10;
         int decimals = 0;
+        int flags = 0; // Visual FoxPro's byte 18
     };
 
     explicit DbfTestFile(std::vector<Field> fields, int languageDriver = 0)
@@ -46,12 +47,17 @@ public:
         return length;
     }
 
-    int headerLength() const { return 32 + 32 * static_cast<int>(m_fields.size()) + 1; }
+    int headerLength() const { return 32 + 32 * static_cast<int>(m_fields.size()) + 1 + (isVisualFoxPro() ? 263 : 0); }
+
+    /// The version byte: 0x03 dBASE III, 0x83 with a .dbt memo, 0x8B dBASE IV memo, 0x30 Visual
+    /// FoxPro (its header ends with the 263-byte backlink), 0xF5 FoxPro with memo.
+    void setVersion(int version) { m_version = version; }
+    bool isVisualFoxPro() const { return m_version == 0x30 || m_version == 0x31 || m_version == 0x32; }
 
     QByteArray bytes() const
     {
         QByteArray header(32, '\0');
-        header[0] = 0x03;
+        header[0] = static_cast<char>(m_version);
         header[1] = 26;
         header[2] = 12;
         header[3] = 19;
@@ -63,15 +69,18 @@ public:
             QByteArray d(32, '\0');
             d.replace(0, qMin<qsizetype>(f.name.size(), 10), f.name.left(10));
             d[11] = f.type;
-            if (f.type == 'N' || f.type == 'F') {
+            if (f.type == 'C') {
+                put16(d, 16, f.width);
+            } else {
                 d[16] = static_cast<char>(f.width);
                 d[17] = static_cast<char>(f.decimals);
-            } else {
-                put16(d, 16, f.width);
             }
+            d[18] = static_cast<char>(f.flags);
             header += d;
         }
         header += '\x0D';
+        if (isVisualFoxPro())
+            header += QByteArray(263, '\0');
         return header + m_records + '\x1A';
     }
 
@@ -95,6 +104,7 @@ public:
 private:
     std::vector<Field> m_fields;
     int m_languageDriver = 0;
+    int m_version = 0x03;
     QByteArray m_records;
     int m_count = 0;
 };

@@ -124,10 +124,11 @@ TEST_F(ImportSettingsFileTest, MappingReadsBackWhatWasWritten)
     m_settings.WriteMapping(saved, 7, true, true);
     ASSERT_TRUE(m_settings.EndWrite());
 
-    // "Старое" has no line and keeps its state; the line of a renamed field is ignored.
+    // "Старое" has no line: added to the table after the save, it is not filled from the file.
+    // The line of a renamed field is ignored.
     std::vector<ImportFieldRow> rows = {{QStringLiteral("Ед"), false, 9},
                                         {QStringLiteral("Цена"), true, 3},
-                                        {QStringLiteral("Старое"), false, 2},
+                                        {QStringLiteral("Старое"), true, 2},
                                         {QStringLiteral("Код"), false, 0}};
     ImportMappingExtras extras;
     ASSERT_TRUE(m_settings.ReadMapping(QStringLiteral("x.csv"), rows, true, &extras));
@@ -169,6 +170,31 @@ TEST_F(ImportSettingsFileTest, UnreadableNumbersStopTheMappingWhereTheyStand)
     EXPECT_EQ(rows[0], (ImportFieldRow{QStringLiteral("В"), true, 4}));
     std::vector<ImportFieldRow> none;
     EXPECT_FALSE(m_settings.ReadMapping(QStringLiteral("missing.txt"), none, true, nullptr));
+}
+
+// A damaged settings file is said, naming it, and yields nothing to run on.
+TEST_F(ImportSettingsFileTest, DamagedSettingsAreReportedNamingTheFile)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char16_t *why;
+    };
+    const Case cases[] = {
+        {"column not a number", cp1251("Таблица=>Поле=>А\t1\tпервый\r\n"), u"строке 1"},
+        {"binary junk", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), u"двоичные данные"},
+        {"NUL separator", cp1251("Таблица=>Поле=>А\t1\t1\r\nДополнительные настройки=>Разделитель строк\t") + QByteArray(1, '\0') + "\r\n",
+         u"строке 2"},
+    };
+    for (const Case &c : cases) {
+        writeFile(QStringLiteral("bad.txt"), c.bytes);
+        std::vector<ImportFieldRow> rows = {{QStringLiteral("А"), true, 0}};
+        EXPECT_FALSE(m_settings.ReadMapping(QStringLiteral("bad.txt"), rows, true, nullptr)) << c.name;
+        EXPECT_TRUE(m_settings.errorString().contains(m_settings.SettingsPath(QStringLiteral("bad.txt")))) << c.name;
+        EXPECT_TRUE(m_settings.errorString().contains(QStringLiteral("повреждён"))) << c.name;
+        EXPECT_TRUE(m_settings.errorString().contains(QString::fromUtf16(c.why))) << m_settings.errorString().toStdString();
+    }
 }
 
 TEST_F(ImportSettingsFileTest, AFailedSaveKeepsTheGoodFile)

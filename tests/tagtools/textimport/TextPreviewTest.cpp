@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextSplitTest, testing::Values(
               {L({"Сок \"Добрый\"", "две\nстроки", "x"}), L({"next", "y"})}},
     SplitCase{"quote inside a plain field", "12\" монитор;5\n", ";", {L({"12\" монитор", "5"})}},
     SplitCase{"never closed quote is a character", "\"open;a\nb;c\n", ";", {L({"\"open", "a"}), L({"b", "c"})}},
-    SplitCase{"text after the closing quote is kept", "\"ab\"cd;e\n", ";", {L({"abcd", "e"})}},
+    // One malformed quoted field and the whole file is read as typed, every line a row.
+    SplitCase{"text after the closing quote", "\"ab\"cd;e\n\"x;y\";z\n", ";", {L({"\"ab\"cd", "e"}), L({"\"x", "y\"", "z"})}},
+    SplitCase{"an open quote swallows no lines", "\"Открытая кавычка;30;шт;3\nЧай;5;шт;1\n\"Кофе\";7;кг;2\n", ";",
+              {L({"\"Открытая кавычка", "30", "шт", "3"}), L({"Чай", "5", "шт", "1"}), L({"\"Кофе\"", "7", "кг", "2"})}},
+    SplitCase{"a firm in quotes keeps them", "\"Ромашка\" ООО;10\n", ";", {L({"\"Ромашка\" ООО", "10"})}},
+    SplitCase{"quoted last field of the text", "a;\"b\"", ";", {L({"a", "b"})}},
     SplitCase{"empty separator keeps the line whole", "a;b\n", "", {L({"a;b"})}},
     SplitCase{"empty text", "", ";", {}}));
 
@@ -81,6 +86,60 @@ TEST(TextPreviewTest, TheWidestLineDecidesTheColumnsAndCellsPastALineAreEmpty)
     EXPECT_EQ(preview.cell(3, 1), QString());
     EXPECT_EQ(preview.lastRow(), 2);
 }
+
+TEST(TextPreviewTest, QuotesThatDoNotPairUpAreSaidAndWellFormedOnesAreNot)
+{
+    TextPreview preview;
+    preview.parseText(QStringLiteral("\"a;b\";c\n\"d\"\"e\";f\n"), QStringLiteral(";"));
+    EXPECT_FALSE(preview.quotesUnpaired());
+    EXPECT_EQ(preview.line(2), L({"d\"e", "f"}));
+    preview.parseText(QStringLiteral("\"a;b\";c\n\"d\n"), QStringLiteral(";"));
+    EXPECT_TRUE(preview.quotesUnpaired());
+    EXPECT_EQ(preview.line(1), L({"\"a", "b\"", "c"}));
+}
+
+TEST(TextPreviewTest, ALineOfTooManyFieldsRefusesTheFile)
+{
+    TextPreview preview;
+    EXPECT_TRUE(preview.parseText(QString(TextPreview::MaxColumns - 1, u';'), QStringLiteral(";")));
+    EXPECT_EQ(preview.columnCount(), TextPreview::MaxColumns);
+    EXPECT_FALSE(preview.parseText(QStringLiteral("a;b\n") + QString(TextPreview::MaxColumns, u';'), QStringLiteral(";")));
+    EXPECT_EQ(preview.lineCount(), 0);
+    EXPECT_TRUE(preview.errorString().contains(QStringLiteral("в строке 2"))) << preview.errorString().toStdString();
+}
+
+TEST(TextPreviewTest, ACellPrefixIsTheCellCut)
+{
+    TextPreview preview;
+    const QString longText = QString(5000, u'x');
+    preview.parseText(QStringLiteral("\"") + QString(3000, u'"') + QStringLiteral("\";") + longText + QStringLiteral(";ab\n"),
+                      QStringLiteral(";"));
+    ASSERT_EQ(preview.fieldCount(1), 3);
+    for (int column = 1; column <= 3; ++column) {
+        for (const int length : {1, 10, 256})
+            EXPECT_EQ(preview.cellPrefix(1, column, length), preview.cell(1, column).left(length)) << column << ' ' << length;
+    }
+}
+
+struct SeparatorCase
+{
+    const char *text;
+    const char *separator;
+};
+
+class TextSeparatorTest : public testing::TestWithParam<SeparatorCase> {};
+
+TEST_P(TextSeparatorTest, ACsvFileStartsWithTheSeparatorThatSplitsItsLinesEvenly)
+{
+    EXPECT_EQ(TextPreview::detectSeparator(QByteArray(GetParam().text)), QString::fromUtf8(GetParam().separator));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TextSeparatorTest, testing::Values(
+    SeparatorCase{"name;price\nTea;1,50\nCoffee;2,00\n", ";"},
+    SeparatorCase{"name,price,unit\nTea,1.50,pcs\n\"Milk, 1 l\",0.90,pcs\n", ","},
+    SeparatorCase{"name\tprice\nTea, green\t1,50\n", "\t"},
+    SeparatorCase{"a;b,c\nd;e,f\ng,h\n", ","},
+    SeparatorCase{"one column\n", ","}));
 
 TEST(TextPreviewTest, AMissingFileGivesAnEmptyPreview)
 {
