@@ -59,7 +59,9 @@ void usage(QTextStream &err)
            "  template show --dir ПАПКА ШАБЛОН\n"
            "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n"
            "  template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
-           "                                  вставить в ячейку таблицы рамки штрихкод поля\n";
+           "                                  вставить в ячейку таблицы рамки штрихкод поля\n"
+           "Справка по команде: pricella-cli КОМАНДА --help. Коды выхода: 0 — сделано, 1 — не удалось,\n"
+           "2 — неверный вызов (ничего не менялось).\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
@@ -101,6 +103,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("help")) {
+        usage(out);
+        return 0;
+    }
     if (command == QLatin1String("table"))
         return runTableCommand(args, out, err);
     if (command == QLatin1String("print"))
@@ -123,6 +129,7 @@ int main(int argc, char *argv[])
         return runSourcesCommand(args, out, err);
     if (command == QLatin1String("template"))
         return runTemplateCommand(args, out, err);
+    err << "Неизвестная команда: " << command << '\n';
     usage(err);
     return 2;
 }
