@@ -193,6 +193,55 @@ QString evaluateFlat(QStringView group, QChar separator)
     return text;
 }
 
+// The groups of a text, each replaced by its value rounded to two places, as rewriting it would:
+// the last "(" with the first ")" after it, again and again while the text holds both. That
+// pairs each "(" with the nearest ")" to its right that a later "(" did not take, so the pairs
+// are found in one pass from the right and the groups evaluated in one pass from the left, in
+// time linear in the text however deep they nest. std::nullopt when the rewriting would abort:
+// a "(" with no ")" after it while a ")" is still left, or a group that does not reduce.
+std::optional<QString> reduceGroups(const QString &text, QChar separator)
+{
+    const QChar open = QLatin1Char('(');
+    const QChar close = QLatin1Char(')');
+    // closeOf[i]: the index of the ")" that the "(" at i pairs with; -1 for a character kept as it is.
+    std::vector<qsizetype> closeOf(text.size(), -1);
+    std::vector<bool> closes(text.size(), false);
+    std::vector<qsizetype> waiting; // unpaired ")" to the right, the nearest last
+    qsizetype closesLeft = text.count(close);
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (text[i] == close) {
+            waiting.push_back(i);
+            --closesLeft;
+        } else if (text[i] == open) {
+            if (waiting.empty()) {
+                // No ")" is left after it: with one before it the rewriting aborts, without one
+                // it stops, and every "(" from here to the left stays in the text.
+                if (closesLeft > 0)
+                    return std::nullopt;
+                break;
+            }
+            closeOf[i] = waiting.back();
+            closes[waiting.back()] = true;
+            waiting.pop_back();
+        }
+    }
+    std::vector<QString> groups(1); // the text of each group being read, the innermost last
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (closeOf[i] >= 0) {
+            groups.emplace_back();
+        } else if (closes[i]) {
+            const std::optional<Number> value = readOperand(evaluateFlat(groups.back(), separator));
+            if (!value)
+                return std::nullopt;
+            groups.pop_back();
+            groups.back() += PlainNumberText(RoundHalfAway(*value, 2), separator);
+        } else {
+            groups.back() += text[i];
+        }
+    }
+    return groups.front();
+}
+
 QString withTwoDecimals(Number value, QChar separator)
 {
     QString text = PlainNumberText(value, separator);
@@ -271,19 +320,10 @@ std::optional<QString> EvaluateExpression(QStringView expression, QChar decimalS
     }
     text.truncate(out - text.constData());
 
-    const QChar open = QLatin1Char('(');
-    const QChar close = QLatin1Char(')');
-    while (text.contains(open) && text.contains(close)) {
-        const qsizetype start = text.lastIndexOf(open);
-        const qsizetype end = text.indexOf(close, start + 1);
-        if (end < 0)
-            return std::nullopt;
-        const QString flat = evaluateFlat(QStringView(text).mid(start + 1, end - start - 1), decimalSeparator);
-        const std::optional<Number> value = readOperand(flat);
-        if (!value)
-            return std::nullopt;
-        text.replace(start, end - start + 1, PlainNumberText(RoundHalfAway(*value, 2), decimalSeparator));
-    }
+    const std::optional<QString> flat = reduceGroups(text, decimalSeparator);
+    if (!flat)
+        return std::nullopt;
+    text = *flat;
 
     // A flat result is empty or one number with its sign, which readOperand reads as ReadNumber does.
     const std::optional<Number> value = readOperand(evaluateFlat(text, decimalSeparator));

@@ -67,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(Examples, EvaluateExpressionTest, testing::Values(
     ExpressionCase{"922337203685477*10", ""}, ExpressionCase{"922337203685477+922337203685477", ""},
     ExpressionCase{"a", "0,00"}, ExpressionCase{"abc", ""}, ExpressionCase{"12.50", "12,50"}));
 
+// Brackets that do not pair up the usual way: each "(" takes the nearest ")" to its right that a
+// "(" after it did not take, and a stray one is a separator.
+INSTANTIATE_TEST_SUITE_P(UnpairedBrackets, EvaluateExpressionTest, testing::Values(
+    ExpressionCase{"(1))", "1,00"}, ExpressionCase{"((1)", "0,10"}, ExpressionCase{"(1)(2)", "12,00"},
+    ExpressionCase{"a)(b", "abort"}, ExpressionCase{"((2)+(3))*(4)", "20,00"}, ExpressionCase{")1(", "abort"},
+    ExpressionCase{"(()", "abort"}, ExpressionCase{"((1+2)", "0,30"}, ExpressionCase{"1)+(2)", "3,00"},
+    ExpressionCase{"(1/3)+(1/3)", "0,66"}, ExpressionCase{"((((0,125))))", "0,13"},
+    ExpressionCase{"(2*(3+4)))+(1", "abort"}));
+
+TEST(EvaluateExpressionTest, DeepNestingGivesTheSameResultAsShallow)
+{
+    // Each group is rounded on its own, as in a shallow expression; depth only costs its length.
+    constexpr int Depth = 200000;
+    const QString opens(Depth, QLatin1Char('('));
+    const QString closes(Depth, QLatin1Char(')'));
+    EXPECT_EQ(EvaluateExpression(opens + QStringLiteral("0,125*2") + closes + QStringLiteral("*2"), Comma),
+              QStringLiteral("0,50"));
+    // One ")" short: the outermost "(" stays and reads as a separator, as in "((1)".
+    EXPECT_EQ(EvaluateExpression(opens + QStringLiteral("1") + closes.mid(1), Comma), QStringLiteral("0,10"));
+    EXPECT_EQ(EvaluateExpression(closes.left(1) + opens + QStringLiteral("1") + closes.mid(1), Comma), std::nullopt);
+}
+
 TEST(EvaluateExpressionTest, OperandsReadAsReadNumberReadsThem)
 {
     // Operands of products and sums are read as the final result is, for any digits and
