@@ -127,6 +127,11 @@ struct CommandCase
     bool takesDir;
 };
 
+void PrintTo(const CommandCase &c, std::ostream *os)
+{
+    *os << c.command;
+}
+
 class CliCommandLineTest : public testing::TestWithParam<CommandCase>
 {
 protected:
@@ -172,27 +177,34 @@ TEST_P(CliCommandLineTest, AnUnknownOptionIsRefusedInOneWording)
     EXPECT_TRUE(m_out.isEmpty()) << m_out.toStdString();
 }
 
-TEST_P(CliCommandLineTest, AMissingDirIsRefusedInOneWording)
+// The commands that need a program folder.
+class CliDirCommandTest : public CliCommandLineTest
 {
-    if (!GetParam().takesDir)
-        GTEST_SKIP() << "works without --dir";
+};
+
+TEST_P(CliDirCommandTest, AMissingDirIsRefusedInOneWording)
+{
     EXPECT_EQ(run(command() + QStringList{QStringLiteral("x")}), 2);
     EXPECT_TRUE(m_err.startsWith(QStringLiteral("Не задана папка программы: укажите --dir ПАПКА.\n"))) << m_err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CliCommandLineTest,
-    testing::Values(CommandCase{"table|dump", true}, CommandCase{"table|load", true}, CommandCase{"print", true},
-                    CommandCase{"format", true}, CommandCase{"pricelist", true}, CommandCase{"formula", false},
-                    CommandCase{"recalc", true}, CommandCase{"demo", false}, CommandCase{"import", true},
-                    CommandCase{"import|--range|A1:B2", true}, CommandCase{"sources", true}, CommandCase{"render", false},
-                    CommandCase{"template|new", true}, CommandCase{"template|field", true}, CommandCase{"template|set", true},
-                    CommandCase{"template|show", true}, CommandCase{"template|barcode", true}),
-    [](const testing::TestParamInfo<CommandCase> &info) {
-        std::string name;
-        for (const char *c = info.param.command; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+std::string caseName(const testing::TestParamInfo<CommandCase> &info)
+{
+    std::string name;
+    for (const char *c = info.param.command; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+const CommandCase DirCommands[] = {
+    {"table|dump", true},     {"table|load", true},   {"print", true},          {"format", true},
+    {"pricelist", true},      {"recalc", true},       {"import", true},         {"import|--range|A1:B2", true},
+    {"sources", true},        {"template|new", true}, {"template|field", true}, {"template|set", true},
+    {"template|show", true},  {"template|barcode", true}};
+const CommandCase OtherCommands[] = {{"formula", false}, {"demo", false}, {"render", false}};
+
+INSTANTIATE_TEST_SUITE_P(WithDir, CliCommandLineTest, testing::ValuesIn(DirCommands), caseName);
+INSTANTIATE_TEST_SUITE_P(WithoutDir, CliCommandLineTest, testing::ValuesIn(OtherCommands), caseName);
+INSTANTIATE_TEST_SUITE_P(WithDir, CliDirCommandTest, testing::ValuesIn(DirCommands), caseName);
 
 } // namespace
