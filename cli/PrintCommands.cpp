@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -139,9 +140,10 @@ int handOn(const QString &document, const QString &pdfPath, const std::optional<
 
 } // namespace
 
-int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+namespace {
+
+void addPrintOptions(CommandLine &line)
 {
-    CommandLine line(QStringLiteral("print"), QStringLiteral("напечатать ценники в \"Ценники на товар Pricella.doc\""));
     line.addDir();
     line.addValue(QStringLiteral("template"), QStringLiteral("ИМЯ"), QStringLiteral("шаблон из папки CNN (без него — первый)"));
     line.addValue(QStringLiteral("rows"), QStringLiteral("ПЕРВАЯ-ПОСЛЕДНЯЯ"),
@@ -153,35 +155,27 @@ int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     line.addValue(QStringLiteral("pdf"), QStringLiteral("ВЫХОД.pdf"), QStringLiteral("ещё и в PDF"));
     line.addOptionalValue(QStringLiteral("printer"), QStringLiteral("ПРИНТЕР"),
                           QStringLiteral("ещё и на принтер (без имени — на принтер по умолчанию)"));
-    if (const std::optional<int> exit = line.parse(args, out, err))
-        return *exit;
-    const QString pdfPath = line.value(QStringLiteral("pdf"));
-    const std::optional<QString> printer =
-        line.isSet(QStringLiteral("printer")) ? std::optional(line.value(QStringLiteral("printer"))) : std::nullopt;
-    int firstPosition = 1;
-    if (line.isSet(QStringLiteral("first"))) {
-        bool ok = false;
-        firstPosition = line.value(QStringLiteral("first")).trimmed().toInt(&ok);
-        if (!ok || firstPosition < 1) {
-            return line.refuse(err, QStringLiteral("Неверный номер первого ценника \"%1\": ожидается целое число от 1.")
-                                        .arg(line.value(QStringLiteral("first"))));
-        }
-    }
-    ProgramDir::setOverride(line.dir());
-    const ProgramFiles files;
+}
 
+// The goods table of the program folder; false after saying why there is none.
+bool loadTable(const ProgramFiles &files, GoodsTable &table, QTextStream &err)
+{
     const QString tablePath = files.dataFile();
-    GoodsTable table;
     if (!QFileInfo(tablePath).isFile()) {
         err << QStringLiteral("Нет таблицы товаров \"%1\".").arg(tablePath) << Qt::endl;
-        return Failed;
+        return false;
     }
     QString error;
     if (!DataFile::LoadFromFile(table, tablePath, &error)) {
         err << error << Qt::endl;
-        return Failed;
+        return false;
     }
+    return true;
+}
 
+// The wanted template, or the first when none is wanted; else the exit code after saying why.
+std::variant<QString, int> chooseTemplate(const ProgramFiles &files, const QString &wanted, QTextStream &err)
+{
     if (!files.makeTemplateDirectory()) {
         err << QStringLiteral("Не удалось создать папку шаблонов ценников \"%1\".").arg(files.templateDirectory())
             << Qt::endl;
@@ -194,17 +188,65 @@ int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             << Qt::endl;
         return Failed;
     }
-    QString templateName = templates.first();
-    if (const QString wanted = line.value(QStringLiteral("template")); !wanted.isEmpty()) {
-        if (!templates.contains(wanted)) {
-            err << QStringLiteral("Шаблон ценника \"%1\" не найден. Есть шаблоны: %2.")
-                       .arg(wanted, templates.join(QStringLiteral(", ")))
-                << Qt::endl;
-            return BadArguments;
-        }
-        templateName = wanted;
+    if (wanted.isEmpty())
+        return templates.first();
+    if (!templates.contains(wanted)) {
+        err << QStringLiteral("Шаблон ценника \"%1\" не найден. Есть шаблоны: %2.")
+                   .arg(wanted, templates.join(QStringLiteral(", ")))
+            << Qt::endl;
+        return BadArguments;
     }
+    return wanted;
+}
 
+// The run of the job; the exit code of the command once the tags are in the document.
+int printTags(GoodsTable &table, const ProgramFiles &files, const CommandLine &line, const QString &templateName,
+              const PrintJob &job, QTextStream &out, QTextStream &err)
+{
+    const FieldFormats formats(LoadFormatsText(files.formatsFile()), line.separator());
+    StreamPrompts prompts(err, line.isSet(QStringLiteral("yes")));
+    StreamProgress progress(err);
+    PrintRun run(table, formats, prompts, progress);
+    const PrintStatus status = run.run(job);
+    if (status == PrintStatus::BadStartPosition)
+        return BadArguments;
+    if (status == PrintStatus::TagsMissing)
+        out << job.outputPath << Qt::endl;
+    if (status != PrintStatus::Printed)
+        return Failed;
+    err << QStringLiteral("Шаблон \"%1\", ценников: %2.").arg(templateName).arg(run.tagCount()) << Qt::endl;
+    out << job.outputPath << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    CommandLine line(QStringLiteral("print"), QStringLiteral("напечатать ценники в \"Ценники на товар Pricella.doc\""));
+    addPrintOptions(line);
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    int firstPosition = 1;
+    if (line.isSet(QStringLiteral("first"))) {
+        bool ok = false;
+        firstPosition = line.value(QStringLiteral("first")).trimmed().toInt(&ok);
+        if (!ok || firstPosition < 1) {
+            return line.refuse(err, QStringLiteral("Неверный номер первого ценника \"%1\": ожидается целое число от 1.")
+                                        .arg(line.value(QStringLiteral("first"))));
+        }
+    }
+    ProgramDir::setOverride(line.dir());
+    const ProgramFiles files;
+    GoodsTable table;
+    if (!loadTable(files, table, err))
+        return Failed;
+    const std::variant<QString, int> chosen = chooseTemplate(files, line.value(QStringLiteral("template")), err);
+    if (const int *exit = std::get_if<int>(&chosen))
+        return *exit;
+    const QString templateName = std::get<QString>(chosen);
+
+    QString error;
     std::optional<PrintJob> planned = files.printJob(templateName, &error);
     if (!planned) {
         err << error << Qt::endl;
@@ -220,19 +262,11 @@ int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         job.firmName = FirmName::normalized(line.value(QStringLiteral("firm")));
     job.firstPosition = firstPosition;
 
-    const FieldFormats formats(LoadFormatsText(files.formatsFile()), line.separator());
-    StreamPrompts prompts(err, line.isSet(QStringLiteral("yes")));
-    StreamProgress progress(err);
-    PrintRun run(table, formats, prompts, progress);
-    const PrintStatus status = run.run(job);
-    if (status == PrintStatus::BadStartPosition)
-        return BadArguments;
-    if (status == PrintStatus::TagsMissing)
-        out << job.outputPath << Qt::endl;
-    if (status != PrintStatus::Printed)
-        return Failed;
-    err << QStringLiteral("Шаблон \"%1\", ценников: %2.").arg(templateName).arg(run.tagCount()) << Qt::endl;
-    out << job.outputPath << Qt::endl;
+    if (const int printed = printTags(table, files, line, templateName, job, out, err))
+        return printed;
+    const QString pdfPath = line.value(QStringLiteral("pdf"));
+    const std::optional<QString> printer =
+        line.isSet(QStringLiteral("printer")) ? std::optional(line.value(QStringLiteral("printer"))) : std::nullopt;
     if (!pdfPath.isEmpty() || printer)
         return handOn(job.outputPath, pdfPath, printer, out, err);
     return 0;
