@@ -200,7 +200,7 @@ std::variant<QString, int> chooseTemplate(const ProgramFiles &files, const QStri
 }
 
 // The run of the job; the exit code of the command once the tags are in the document.
-int printTags(GoodsTable &table, const ProgramFiles &files, const CommandLine &line, const QString &templateName,
+int fillTags(GoodsTable &table, const ProgramFiles &files, const CommandLine &line, const QString &templateName,
               const PrintJob &job, QTextStream &out, QTextStream &err)
 {
     const FieldFormats formats(LoadFormatsText(files.formatsFile()), line.separator());
@@ -262,7 +262,7 @@ int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         job.firmName = FirmName::normalized(line.value(QStringLiteral("firm")));
     job.firstPosition = firstPosition;
 
-    if (const int printed = printTags(table, files, line, templateName, job, out, err))
+    if (const int printed = fillTags(table, files, line, templateName, job, out, err))
         return printed;
     const QString pdfPath = line.value(QStringLiteral("pdf"));
     const std::optional<QString> printer =
