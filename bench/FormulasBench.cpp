@@ -1,5 +1,11 @@
 #include "app/formulas/Formulas.h"
 #include "bench/BenchTables.h"
+#include "cli/FormulaCommands.h"
+#include "platform/codepage/CodePage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +52,36 @@ void RecalculateRowTwentyFormulas(benchmark::State &state)
     }
 }
 BENCHMARK(RecalculateRowTwentyFormulas)->Unit(benchmark::kMicrosecond);
+
+// "pricella-cli recalc" as a script runs it: load db.cnn, apply the formulas to every row, save.
+void RecalcCommandFiveFormulas(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("db.cnn"));
+    const QString original = dir.filePath(QStringLiteral("original.cnn"));
+    writeBenchFile(original, int(state.range(0)), Fields);
+    QFile formulas(dir.filePath(QStringLiteral("formuli.rtf")));
+    if (!formulas.open(QIODevice::WriteOnly) || formulas.write(CodePage::toWindows1251(FiveFormulas)) < 0) {
+        state.SkipWithError("formuli.rtf not written");
+        return;
+    }
+    formulas.close();
+    QString output;
+    QTextStream out(&output);
+    QTextStream err(&output);
+    const QStringList args{QStringLiteral("--dir"), dir.path(), QStringLiteral("--separator"), QStringLiteral(",")};
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(table);
+        QFile::copy(original, table);
+        output.clear();
+        state.ResumeTiming();
+        if (runRecalcCommand(args, out, err) != 0)
+            state.SkipWithError("recalc failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(RecalcCommandFiveFormulas)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void EvaluateExpressionTypical(benchmark::State &state)
 {

@@ -1,18 +1,19 @@
 #include "DemoCommand.h"
 
+#include "cli/CommandLine.h"
 #include "cli/PrintCommands.h"
 #include "cli/TableCommands.h"
 #include "platform/shell/ProgramDir.h"
 
 int runDemoCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const qsizetype at = args.indexOf(QStringLiteral("--dir"));
-    if (at >= 0 && at + 1 >= args.size()) {
-        err << "Укажите папку программы: demo --dir ПАПКА\n";
-        return 2;
-    }
+    CommandLine line(QStringLiteral("demo"), QStringLiteral("показать работу программы на её папке"));
+    line.addDir(false);
+    line.addNote(QStringLiteral("Без --dir — папка программы или её копия в ~/.local/share/pricella."));
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
     // Without --dir the program's own data: beside it, or the user's copy seeded from it.
-    const QString dir = at >= 0 ? args[at + 1] : ProgramDir::path();
+    const QString dir = line.isSet(QStringLiteral("dir")) ? line.dir() : ProgramDir::path();
 
     out << "Таблица товаров " << dir << "/db.cnn (первый столбец — метки):\n";
     if (const int status = runTableCommand({QStringLiteral("dump"), QStringLiteral("--dir"), dir}, out, err))

@@ -1,6 +1,8 @@
 #include "ImportCommands.h"
 #include "RangeImportCommand.h"
 
+#include "cli/CommandLine.h"
+
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
 #include "app/imports/ImportRunner.h"
@@ -42,22 +44,6 @@ private:
     QTextStream &m_err;
 };
 
-bool takeDir(QStringList &args, QString &dir, QTextStream &err)
-{
-    const qsizetype at = args.indexOf(QStringLiteral("--dir"));
-    if (at < 0 || at + 1 >= args.size()) {
-        err << "Укажите папку программы: --dir ПАПКА\n";
-        return false;
-    }
-    dir = QFileInfo(args[at + 1]).absoluteFilePath();
-    args.remove(at, 2);
-    if (!QFileInfo(dir).isDir()) {
-        err << "Папка " << dir << " не найдена.\n";
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int runImportCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -65,15 +51,16 @@ int runImportCommand(const QStringList &arguments, QTextStream &out, QTextStream
     // A workbook range is copied directly; files with saved settings go through the library.
     if (arguments.contains(QStringLiteral("--range")))
         return runRangeImportCommand(arguments, out, err);
-    QStringList args = arguments;
-    QString dir;
-    if (!takeDir(args, dir, err))
-        return 2;
-    if (args.size() != 1) {
-        err << "Укажите один файл: import --dir ПАПКА ФАЙЛ\n";
-        return 2;
-    }
-    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    CommandLine line(QStringLiteral("import"),
+                     QStringLiteral("обновить ПАПКА/db.cnn из ФАЙЛа (*.txt, *.dbf) по его сохранённым настройкам загрузки"));
+    line.addDir();
+    line.addWords(1, 1, QStringLiteral("ФАЙЛ"));
+    line.addNote(QStringLiteral("Диапазон книги Excel: pricella-cli import --dir ПАПКА КНИГА --range A2:D10 [--sheet ЛИСТ]\n"
+                                "  загрузить его с первой строки таблицы: поле n берёт n-й столбец диапазона."));
+    if (const std::optional<int> exit = line.parse(arguments, out, err))
+        return *exit;
+    const QString dir = QFileInfo(line.dir()).absoluteFilePath();
+    const QString path = QFileInfo(line.words().constFirst()).absoluteFilePath();
     const ImportFileKind kind = KindOfFile(path);
     if (kind != ImportFileKind::Text && kind != ImportFileKind::Database) {
         err << "Файл " << path << " не загружен: по сохранённым настройкам загружаются файлы *.txt, *.csv и *.dbf; "
@@ -142,15 +129,11 @@ int runImportCommand(const QStringList &arguments, QTextStream &out, QTextStream
 
 int runSourcesCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QStringList args = arguments;
-    QString dir;
-    if (!takeDir(args, dir, err))
-        return 2;
-    if (!args.isEmpty()) {
-        err << "Лишние слова: " << args.join(QLatin1Char(' ')) << '\n';
-        return 2;
-    }
-    ProgramDir::setOverride(dir);
+    CommandLine line(QStringLiteral("sources"), QStringLiteral("сохранённые источники: имя, табуляция, путь к файлу"));
+    line.addDir();
+    if (const std::optional<int> exit = line.parse(arguments, out, err))
+        return *exit;
+    ProgramDir::setOverride(QFileInfo(line.dir()).absoluteFilePath());
     GoodsTable table;
     StreamPrompts prompts(err);
     ImportRunner runner(table, prompts, {}, {});

@@ -1,5 +1,7 @@
 #include "LabelSheetCommands.h"
 
+#include "cli/CommandLine.h"
+
 #include "platform/shell/ProgramDir.h"
 #include "shared/labelsheets/LabelSheets.h"
 
@@ -7,19 +9,12 @@
 
 int runSheetsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--dir") && i + 1 < args.size()) {
-            const QString dir = args[++i];
-            if (!QFileInfo(dir).isDir()) {
-                err << QStringLiteral("Папка \"%1\" не найдена.").arg(dir) << Qt::endl;
-                return 2;
-            }
-            ProgramDir::setOverride(dir);
-            continue;
-        }
-        err << QStringLiteral("Неизвестный параметр \"%1\". Команда: sheets [--dir ПАПКА]").arg(args[i]) << Qt::endl;
-        return 2;
-    }
+    CommandLine line(QStringLiteral("sheets"), QStringLiteral("листы этикеток каталога, по строке на лист, через табуляцию"));
+    line.addDir(false);
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    if (line.isSet(QStringLiteral("dir")))
+        ProgramDir::setOverride(line.dir());
     LabelSheets catalogue;
     if (!catalogue.load(LabelSheets::catalogueFile())) {
         err << catalogue.errorString() << Qt::endl;

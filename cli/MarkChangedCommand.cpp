@@ -4,35 +4,24 @@
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintHistory.h"
 #include "app/printing/ProgramFiles.h"
+#include "cli/CommandLine.h"
 
 #include <QFileInfo>
 
 namespace {
 
 constexpr int Failed = 1;
-constexpr int BadArguments = 2;
 
 } // namespace
 
 int runMarkChangedCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString dir;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--dir") && i + 1 < args.size()) {
-            dir = args[++i];
-            continue;
-        }
-        err << QStringLiteral("Неизвестный параметр \"%1\". Команда: mark-changed --dir ПАПКА").arg(args[i]) << Qt::endl;
-        return BadArguments;
-    }
-    if (dir.isEmpty()) {
-        err << QStringLiteral("Не задана папка программы: укажите --dir ПАПКА.") << Qt::endl;
-        return BadArguments;
-    }
-    if (!QFileInfo(dir).isDir()) {
-        err << QStringLiteral("Папка \"%1\" не найдена.").arg(dir) << Qt::endl;
-        return BadArguments;
-    }
+    CommandLine line(QStringLiteral("mark-changed"),
+                     QStringLiteral("отметить \"+\" строки, изменившиеся после печати их ценников или ещё не напечатанные"));
+    line.addDir();
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    const QString dir = line.dir();
     const ProgramFiles files(dir);
     if (!QFileInfo(files.dataFile()).isFile()) {
         err << QStringLiteral("Нет таблицы товаров \"%1\".").arg(files.dataFile()) << Qt::endl;

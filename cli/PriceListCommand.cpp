@@ -1,59 +1,35 @@
 #include "cli/PriceListCommand.h"
 
+#include "cli/CommandLine.h"
+
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
 #include "app/pricelist/PriceListExport.h"
 #include "shared/progress/Progress.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 namespace {
 
-constexpr int Failed = 1;
-constexpr int BadArguments = 2;
-
-bool readOptions(const QStringList &args, QHash<QString, QString> &options, QTextStream &err)
-{
-    const QStringList known{QStringLiteral("--dir"), QStringLiteral("--editor"), QStringLiteral("--fields")};
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (!known.contains(args[i])) {
-            err << QStringLiteral("Неизвестный параметр: %1").arg(args[i]) << Qt::endl;
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            err << QStringLiteral("Параметру %1 не задано значение.").arg(args[i]) << Qt::endl;
-            return false;
-        }
-        options.insert(args[i], args[i + 1]);
-        ++i;
-    }
-    for (const QString &name : known) {
-        if (!options.contains(name)) {
-            err << QStringLiteral("Не задан параметр %1.").arg(name) << Qt::endl;
-            return false;
-        }
-    }
-    return true;
-}
+constexpr int Failed = CliExit::Failed;
+constexpr int BadArguments = CliExit::BadArguments;
 
 } // namespace
 
 int runPriceListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QHash<QString, QString> options;
-    if (!readOptions(args, options, err))
-        return BadArguments;
-    const QString dir = options.value(QStringLiteral("--dir"));
-    if (!QFileInfo(dir).isDir()) {
-        err << QStringLiteral("Папка \"%1\" не найдена.").arg(dir) << Qt::endl;
-        return BadArguments;
-    }
-    const QString editorName = options.value(QStringLiteral("--editor")).toLower();
+    CommandLine line(QStringLiteral("pricelist"),
+                     QStringLiteral("прайс-лист отмеченных \"+\" строк в \"Прайс-лист.doc\" или \".xls\""));
+    line.addDir();
+    line.addValue(QStringLiteral("editor"), QStringLiteral("word|excel"), QStringLiteral("документ Word или книга Excel"), true);
+    line.addValue(QStringLiteral("fields"), QStringLiteral("ПОЛЕ,ПОЛЕ..."), QStringLiteral("поля таблицы в прайс-листе"), true);
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    const QString dir = line.dir();
+    const QString editorName = line.value(QStringLiteral("editor")).toLower();
     if (editorName != u"word" && editorName != u"excel") {
-        err << QStringLiteral("Редактор \"%1\" неизвестен: укажите word или excel.").arg(options.value(QStringLiteral("--editor")))
-            << Qt::endl;
-        return BadArguments;
+        return line.refuse(err, QStringLiteral("Редактор \"%1\" неизвестен: укажите word или excel.")
+                                    .arg(line.value(QStringLiteral("editor"))));
     }
     const PriceListEditor editor = editorName == u"word" ? PriceListEditor::Word : PriceListEditor::Excel;
 
@@ -68,7 +44,7 @@ int runPriceListCommand(const QStringList &args, QTextStream &out, QTextStream &
         err << error << Qt::endl;
         return Failed;
     }
-    QStringList wanted = options.value(QStringLiteral("--fields")).split(u',', Qt::SkipEmptyParts);
+    QStringList wanted = line.value(QStringLiteral("fields")).split(u',', Qt::SkipEmptyParts);
     for (QString &name : wanted)
         name = name.trimmed();
     for (const QString &name : wanted) {

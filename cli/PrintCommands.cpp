@@ -1,5 +1,7 @@
 #include "PrintCommands.h"
 
+#include "cli/CommandLine.h"
+
 #include "app/formulas/FieldFormat.h"
 #include "app/formulas/FormatsText.h"
 #include "app/goods/DataFile.h"
@@ -19,11 +21,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace {
 
-constexpr int Failed = 1;
-constexpr int BadArguments = 2;
+constexpr int Failed = CliExit::Failed;
+constexpr int BadArguments = CliExit::BadArguments;
 
 // Messages of the run go to stderr; nobody is there to answer a question.
 class StreamPrompts : public Prompts
@@ -86,73 +89,6 @@ private:
     int m_shown = -1;
 };
 
-struct Options
-{
-    QString dir;
-    QString templateName;
-    QString rows;
-    std::optional<QString> firm;
-    QString separator;
-    QString first;
-    bool yes = false;
-    QStringList words; // positional words
-};
-
-// Reads "--name value" options; everything after "--" is positional.
-bool parseOptions(const QStringList &args, const QStringList &known, Options &options, QTextStream &err)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("--")) {
-            options.words += args.mid(i + 1);
-            return true;
-        }
-        if (!arg.startsWith(QLatin1String("--"))) {
-            options.words.append(arg);
-            continue;
-        }
-        if (!known.contains(arg)) {
-            err << QStringLiteral("Неизвестный параметр: %1").arg(arg) << Qt::endl;
-            return false;
-        }
-        if (arg == QLatin1String("--yes")) {
-            options.yes = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            err << QStringLiteral("Параметру %1 не задано значение.").arg(arg) << Qt::endl;
-            return false;
-        }
-        const QString value = args[++i];
-        if (arg == QLatin1String("--dir"))
-            options.dir = value;
-        else if (arg == QLatin1String("--template"))
-            options.templateName = value;
-        else if (arg == QLatin1String("--rows"))
-            options.rows = value;
-        else if (arg == QLatin1String("--firm"))
-            options.firm = value;
-        else if (arg == QLatin1String("--separator"))
-            options.separator = value;
-        else if (arg == QLatin1String("--first"))
-            options.first = value;
-    }
-    return true;
-}
-
-bool checkDirectory(const QString &dir, QTextStream &err)
-{
-    if (dir.isEmpty()) {
-        err << QStringLiteral("Не задана папка программы: укажите --dir ПАПКА.") << Qt::endl;
-        return false;
-    }
-    if (!QFileInfo(dir).isDir()) {
-        err << QStringLiteral("Папка \"%1\" не найдена.").arg(dir) << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
 // "FIRST-LAST" or a single row; data rows count from 1.
 bool parseRows(const QString &text, int rowCount, int &first, int &last, QTextStream &err)
 {
@@ -171,12 +107,6 @@ bool parseRows(const QString &text, int rowCount, int &first, int &last, QTextSt
         return false;
     }
     return true;
-}
-
-QChar localeSeparator()
-{
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char(',') : point.front();
 }
 
 } // namespace
@@ -210,66 +140,42 @@ int handOn(const QString &document, const QString &pdfPath, const std::optional<
 
 } // namespace
 
-int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream &err)
-{
-    // "--pdf FILE" and "--printer [NAME]" hand the printed tags on through our own painting.
-    QStringList args = givenArgs;
-    QString pdfPath;
-    std::optional<QString> printer;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--")) {
-            break;
-        } else if (args[i] == QLatin1String("--pdf")) {
-            if (i + 1 >= args.size()) {
-                err << QStringLiteral("Параметру --pdf не задан файл.") << Qt::endl;
-                return BadArguments;
-            }
-            pdfPath = args[i + 1];
-            args.remove(i, 2);
-            --i;
-        } else if (args[i] == QLatin1String("--printer")) {
-            const bool named = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
-            printer = named ? args[i + 1] : QString();
-            args.remove(i, named ? 2 : 1);
-            --i;
-        }
-    }
-    Options options;
-    const QStringList known{QStringLiteral("--dir"), QStringLiteral("--template"), QStringLiteral("--rows"),
-                            QStringLiteral("--firm"), QStringLiteral("--yes"), QStringLiteral("--first")};
-    if (!parseOptions(args, known, options, err))
-        return BadArguments;
-    int firstPosition = 1;
-    if (!options.first.isEmpty()) {
-        bool ok = false;
-        firstPosition = options.first.trimmed().toInt(&ok);
-        if (!ok || firstPosition < 1) {
-            err << QStringLiteral("Неверный номер первого ценника \"%1\": ожидается целое число от 1.").arg(options.first)
-                << Qt::endl;
-            return BadArguments;
-        }
-    }
-    if (!options.words.isEmpty()) {
-        err << QStringLiteral("Лишние слова в команде: %1").arg(options.words.join(QLatin1Char(' '))) << Qt::endl;
-        return BadArguments;
-    }
-    if (!checkDirectory(options.dir, err))
-        return BadArguments;
-    ProgramDir::setOverride(options.dir);
-    const ProgramFiles files;
+namespace {
 
+void addPrintOptions(CommandLine &line)
+{
+    line.addDir();
+    line.addValue(QStringLiteral("template"), QStringLiteral("ИМЯ"), QStringLiteral("шаблон из папки CNN (без него — первый)"));
+    line.addValue(QStringLiteral("rows"), QStringLiteral("ПЕРВАЯ-ПОСЛЕДНЯЯ"),
+                  QStringLiteral("эти строки, отмечены они или нет (без него — отмеченные)"));
+    line.addValue(QStringLiteral("firm"), QStringLiteral("ТЕКСТ"), QStringLiteral("название фирмы на ценниках"));
+    line.addValue(QStringLiteral("first"), QStringLiteral("N"),
+                  QStringLiteral("начать с N-го места первого листа (слева направо, сверху вниз)"));
+    line.addFlag(QStringLiteral("yes"), QStringLiteral("печатать и больше 10 000 ценников, не спрашивая"));
+    line.addValue(QStringLiteral("pdf"), QStringLiteral("ВЫХОД.pdf"), QStringLiteral("ещё и в PDF"));
+    line.addOptionalValue(QStringLiteral("printer"), QStringLiteral("ПРИНТЕР"),
+                          QStringLiteral("ещё и на принтер (без имени — на принтер по умолчанию)"));
+}
+
+// The goods table of the program folder; false after saying why there is none.
+bool loadTable(const ProgramFiles &files, GoodsTable &table, QTextStream &err)
+{
     const QString tablePath = files.dataFile();
-    GoodsTable table;
     if (!QFileInfo(tablePath).isFile()) {
         err << QStringLiteral("Нет таблицы товаров \"%1\".").arg(tablePath) << Qt::endl;
-        return Failed;
+        return false;
     }
     QString error;
     if (!DataFile::LoadFromFile(table, tablePath, &error)) {
         err << error << Qt::endl;
-        return Failed;
+        return false;
     }
+    return true;
+}
 
+// The wanted template, or the first when none is wanted; else the exit code after saying why.
+std::variant<QString, int> chooseTemplate(const ProgramFiles &files, const QString &wanted, QTextStream &err)
+{
     if (!files.makeTemplateDirectory()) {
         err << QStringLiteral("Не удалось создать папку шаблонов ценников \"%1\".").arg(files.templateDirectory())
             << Qt::endl;
@@ -282,34 +188,23 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
             << Qt::endl;
         return Failed;
     }
-    QString templateName = templates.first();
-    if (!options.templateName.isEmpty()) {
-        if (!templates.contains(options.templateName)) {
-            err << QStringLiteral("Шаблон ценника \"%1\" не найден. Есть шаблоны: %2.")
-                       .arg(options.templateName, templates.join(QStringLiteral(", ")))
-                << Qt::endl;
-            return BadArguments;
-        }
-        templateName = options.templateName;
+    if (wanted.isEmpty())
+        return templates.first();
+    if (!templates.contains(wanted)) {
+        err << QStringLiteral("Шаблон ценника \"%1\" не найден. Есть шаблоны: %2.")
+                   .arg(wanted, templates.join(QStringLiteral(", ")))
+            << Qt::endl;
+        return BadArguments;
     }
+    return wanted;
+}
 
-    std::optional<PrintJob> planned = files.printJob(templateName, &error);
-    if (!planned) {
-        err << error << Qt::endl;
-        return Failed;
-    }
-    PrintJob job = *planned;
-    if (!options.rows.isEmpty()) {
-        if (!parseRows(options.rows, table.RowCountWithHeader(), job.firstRow, job.lastRow, err))
-            return BadArguments;
-        job.mode = PrintMode::SelectedRows;
-    }
-    if (options.firm)
-        job.firmName = FirmName::normalized(*options.firm);
-    job.firstPosition = firstPosition;
-
-    const FieldFormats formats(LoadFormatsText(files.formatsFile()), localeSeparator());
-    StreamPrompts prompts(err, options.yes);
+// The run of the job; the exit code of the command once the tags are in the document.
+int fillTags(GoodsTable &table, const ProgramFiles &files, const CommandLine &line, const QString &templateName,
+              const PrintJob &job, QTextStream &out, QTextStream &err)
+{
+    const FieldFormats formats(LoadFormatsText(files.formatsFile()), line.separator());
+    StreamPrompts prompts(err, line.isSet(QStringLiteral("yes")));
     StreamProgress progress(err);
     PrintRun run(table, formats, prompts, progress);
     const PrintStatus status = run.run(job);
@@ -324,6 +219,57 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
     if (run.historyRecorded())
         err << QStringLiteral("История печати записана в %1.").arg(QFileInfo(job.historyPath).fileName()) << Qt::endl;
     out << job.outputPath << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    CommandLine line(QStringLiteral("print"), QStringLiteral("напечатать ценники в \"Ценники на товар Pricella.doc\""));
+    addPrintOptions(line);
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    int firstPosition = 1;
+    if (line.isSet(QStringLiteral("first"))) {
+        bool ok = false;
+        firstPosition = line.value(QStringLiteral("first")).trimmed().toInt(&ok);
+        if (!ok || firstPosition < 1) {
+            return line.refuse(err, QStringLiteral("Неверный номер первого ценника \"%1\": ожидается целое число от 1.")
+                                        .arg(line.value(QStringLiteral("first"))));
+        }
+    }
+    ProgramDir::setOverride(line.dir());
+    const ProgramFiles files;
+    GoodsTable table;
+    if (!loadTable(files, table, err))
+        return Failed;
+    const std::variant<QString, int> chosen = chooseTemplate(files, line.value(QStringLiteral("template")), err);
+    if (const int *exit = std::get_if<int>(&chosen))
+        return *exit;
+    const QString templateName = std::get<QString>(chosen);
+
+    QString error;
+    std::optional<PrintJob> planned = files.printJob(templateName, &error);
+    if (!planned) {
+        err << error << Qt::endl;
+        return Failed;
+    }
+    PrintJob job = *planned;
+    if (const QString rows = line.value(QStringLiteral("rows")); !rows.isEmpty()) {
+        if (!parseRows(rows, table.RowCountWithHeader(), job.firstRow, job.lastRow, err))
+            return BadArguments;
+        job.mode = PrintMode::SelectedRows;
+    }
+    if (line.isSet(QStringLiteral("firm")))
+        job.firmName = FirmName::normalized(line.value(QStringLiteral("firm")));
+    job.firstPosition = firstPosition;
+
+    if (const int printed = fillTags(table, files, line, templateName, job, out, err))
+        return printed;
+    const QString pdfPath = line.value(QStringLiteral("pdf"));
+    const std::optional<QString> printer =
+        line.isSet(QStringLiteral("printer")) ? std::optional(line.value(QStringLiteral("printer"))) : std::nullopt;
     if (!pdfPath.isEmpty() || printer)
         return handOn(job.outputPath, pdfPath, printer, out, err);
     return 0;
@@ -331,26 +277,14 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
 
 int runFormatCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    Options options;
-    if (!parseOptions(args, {QStringLiteral("--dir"), QStringLiteral("--separator")}, options, err))
-        return BadArguments;
-    if (!checkDirectory(options.dir, err))
-        return BadArguments;
-    QChar separator = localeSeparator();
-    if (!options.separator.isEmpty()) {
-        if (options.separator != QLatin1String(",") && options.separator != QLatin1String(".")) {
-            err << QStringLiteral("Разделитель дробной части должен быть \",\" или \".\", а не \"%1\".")
-                       .arg(options.separator)
-                << Qt::endl;
-            return BadArguments;
-        }
-        separator = options.separator.front();
-    }
-    if (options.words.size() != 2) {
-        err << QStringLiteral("Нужны два слова: ПОЛЕ ЗНАЧЕНИЕ (после \"--\" они берутся как есть).") << Qt::endl;
-        return BadArguments;
-    }
-    const QString formatsText = LoadFormatsText(ProgramFiles(options.dir).formatsFile());
-    out << FormatFieldValue(formatsText, options.words[0], options.words[1], separator) << Qt::endl;
+    CommandLine line(QStringLiteral("format"), QStringLiteral("значение поля в виде, заданном formati.rtf"));
+    line.addDir();
+    line.addSeparator();
+    line.addWords(2, 2, QStringLiteral("-- ПОЛЕ ЗНАЧЕНИЕ"));
+    line.addNote(QStringLiteral("После \"--\" слова берутся как есть, и знак \"-\" в их начале тоже."));
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    const QString formatsText = LoadFormatsText(ProgramFiles(line.dir()).formatsFile());
+    out << FormatFieldValue(formatsText, line.words()[0], line.words()[1], line.separator()) << Qt::endl;
     return 0;
 }

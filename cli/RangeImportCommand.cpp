@@ -1,5 +1,7 @@
 #include "cli/RangeImportCommand.h"
 
+#include "cli/CommandLine.h"
+
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
 #include "app/imports/GoodsCallbacks.h"
@@ -21,31 +23,6 @@ struct RangeOptions
     QString workbook;
 };
 
-bool readOptions(const QStringList &args, RangeOptions &options, QTextStream &err)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == u"--dir" || arg == u"--range" || arg == u"--sheet") {
-            if (i + 1 >= args.size()) {
-                err << QStringLiteral("Параметру %1 не задано значение.").arg(arg) << Qt::endl;
-                return false;
-            }
-            QString &value = arg == u"--dir" ? options.dir : arg == u"--range" ? options.range : options.sheet;
-            value = args[++i];
-        } else if (options.workbook.isEmpty() && !arg.startsWith(u"--")) {
-            options.workbook = arg;
-        } else {
-            err << QStringLiteral("Лишнее слово в команде: %1").arg(arg) << Qt::endl;
-            return false;
-        }
-    }
-    if (options.dir.isEmpty() || options.workbook.isEmpty()) {
-        err << QStringLiteral("Укажите папку и книгу: import --dir ПАПКА КНИГА --range A2:D10 [--sheet ЛИСТ]") << Qt::endl;
-        return false;
-    }
-    return true;
-}
-
 // Quits the spreadsheet layer however the command ends.
 struct ExcelSession
 {
@@ -60,18 +37,19 @@ struct ExcelSession
 
 int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    RangeOptions options;
-    if (!readOptions(args, options, err))
-        return 2;
-    if (!QFileInfo(options.dir).isDir()) {
-        err << QStringLiteral("Папка \"%1\" не найдена.").arg(options.dir) << Qt::endl;
-        return 2;
-    }
+    CommandLine line(QStringLiteral("import"),
+                     QStringLiteral("загрузить диапазон книги Excel с первой строки таблицы: поле n берёт n-й столбец диапазона"));
+    line.addDir();
+    line.addValue(QStringLiteral("range"), QStringLiteral("A2:D10"), QStringLiteral("диапазон книги"), true);
+    line.addValue(QStringLiteral("sheet"), QStringLiteral("ЛИСТ"), QStringLiteral("лист книги (без него — активный)"));
+    line.addWords(1, 1, QStringLiteral("КНИГА"));
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    const RangeOptions options{line.dir(), line.value(QStringLiteral("range")), line.value(QStringLiteral("sheet")),
+                               line.words().constFirst()};
     XlsxRange range;
-    if (!XlsxAddress::parseRange(options.range.trimmed(), range)) {
-        err << QStringLiteral("Неверный диапазон \"%1\": ожидается, например, A2:D10.").arg(options.range) << Qt::endl;
-        return 2;
-    }
+    if (!XlsxAddress::parseRange(options.range.trimmed(), range))
+        return line.refuse(err, QStringLiteral("Неверный диапазон \"%1\": ожидается, например, A2:D10.").arg(options.range));
     const QString tablePath = QDir(options.dir).filePath(QStringLiteral("db.cnn"));
     GoodsTable table;
     QString error;

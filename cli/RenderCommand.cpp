@@ -1,40 +1,34 @@
 #include "cli/RenderCommand.h"
 
+#include "cli/CommandLine.h"
+
 #include "platform/docx/view/DocxView.h"
 
 #include <QFileInfo>
 
 namespace {
 
-constexpr int Failed = 1;
-constexpr int BadArguments = 2;
+constexpr int Failed = CliExit::Failed;
 
 } // namespace
 
-int runRenderCommand(QStringList args, QTextStream &out, QTextStream &err)
+int runRenderCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString pngPrefix;
+    CommandLine line(QStringLiteral("render"), QStringLiteral("страницы документа в PDF (и в PNG) нашей вёрсткой"));
+    line.addValue(QStringLiteral("png"), QStringLiteral("ПРЕФИКС"), QStringLiteral("ещё и каждую страницу в ПРЕФИКС-N.png"));
+    line.addValue(QStringLiteral("dpi"), QStringLiteral("N"), QStringLiteral("разрешение PNG, от 10 до 1200 (без него — 96)"));
+    line.addWords(2, 2, QStringLiteral("ФАЙЛ ВЫХОД.pdf"));
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    const QString pngPrefix = line.value(QStringLiteral("png"));
     double dpi = 96;
-    QStringList files;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--png") && !args.isEmpty()) {
-            pngPrefix = args.takeFirst();
-        } else if (arg == QLatin1String("--dpi") && !args.isEmpty()) {
-            bool ok = false;
-            dpi = args.takeFirst().toDouble(&ok);
-            if (!ok || dpi < 10 || dpi > 1200) {
-                err << "render: разрешение --dpi должно быть от 10 до 1200." << Qt::endl;
-                return BadArguments;
-            }
-        } else {
-            files << arg;
-        }
+    if (line.isSet(QStringLiteral("dpi"))) {
+        bool ok = false;
+        dpi = line.value(QStringLiteral("dpi")).toDouble(&ok);
+        if (!ok || dpi < 10 || dpi > 1200)
+            return line.refuse(err, QStringLiteral("Разрешение --dpi должно быть от 10 до 1200."));
     }
-    if (files.size() != 2) {
-        err << "render: укажите документ и файл PDF: render ФАЙЛ ВЫХОД.pdf [--png ПРЕФИКС --dpi N]" << Qt::endl;
-        return BadArguments;
-    }
+    const QStringList files = line.words();
     DocxView view;
     if (!view.open(files[0])) {
         err << view.errorString() << Qt::endl;

@@ -5,4 +5,4 @@
 
 /// pricella-cli render FILE OUT.pdf [--png PREFIX --dpi N]: lays a document out with our own
 /// renderer and writes its pages as PDF (and, asked, as PNG pictures). Needs a QGuiApplication.
-int runRenderCommand(QStringList args, QTextStream &out, QTextStream &err);
+int runRenderCommand(const QStringList &args, QTextStream &out, QTextStream &err);

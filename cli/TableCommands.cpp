@@ -1,5 +1,7 @@
 #include "TableCommands.h"
 
+#include "cli/CommandLine.h"
+
 #include "app/goods/DataFile.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/ProgramFiles.h"
@@ -160,29 +162,14 @@ bool TableFromText(const QString &text, GoodsTable &table, QString *error)
 
 namespace {
 
-bool takeDir(QStringList &args, QString &dir, QTextStream &err)
+int dump(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const qsizetype at = args.indexOf(QStringLiteral("--dir"));
-    if (at < 0 || at + 1 >= args.size()) {
-        err << "Укажите папку программы: --dir ПАПКА\n";
-        return false;
-    }
-    dir = args[at + 1];
-    args.remove(at, 2);
-    if (!QFileInfo(dir).isDir()) {
-        err << "Папка " << dir << " не найдена.\n";
-        return false;
-    }
-    return true;
-}
-
-int dump(QStringList args, QTextStream &out, QTextStream &err)
-{
-    QString dir;
-    if (!takeDir(args, dir, err))
-        return 2;
+    CommandLine line(QStringLiteral("table dump"), QStringLiteral("таблица ПАПКА/db.cnn как текст UTF-8 с табуляциями"));
+    line.addDir();
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
     GoodsTable table;
-    const QString path = ProgramFiles(dir).dataFile();
+    const QString path = ProgramFiles(line.dir()).dataFile();
     if (!QFileInfo::exists(path)) {
         err << "Файл " << path << " не найден.\n";
         return 1;
@@ -196,18 +183,18 @@ int dump(QStringList args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-int load(QStringList args, QTextStream &out, QTextStream &err)
+int load(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString dir;
-    if (!takeDir(args, dir, err))
-        return 2;
-    if (args.size() != 1) {
-        err << "Укажите один файл: table load --dir ПАПКА ФАЙЛ\n";
-        return 2;
-    }
-    QFile file(args.first());
+    CommandLine line(QStringLiteral("table load"), QStringLiteral("заменить ПАПКА/db.cnn таблицей из такого текста"));
+    line.addDir();
+    line.addWords(1, 1, QStringLiteral("ФАЙЛ"));
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    const QString dir = line.dir();
+    const QString source = line.words().constFirst();
+    QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
-        err << "Не удалось прочитать файл " << args.first() << ": " << file.errorString() << '\n';
+        err << "Не удалось прочитать файл " << source << ": " << file.errorString() << '\n';
         return 1;
     }
     // Mapped rather than read: a text of hundreds of megabytes then costs no copy of itself.
@@ -241,11 +228,11 @@ int load(QStringList args, QTextStream &out, QTextStream &err)
         builder->appendRow(entered);
     }, &error);
     if (!read) {
-        err << "Файл " << args.first() << ": " << error << ".\n";
+        err << "Файл " << source << ": " << error << ".\n";
         return 1;
     }
     if (builder->rowCount() > std::numeric_limits<qint32>::max() - 1) {
-        err << "Файл " << args.first() << ": слишком много строк.\n";
+        err << "Файл " << source << ": слишком много строк.\n";
         return 1;
     }
     // Columns as wide as their longest text in the table's 10-point font, within bounds.
@@ -270,9 +257,9 @@ int load(QStringList args, QTextStream &out, QTextStream &err)
 
 int runTableCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    if (args.isEmpty()) {
-        err << "Команды: table dump --dir ПАПКА | table load --dir ПАПКА ФАЙЛ\n";
-        return 2;
+    if (args.isEmpty() || args.first() == u"--help") {
+        (args.isEmpty() ? err : out) << "Команды: table dump --dir ПАПКА | table load --dir ПАПКА ФАЙЛ\n";
+        return args.isEmpty() ? CliExit::BadArguments : CliExit::Done;
     }
     const QStringList rest = args.mid(1);
     if (args.first() == QLatin1String("dump"))
@@ -280,5 +267,5 @@ int runTableCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (args.first() == QLatin1String("load"))
         return load(rest, out, err);
     err << "Неизвестная команда table " << args.first() << '\n';
-    return 2;
+    return CliExit::BadArguments;
 }

@@ -1,5 +1,7 @@
 #include "TemplateBarcodeCommand.h"
 
+#include "cli/CommandLine.h"
+
 #include "app/printing/ProgramFiles.h"
 #include "shared/word/TemplateBarcode.h"
 
@@ -7,8 +9,8 @@
 
 namespace {
 
-constexpr int Failed = 1;
-constexpr int BadArguments = 2;
+constexpr int Failed = CliExit::Failed;
+constexpr int BadArguments = CliExit::BadArguments;
 
 bool parseCell(const QString &text, int &row, int &column)
 {
@@ -26,38 +28,22 @@ bool parseCell(const QString &text, int &row, int &column)
 
 int runTemplateBarcodeCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString dir, field, type, cell;
-    QStringList words;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        QString *value = arg == QLatin1String("--dir")     ? &dir
-            : arg == QLatin1String("--field")              ? &field
-            : arg == QLatin1String("--type")               ? &type
-            : arg == QLatin1String("--cell")               ? &cell
-                                                           : nullptr;
-        if (value) {
-            if (i + 1 >= args.size()) {
-                err << QStringLiteral("Параметру %1 не задано значение.").arg(arg) << Qt::endl;
-                return BadArguments;
-            }
-            *value = args[++i];
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            err << QStringLiteral("Неизвестный параметр: %1").arg(arg) << Qt::endl;
-            return BadArguments;
-        } else {
-            words.append(arg);
-        }
-    }
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-        err << (dir.isEmpty() ? QStringLiteral("Не задана папка программы: укажите --dir ПАПКА.")
-                              : QStringLiteral("Папка \"%1\" не найдена.").arg(dir))
-            << Qt::endl;
-        return BadArguments;
-    }
-    if (words.size() != 1) {
-        err << QStringLiteral("Нужно одно имя шаблона из папки CNN, например \"Ценник малый.doc\".") << Qt::endl;
-        return BadArguments;
-    }
+    CommandLine line(QStringLiteral("template barcode"), QStringLiteral("вставить в ячейку таблицы рамки штрихкод поля"));
+    line.addDir();
+    line.addValue(QStringLiteral("field"), QStringLiteral("ПОЛЕ"), QStringLiteral("поле, значение которого кодирует штрихкод"),
+                  true);
+    line.addValue(QStringLiteral("type"), QStringLiteral("EAN13|EAN8|Code128|QR"), QStringLiteral("вид штрихкода"));
+    line.addValue(QStringLiteral("cell"), QStringLiteral("СТРОКА,СТОЛБЕЦ"), QStringLiteral("ячейка таблицы рамки, считая от 1"),
+                  true);
+    line.addWords(1, 1, QStringLiteral("ШАБЛОН"));
+    line.addNote(QStringLiteral("ШАБЛОН — имя шаблона из папки CNN, например \"Ценник малый.doc\"."));
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return *exit;
+    const QString dir = line.dir();
+    const QString field = line.value(QStringLiteral("field"));
+    const QString type = line.value(QStringLiteral("type"));
+    const QString cell = line.value(QStringLiteral("cell"));
+    const QStringList words = line.words();
     BarcodePlacement placement;
     placement.field = field.simplified();
     if (placement.field.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "cli/TemplateCommands.h"
 #include "cli/TemplateBarcodeCommand.h"
+#include "cli/CommandLine.h"
 
 #include "platform/shell/ProgramDir.h"
 #include "shared/labelsheets/LabelSheets.h"
@@ -14,11 +15,12 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace {
 
-constexpr int Failed = 1;
-constexpr int BadArguments = 2;
+constexpr int Failed = CliExit::Failed;
+constexpr int BadArguments = CliExit::BadArguments;
 
 using TemplateDesign::FrameShape;
 using TemplateDesign::FrameValue;
@@ -38,38 +40,38 @@ const QString Usage = QStringLiteral(
     "template show --dir ПАПКА ШАБЛОН\n"
     "template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ");
 
-bool parse(QStringList args, const QStringList &allowed, TemplateOptions &options, QTextStream &err)
+/// An option of a template action: all take a value.
+struct ActionOption
 {
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (!arg.startsWith(QLatin1String("--"))) {
-            options.words << arg;
-            continue;
-        }
-        const QString name = arg.mid(2);
-        if (name != QLatin1String("dir") && !allowed.contains(name)) {
-            err << QStringLiteral("Неизвестный параметр %1.\n").arg(arg) << Usage << Qt::endl;
-            return false;
-        }
-        if (args.isEmpty()) {
-            err << QStringLiteral("После %1 нужно значение.").arg(arg) << Qt::endl;
-            return false;
-        }
-        if (name == QLatin1String("dir"))
-            options.dir = args.takeFirst();
-        else
-            options.values[name] = args.takeFirst();
+    const char *name;
+    const char *valueName;
+    const char *description;
+};
+
+/// Reads one action's "--dir" and options. Returns the exit code when the action is not to run:
+/// its --help was shown, or the call is wrong.
+std::optional<int> parse(const QString &action, const QString &summary, const QString &words, int wordCount,
+                         const std::vector<ActionOption> &allowed, const QStringList &args, TemplateOptions &options,
+                         QTextStream &out, QTextStream &err)
+{
+    CommandLine line(QStringLiteral("template ") + action, summary);
+    line.addDir();
+    for (const ActionOption &option : allowed) {
+        line.addValue(QString::fromLatin1(option.name), QString::fromUtf8(option.valueName),
+                      QString::fromUtf8(option.description));
     }
-    if (options.dir.isEmpty()) {
-        err << QStringLiteral("Не задана папка программы: укажите --dir ПАПКА.") << Qt::endl;
-        return false;
+    line.addWords(wordCount, wordCount, words);
+    if (const std::optional<int> exit = line.parse(args, out, err))
+        return exit;
+    options.dir = line.dir();
+    for (const ActionOption &option : allowed) {
+        const QString name = QString::fromLatin1(option.name);
+        if (line.isSet(name))
+            options.values[name] = line.value(name);
     }
-    if (!QFileInfo(options.dir).isDir()) {
-        err << QStringLiteral("Папка \"%1\" не найдена.").arg(options.dir) << Qt::endl;
-        return false;
-    }
+    options.words = line.words();
     ProgramDir::setOverride(options.dir);
-    return true;
+    return std::nullopt;
 }
 
 QChar separator()
@@ -278,10 +280,6 @@ bool save(const QString &path, QTextStream &err)
 
 int newTemplate(const TemplateOptions &options, QTextStream &out, QTextStream &err)
 {
-    if (!options.words.isEmpty()) {
-        err << QStringLiteral("Лишний параметр \"%1\".\n").arg(options.words.constFirst()) << Usage << Qt::endl;
-        return BadArguments;
-    }
     const auto named = options.values.find(QStringLiteral("name"));
     const std::optional<QString> typed = named == options.values.end() ? std::nullopt : std::optional(named->second);
     if (typed) {
@@ -350,8 +348,8 @@ bool parseCell(const QString &text, int &row, int &column)
 int putField(const TemplateOptions &options, QTextStream &err)
 {
     const auto cell = options.values.find(QStringLiteral("cell"));
-    if (options.words.size() != 2 || cell == options.values.end()) {
-        err << QStringLiteral("Укажите шаблон, ячейку и поле: ") << Usage << Qt::endl;
+    if (cell == options.values.end()) {
+        err << CommandLineText::missingOption(QStringLiteral("--cell")) << Qt::endl;
         return BadArguments;
     }
     int row = 0, column = 0;
@@ -389,10 +387,6 @@ int putField(const TemplateOptions &options, QTextStream &err)
 
 int setValues(const TemplateOptions &options, QTextStream &err)
 {
-    if (options.words.size() != 1) {
-        err << QStringLiteral("Укажите один шаблон: ") << Usage << Qt::endl;
-        return BadArguments;
-    }
     // Checked before anything changes, so a bad value leaves the template as it was.
     const std::pair<const char *, FrameValue> lengths[] = {
         {"width", FrameValue::Width}, {"height", FrameValue::Height}, {"left", FrameValue::Left}, {"top", FrameValue::Top}};
@@ -428,10 +422,6 @@ int setValues(const TemplateOptions &options, QTextStream &err)
 
 int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
 {
-    if (options.words.size() != 1) {
-        err << QStringLiteral("Укажите один шаблон: ") << Usage << Qt::endl;
-        return BadArguments;
-    }
     Session session;
     QString path;
     if (!openTemplate(options.words[0], path, err))
@@ -471,23 +461,51 @@ int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
 {
     const QString action = args.isEmpty() ? QString() : args.takeFirst();
     TemplateOptions options;
-    if (action == QLatin1String("new"))
-        return parse(args, {QStringLiteral("name"), QStringLiteral("sheet")}, options, err) ? newTemplate(options, out, err)
-                                                                                          : BadArguments;
-    if (action == QLatin1String("field"))
-        return parse(args, {QStringLiteral("cell")}, options, err) ? putField(options, err) : BadArguments;
-    if (action == QLatin1String("set")) {
-        const QStringList allowed{QStringLiteral("width"),        QStringLiteral("height"),
-                                  QStringLiteral("left"),         QStringLiteral("top"),
-                                  QStringLiteral("fill-color"),   QStringLiteral("texture"),
-                                  QStringLiteral("line-visible"), QStringLiteral("line-color"),
-                                  QStringLiteral("line-weight")};
-        return parse(args, allowed, options, err) ? setValues(options, err) : BadArguments;
+    if (action == QLatin1String("new")) {
+        if (const std::optional<int> exit = parse(action, QStringLiteral("новый шаблон ценника в ПАПКА/CNN; печатает его путь"),
+                                                  QString(), 0, {{"name", "ИМЯ", "имя шаблона (без него — следующее свободное)"},
+                                                    {"sheet", "ЛИСТ", "рамка и поля по листу этикеток (см. sheets)"}},
+                                                  args, options, out, err))
+            return *exit;
+        return newTemplate(options, out, err);
     }
-    if (action == QLatin1String("show"))
-        return parse(args, {}, options, err) ? show(options, out, err) : BadArguments;
+    if (action == QLatin1String("field")) {
+        if (const std::optional<int> exit =
+                parse(action, QStringLiteral("записать \"<ПОЛЕ>\" в ячейку таблицы рамки (вместо её текста)"),
+                      QStringLiteral("ШАБЛОН ПОЛЕ"), 2, {{"cell", "СТРОКА,СТОЛБЕЦ", "ячейка таблицы рамки, считая от 1"}},
+                      args, options, out, err))
+            return *exit;
+        return putField(options, err);
+    }
+    if (action == QLatin1String("set")) {
+        const std::vector<ActionOption> allowed{
+            {"width", "СМ", "ширина рамки"},
+            {"height", "СМ", "высота рамки"},
+            {"left", "СМ", "расстояние между ценниками по горизонтали"},
+            {"top", "СМ", "расстояние между ценниками по вертикали"},
+            {"fill-color", "RRGGBB", "цвет фона"},
+            {"texture", "N", "текстура фона, от 1 до 24"},
+            {"line-visible", "0|1", "видна ли линия рамки"},
+            {"line-color", "RRGGBB", "цвет линии"},
+            {"line-weight", "ПТ", "толщина линии в пунктах"}};
+        if (const std::optional<int> exit =
+                parse(action, QStringLiteral("размер, расстояние между ценниками, фон и линия рамки"), QStringLiteral("ШАБЛОН"), 1,
+                      allowed, args, options, out, err))
+            return *exit;
+        return setValues(options, err);
+    }
+    if (action == QLatin1String("show")) {
+        if (const std::optional<int> exit = parse(action, QStringLiteral("размеры рамки в см и пт, её фон и линия, тексты ячеек"),
+                                                  QStringLiteral("ШАБЛОН"), 1, {}, args, options, out, err))
+            return *exit;
+        return show(options, out, err);
+    }
     if (action == QLatin1String("barcode"))
         return runTemplateBarcodeCommand(args, out, err);
+    if (action == QLatin1String("--help")) {
+        out << Usage << Qt::endl;
+        return CliExit::Done;
+    }
     err << Usage << Qt::endl;
     return BadArguments;
 }

@@ -66,7 +66,9 @@ void usage(QTextStream &err)
            "  mark-changed --dir ПАПКА        отметить \"+\" строки, изменившиеся после печати их ценников\n"
            "                                  или ещё не напечатанные (история ПАПКА/printed.sqlite)\n"
            "  sheets [--dir ПАПКА]            листы этикеток каталога: имя, бумага, ширина и высота мм,\n"
-           "                                  по горизонтали, по вертикали, поля слева и сверху мм, шаг мм\n";
+           "                                  по горизонтали, по вертикали, поля слева и сверху мм, шаг мм\n"
+           "Справка по команде: pricella-cli КОМАНДА --help. Коды выхода: 0 — сделано, 1 — не удалось,\n"
+           "2 — неверный вызов (ничего не менялось).\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
@@ -108,6 +110,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("help")) {
+        usage(out);
+        return 0;
+    }
     if (command == QLatin1String("table"))
         return runTableCommand(args, out, err);
     if (command == QLatin1String("print"))
@@ -134,6 +140,7 @@ int main(int argc, char *argv[])
         return runMarkChangedCommand(args, out, err);
     if (command == QLatin1String("sheets"))
         return runSheetsCommand(args, out, err);
+    err << "Неизвестная команда: " << command << '\n';
     usage(err);
     return 2;
 }

@@ -2,7 +2,9 @@
  *
  * Plain C, so that either side can be built apart. The main program loads a library by its full
  * path for one call, looks an export up by the name below and calls it; every export returns when
- * the library's window has closed.
+ * the library's window has closed. Every export returns 1 when it ran, 0 when it refused: an export
+ * that opens a window refuses when the caller has no QApplication (a host without one gets this
+ * failure, never an abort).
  *
  * Strings are zero-terminated Windows-1251 (one byte per character). A string passed in is only
  * borrowed for the duration of the call: the receiver copies what it keeps, and neither side frees
@@ -48,25 +50,25 @@ typedef struct TableCallbacks {
 #define PRICELLA_TUNE_REFRESH 1 /* loads at once with the saved settings, no window is seen */
 
 /* TagTools exports: text-file import (directory TXTLOAD) and Excel-range import. */
-typedef void (*ImportTxtExFunction)(const char *dataFile, const TableCallbacks *callbacks);
-typedef void (*ImportTxtTuneExFunction)(const char *dataFile, const TableCallbacks *callbacks, int mode);
-typedef void (*ImportXlsExFunction)(const char *workbook, const TableCallbacks *callbacks);
+typedef int (*ImportTxtExFunction)(const char *dataFile, const TableCallbacks *callbacks);
+typedef int (*ImportTxtTuneExFunction)(const char *dataFile, const TableCallbacks *callbacks, int mode);
+typedef int (*ImportXlsExFunction)(const char *workbook, const TableCallbacks *callbacks);
 
 /* DbLoader exports: dBASE-table import (directory DBFLOAD). */
-typedef void (*ImportDBExFunction)(const char *dataFile, const TableCallbacks *callbacks);
-typedef void (*ImportDBTuneExFunction)(const char *dataFile, const TableCallbacks *callbacks, int mode);
+typedef int (*ImportDBExFunction)(const char *dataFile, const TableCallbacks *callbacks);
+typedef int (*ImportDBTuneExFunction)(const char *dataFile, const TableCallbacks *callbacks, int mode);
 
 /* GetSourceFromTxt and GetSourceFromDB: read the saved source of a settings file, named with or
  * without its directory. Fill `sourceName` and `dataFile` (each `size` bytes, at least 1) with the
  * source name and the data file path, each cut to at most 255 characters and to size - 1 bytes;
  * "???" in both when the file is not a saved source; an empty name comes back as "???". */
-typedef void (*GetSourceFunction)(const char *settingsFile, char *sourceName, char *dataFile, int size);
+typedef int (*GetSourceFunction)(const char *settingsFile, char *sourceName, char *dataFile, int size);
 
 /* TagTools exports: the template designer. `templatePath` is the template directory, "/" and the
  * chosen template's name (the directory and "/" when none is chosen); `fieldList` holds the goods
  * table's field names, each ended by CR LF. Both are borrowed for the call, which returns when the
  * designer window has closed. */
-typedef void (*NewEditCenFunction)(const char *templatePath, const char *fieldList);
+typedef int (*NewEditCenFunction)(const char *templatePath, const char *fieldList);
 
 /* The export names, as the main program looks them up. */
 #define PRICELLA_EXPORT_IMPORT_TXT "ImportTxtEx"

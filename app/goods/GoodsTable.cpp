@@ -21,7 +21,7 @@ QStringList emptyColumn(int rows)
 } // namespace
 
 GoodsTable::GoodsTable(QObject *parent)
-    : QAbstractTableModel(parent)
+    : QObject(parent)
 {
     m_columns = {emptyColumn(2), emptyColumn(2)};
     m_widths = {MarksColumnWidth, DefaultColumnWidth};
@@ -43,12 +43,7 @@ void GoodsTable::SetCell(int col, int row, const QString &text)
     if (cell == text && cell.isNull() == text.isNull())
         return;
     cell = text;
-    if (row == 0) {
-        emit headerDataChanged(Qt::Horizontal, col, col);
-    } else {
-        const QModelIndex i = index(row - 1, col);
-        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
-    }
+    emit cellChanged(col, row);
 }
 
 int GoodsTable::ColumnWidth(int col) const
@@ -68,13 +63,13 @@ void GoodsTable::Resize(int columns, int rows)
 {
     columns = std::max(1, columns);
     rows = std::max(1, rows);
-    beginResetModel();
+    emit tableAboutToBeReset();
     m_columns.resize(columns);
     m_widths.resize(columns, DefaultColumnWidth);
     for (QStringList &column : m_columns)
         column.resize(rows);
     m_rowCount = rows;
-    endResetModel();
+    emit tableReset();
     emit layoutReplaced();
 }
 
@@ -115,11 +110,11 @@ bool GoodsTable::AddField(const QString &name)
         return false;
     }
     const int col = ColumnCount();
-    beginInsertColumns(QModelIndex(), col, col);
+    emit columnAboutToBeAdded(col);
     m_columns.push_back(emptyColumn(m_rowCount));
     m_columns.back()[0] = name;
     m_widths.push_back(DefaultColumnWidth);
-    endInsertColumns();
+    emit columnAdded();
     emit layoutReplaced();
     return true;
 }
@@ -130,25 +125,24 @@ void GoodsTable::DeleteColumn(int col)
         return;
     if (ColumnCount() == 1) {
         m_columns[0] = emptyColumn(m_rowCount);
-        emit headerDataChanged(Qt::Horizontal, 0, 0);
-        emit dataChanged(index(0, 0), index(m_rowCount - 2, 0));
+        emit cellsChanged(0, 0, 0, m_rowCount - 1);
         return;
     }
     // Widths belong to the positions: the columns moving left take the widths of their new places.
-    beginRemoveColumns(QModelIndex(), col, col);
+    emit columnAboutToBeRemoved(col);
     m_columns.erase(m_columns.begin() + col);
     m_widths.pop_back();
-    endRemoveColumns();
+    emit columnRemoved();
     emit layoutReplaced();
 }
 
 bool GoodsTable::AddRow()
 {
-    beginInsertRows(QModelIndex(), m_rowCount - 1, m_rowCount - 1);
+    emit rowAboutToBeAdded(m_rowCount);
     for (QStringList &column : m_columns)
         column.append(QString());
     ++m_rowCount;
-    endInsertRows();
+    emit rowAdded();
     return true;
 }
 
@@ -160,11 +154,11 @@ void GoodsTable::DeleteRow(int row)
         ClearRow(1);
         return;
     }
-    beginRemoveRows(QModelIndex(), row - 1, row - 1);
+    emit rowAboutToBeRemoved(row);
     for (QStringList &column : m_columns)
         column.removeAt(row);
     --m_rowCount;
-    endRemoveRows();
+    emit rowRemoved();
 }
 
 void GoodsTable::DeleteRows(const std::vector<int> &rows)
@@ -176,7 +170,7 @@ void GoodsTable::DeleteRows(const std::vector<int> &rows)
         shrinkToOneEmptyRow();
         return;
     }
-    beginResetModel();
+    emit tableAboutToBeReset();
     for (QStringList &column : m_columns) {
         QStringList kept;
         kept.reserve(m_rowCount - qsizetype(rows.size()));
@@ -191,7 +185,7 @@ void GoodsTable::DeleteRows(const std::vector<int> &rows)
         column = std::move(kept);
     }
     m_rowCount -= int(rows.size());
-    endResetModel();
+    emit tableReset();
 }
 
 void GoodsTable::ClearRow(int row)
@@ -217,8 +211,7 @@ void GoodsTable::MoveColumn(int from, int to)
     m_widths.insert(m_widths.begin() + to, width);
     const int first = std::min(from, to);
     const int last = std::max(from, to);
-    emit headerDataChanged(Qt::Horizontal, first, last);
-    emit dataChanged(index(0, first), index(m_rowCount - 2, last));
+    emit cellsChanged(first, 0, last, m_rowCount - 1);
     emit layoutReplaced();
 }
 
@@ -304,14 +297,14 @@ void GoodsTable::AppendRow()
 
 void GoodsTable::shrinkToOneEmptyRow()
 {
-    beginResetModel();
+    emit tableAboutToBeReset();
     for (QStringList &column : m_columns) {
         QString header = column[0];
         column = emptyColumn(2);
         column[0] = header;
     }
     m_rowCount = 2;
-    endResetModel();
+    emit tableReset();
 }
 
 void GoodsTable::ClearTable()
@@ -357,11 +350,11 @@ void GoodsTable::ToggleMark(int row)
 void GoodsTable::Assign(std::vector<QStringList> columns, std::vector<int> widths, int rowCount)
 {
     Q_ASSERT(!columns.empty() && columns.size() == widths.size() && rowCount >= 2);
-    beginResetModel();
+    emit tableAboutToBeReset();
     m_columns = std::move(columns);
     m_widths = std::move(widths);
     m_rowCount = rowCount;
-    endResetModel();
+    emit tableReset();
     emit layoutReplaced();
 }
 
@@ -369,53 +362,12 @@ void GoodsTable::resetMarksColumn()
 {
     m_widths[0] = MarksColumnWidth;
     m_columns[0][0] = QString();
-    emit headerDataChanged(Qt::Horizontal, 0, 0);
+    emit cellChanged(0, 0);
     emit columnWidthChanged(0, MarksColumnWidth);
 }
 
 void GoodsTable::notifyRowChanged(int row)
 {
     if (row >= 1 && row < m_rowCount)
-        emit dataChanged(index(row - 1, 0), index(row - 1, ColumnCount() - 1));
-}
-
-int GoodsTable::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rowCount - 1;
-}
-
-int GoodsTable::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount();
-}
-
-QVariant GoodsTable::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    return Cell(index.column(), index.row() + 1);
-}
-
-bool GoodsTable::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    SetCell(index.column(), index.row() + 1, value.toString());
-    return true;
-}
-
-QVariant GoodsTable::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return FieldName(section);
-    return section + 1;
-}
-
-Qt::ItemFlags GoodsTable::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+        emit cellsChanged(0, row, ColumnCount() - 1, row);
 }

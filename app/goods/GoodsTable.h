@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,10 +19,10 @@ struct CellRect
 /// The goods table: row 0 holds the field names, column 0 the marks, data rows start at 1 and at
 /// least one always exists. Cells are kept column by column, as the data file stores them.
 ///
-/// It is also the item model the grid shows: model row r is table row r + 1, and the header
-/// row appears as the horizontal header. The record walk (First, Eof, Next) and the selected
-/// cell live here too, so that every command can be run and tested without a window.
-class GoodsTable : public QAbstractTableModel
+/// The record walk (First, Eof, Next) and the selected cell live here too, so that every command
+/// can be run and tested without a window. The grid shows it through a GoodsTableModel, which
+/// follows the change signals below.
+class GoodsTable : public QObject
 {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ public:
 
     // Cells and shape.
     int ColumnCount() const { return int(m_columns.size()); }
-    /// Table rows, the header row 0 included; the model's rowCount() counts data rows only.
+    /// Table rows, the header row 0 included; GoodsTableModel::rowCount() counts data rows only.
     int RowCountWithHeader() const { return m_rowCount; }
     const QString &Cell(int col, int row) const;
     void SetCell(int col, int row, const QString &text);
@@ -134,15 +134,23 @@ public:
     /// Empties the marks header and sets the marks column to its width, as every load does.
     void resetMarksColumn();
 
-    // QAbstractTableModel.
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
 signals:
+    // Changes, in table rows (the header row is 0), for the model that shows the table. Each
+    // "about to" signal is followed by its pair once the change is made.
+    void cellChanged(int col, int row);
+    /// Every cell of the rows from first to last, and of the columns from left to right, changed.
+    void cellsChanged(int left, int top, int right, int bottom);
+    void tableAboutToBeReset();
+    void tableReset();
+    void rowAboutToBeAdded(int row);
+    void rowAdded();
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved();
+    void columnAboutToBeAdded(int col);
+    void columnAdded();
+    void columnAboutToBeRemoved(int col);
+    void columnRemoved();
+
     /// Code made a cell current; the grid moves its selection there.
     void currentCellRequested(int col, int row);
     /// A column width changed in the table; the grid resizes its section.

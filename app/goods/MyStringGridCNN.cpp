@@ -84,14 +84,23 @@ TMyStringGridCNN::TMyStringGridCNN(QWidget *parent)
 
 void TMyStringGridCNN::setTable(GoodsTable *table)
 {
+    if (m_table)
+        disconnect(m_table, nullptr, this, nullptr);
+    GoodsTableModel *old = m_model;
     m_table = table;
-    setModel(table);
+    // Before the model's own handler, which resets the model once the table is gone.
+    connect(table, &QObject::destroyed, this, [this] { m_table = nullptr; });
+    m_model = new GoodsTableModel(*table, this);
+    setModel(m_model);
+    delete old;
     connect(table, &GoodsTable::currentCellRequested, this, &TMyStringGridCNN::moveToCell);
     connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::applyWidths);
-    connect(table, &GoodsTable::modelReset, this, [this] {
+    connect(m_model, &GoodsTableModel::modelReset, this, [this] {
         // Sorting, undo or loading put other rows under the remembered cell: Esc must not
         // write the old text into one of them.
         m_hasRemembered = false;
+        if (!m_table)
+            return;
         applyWidths();
         moveToCell(m_table->SelectCol(), m_table->SelectRow());
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/goods/GoodsTable.h"
+#include "app/goods/GoodsTableModel.h"
 
 #include <QPoint>
 #include <QTableView>
@@ -64,6 +65,7 @@ private:
     void headerReleased(QMouseEvent *event);
 
     GoodsTable *m_table = nullptr;
+    GoodsTableModel *m_model = nullptr;
     bool m_editingOn = false;
     bool m_syncing = false;
     QModelIndex m_previousClick;

@@ -83,12 +83,12 @@ bool ImportRunner::call(const char *library, const char *exportName, const QStri
         return false;
     }
     const GoodsCallbacks host(m_table, m_beginChange, m_endChange);
-    if (mode)
-        reinterpret_cast<ImportTxtTuneExFunction>(function)(encoded.constData(), host.record(), *mode);
-    else
-        reinterpret_cast<ImportTxtExFunction>(function)(encoded.constData(), host.record());
+    const int ran = mode ? reinterpret_cast<ImportTxtTuneExFunction>(function)(encoded.constData(), host.record(), *mode)
+                         : reinterpret_cast<ImportTxtExFunction>(function)(encoded.constData(), host.record());
     m_table.KeepSelectionInside();
-    return true;
+    if (!ran)
+        m_prompts.inform(QStringLiteral("Файл %1 не загружен: библиотека загрузки отказалась работать.").arg(path));
+    return ran != 0;
 }
 
 void ImportRunner::sourcesOf(const char *library, const char *exportName, const char *directory,

@@ -2,36 +2,42 @@
 #include "shared/TableCallbacks.h"
 #include "platform/codepage/CodePage.h"
 #include "shared/importwindow/SavedSource.h"
+#include "shared/libraryexport/LibraryExport.h"
 
 namespace {
 
-void runImport(const char *dataFile, const TableCallbacks *callbacks, bool tuning, int mode)
+int runImport(const char *name, const char *dataFile, const TableCallbacks *callbacks, bool tuning, int mode)
 {
     if (!dataFile)
-        return;
-    TImpDB_ window;
-    window.setUp(CodePage::fromWindows1251(QByteArray(dataFile)), callbacks, tuning, mode);
-    window.run();
+        return 0;
+    // Even a refresh without a visible window runs the window's code.
+    return LibraryExport::run(name, LibraryExport::Needs::Windows, [&] {
+        TImpDB_ window;
+        window.setUp(CodePage::fromWindows1251(QByteArray(dataFile)), callbacks, tuning, mode);
+        window.run();
+    });
 }
 
 } // namespace
 
 extern "C" {
 
-PRICELLA_EXPORT void ImportDBEx(const char *dataFile, const TableCallbacks *callbacks)
+PRICELLA_EXPORT int ImportDBEx(const char *dataFile, const TableCallbacks *callbacks)
 {
-    runImport(dataFile, callbacks, false, PRICELLA_TUNE_OPEN);
+    return runImport(PRICELLA_EXPORT_IMPORT_DB, dataFile, callbacks, false, PRICELLA_TUNE_OPEN);
 }
 
-PRICELLA_EXPORT void ImportDBTuneEx(const char *dataFile, const TableCallbacks *callbacks, int mode)
+PRICELLA_EXPORT int ImportDBTuneEx(const char *dataFile, const TableCallbacks *callbacks, int mode)
 {
-    runImport(dataFile, callbacks, true, mode);
+    return runImport(PRICELLA_EXPORT_IMPORT_DB_TUNE, dataFile, callbacks, true, mode);
 }
 
-PRICELLA_EXPORT void GetSourceFromDB(const char *settingsFile, char *sourceName, char *dataFile, int size)
+PRICELLA_EXPORT int GetSourceFromDB(const char *settingsFile, char *sourceName, char *dataFile, int size)
 {
-    FillSourceBuffers(ImportSettingsFile::inProgramDir(ImportSettingsFile::DatabaseDirectory), settingsFile, sourceName,
-                      dataFile, size);
+    return LibraryExport::run(PRICELLA_EXPORT_SOURCE_DB, LibraryExport::Needs::Core, [&] {
+        FillSourceBuffers(ImportSettingsFile::inProgramDir(ImportSettingsFile::DatabaseDirectory), settingsFile, sourceName,
+                          dataFile, size);
+    });
 }
 
 } // extern "C"

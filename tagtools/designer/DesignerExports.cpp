@@ -5,6 +5,7 @@
 #include "shared/word/WordWindow.h"
 #include "shared/TableCallbacks.h"
 #include "platform/codepage/CodePage.h"
+#include "shared/libraryexport/LibraryExport.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -21,9 +22,6 @@ QString borrowed(const char *text)
 template <typename Window>
 void runDesigner(const char *templatePath, const char *fieldList)
 {
-    // The window needs the caller's widget application; without one nothing can be shown.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
     // The document window beside the designer, where the template is edited; it belongs to this
     // library and goes before the library is unloaded.
     InstallWordWindow();
@@ -42,22 +40,22 @@ void runDesigner(const char *templatePath, const char *fieldList)
         }
     }
     RemoveWordWindow();
-    // The library is unloaded when the call returns: nothing of it may wait in the event queue.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
 
 extern "C" {
 
-PRICELLA_EXPORT void NewEditCen(const char *templatePath, const char *fieldList)
+PRICELLA_EXPORT int NewEditCen(const char *templatePath, const char *fieldList)
 {
-    runDesigner<TCrCNN_>(templatePath, fieldList);
+    return LibraryExport::run(PRICELLA_EXPORT_NEW_EDIT_CEN, LibraryExport::Needs::Windows,
+                              [&] { runDesigner<TCrCNN_>(templatePath, fieldList); });
 }
 
-PRICELLA_EXPORT void NewEditCenEx(const char *templatePath, const char *fieldList)
+PRICELLA_EXPORT int NewEditCenEx(const char *templatePath, const char *fieldList)
 {
-    runDesigner<TCrCNNex_>(templatePath, fieldList);
+    return LibraryExport::run(PRICELLA_EXPORT_NEW_EDIT_CEN_EX, LibraryExport::Needs::Windows,
+                              [&] { runDesigner<TCrCNNex_>(templatePath, fieldList); });
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 #include "ImpXLS.h"
 #include "shared/TableCallbacks.h"
 #include "platform/codepage/CodePage.h"
+#include "shared/libraryexport/LibraryExport.h"
 
 #include <QApplication>
 
@@ -8,18 +9,15 @@
 
 extern "C" {
 
-PRICELLA_EXPORT void ImportXlsEx(const char *workbook, const TableCallbacks *callbacks)
+PRICELLA_EXPORT int ImportXlsEx(const char *workbook, const TableCallbacks *callbacks)
 {
-    // The window needs the caller's widget application; without one nothing can be shown.
-    if (!workbook || !qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    {
+    if (!workbook)
+        return 0;
+    return LibraryExport::run(PRICELLA_EXPORT_IMPORT_XLS, LibraryExport::Needs::Windows, [&] {
         TImpXLS_ window(CodePage::fromWindows1251(workbook, qsizetype(std::strlen(workbook))), callbacks,
                         QApplication::activeWindow());
         window.exec();
-    }
-    // The library is unloaded when the call returns: nothing of it may wait in the event queue.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
 }
 
 } // extern "C"

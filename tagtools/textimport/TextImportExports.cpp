@@ -2,6 +2,7 @@
 #include "shared/TableCallbacks.h"
 #include "platform/codepage/CodePage.h"
 #include "shared/importwindow/SavedSource.h"
+#include "shared/libraryexport/LibraryExport.h"
 
 #include <QApplication>
 
@@ -9,38 +10,38 @@
 
 namespace {
 
-void runTextImport(const char *dataFile, const TableCallbacks *callbacks, bool tuning, int mode)
+int runTextImport(const char *name, const char *dataFile, const TableCallbacks *callbacks, bool tuning, int mode)
 {
-    // The window needs the caller's widget application; without one nothing can be shown.
-    if (!dataFile || !qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    {
+    if (!dataFile)
+        return 0;
+    // Even a refresh without a visible window runs the window's code.
+    return LibraryExport::run(name, LibraryExport::Needs::Windows, [&] {
         TImpTXT_ window(QApplication::activeWindow());
         window.setUp(CodePage::fromWindows1251(dataFile, qsizetype(std::strlen(dataFile))), callbacks, tuning, mode);
         window.run();
-    }
-    // The library is unloaded when the call returns: nothing of it may wait in the event queue.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
 }
 
 } // namespace
 
 extern "C" {
 
-PRICELLA_EXPORT void ImportTxtEx(const char *dataFile, const TableCallbacks *callbacks)
+PRICELLA_EXPORT int ImportTxtEx(const char *dataFile, const TableCallbacks *callbacks)
 {
-    runTextImport(dataFile, callbacks, false, PRICELLA_TUNE_OPEN);
+    return runTextImport(PRICELLA_EXPORT_IMPORT_TXT, dataFile, callbacks, false, PRICELLA_TUNE_OPEN);
 }
 
-PRICELLA_EXPORT void ImportTxtTuneEx(const char *dataFile, const TableCallbacks *callbacks, int mode)
+PRICELLA_EXPORT int ImportTxtTuneEx(const char *dataFile, const TableCallbacks *callbacks, int mode)
 {
-    runTextImport(dataFile, callbacks, true, mode);
+    return runTextImport(PRICELLA_EXPORT_IMPORT_TXT_TUNE, dataFile, callbacks, true, mode);
 }
 
-PRICELLA_EXPORT void GetSourceFromTxt(const char *settingsFile, char *sourceName, char *dataFile, int size)
+PRICELLA_EXPORT int GetSourceFromTxt(const char *settingsFile, char *sourceName, char *dataFile, int size)
 {
-    FillSourceBuffers(ImportSettingsFile::inProgramDir(ImportSettingsFile::TextDirectory), settingsFile, sourceName,
-                      dataFile, size);
+    return LibraryExport::run(PRICELLA_EXPORT_SOURCE_TXT, LibraryExport::Needs::Core, [&] {
+        FillSourceBuffers(ImportSettingsFile::inProgramDir(ImportSettingsFile::TextDirectory), settingsFile, sourceName,
+                          dataFile, size);
+    });
 }
 
 } // extern "C"

@@ -123,4 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"set|Т.doc|--width|3|--texture|25", 2, "от 1 до 24"},
                     BadCall{"set|Т.doc|--fill-color|FFCC", 2, "RRGGBB"},
                     BadCall{"set|Т.doc|--line-visible|да", 2, "0 или 1"},
-                    BadCall{"show", 2, "Укажите один шаблон"}));
+                    BadCall{"show", 2, "Не указано: ШАБЛОН."}));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <array>
+#include <tuple>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(Examples, EvaluateExpressionTest, testing::Values(
     ExpressionCase{"10-15", "-5,00"}, ExpressionCase{"2,675", "2,68"}, ExpressionCase{"1,13 + 20 * 1,13 / 100", "1,36"},
     ExpressionCase{"922337203685477*10", ""}, ExpressionCase{"922337203685477+922337203685477", ""},
     ExpressionCase{"a", "0,00"}, ExpressionCase{"abc", ""}, ExpressionCase{"12.50", "12,50"}));
+
+// Brackets that do not pair up the usual way: each "(" takes the nearest ")" to its right that a
+// "(" after it did not take, and a stray one is a separator.
+INSTANTIATE_TEST_SUITE_P(UnpairedBrackets, EvaluateExpressionTest, testing::Values(
+    ExpressionCase{"(1))", "1,00"}, ExpressionCase{"((1)", "0,10"}, ExpressionCase{"(1)(2)", "12,00"},
+    ExpressionCase{"a)(b", "abort"}, ExpressionCase{"((2)+(3))*(4)", "20,00"}, ExpressionCase{")1(", "abort"},
+    ExpressionCase{"(()", "abort"}, ExpressionCase{"((1+2)", "0,30"}, ExpressionCase{"1)+(2)", "3,00"},
+    ExpressionCase{"(1/3)+(1/3)", "0,66"}, ExpressionCase{"((((0,125))))", "0,13"},
+    ExpressionCase{"(2*(3+4)))+(1", "abort"}));
+
+TEST(EvaluateExpressionTest, DeepNestingGivesTheSameResultAsShallow)
+{
+    // Each group is rounded on its own, as in a shallow expression; depth only costs its length.
+    constexpr int Depth = 200000;
+    const QString opens(Depth, QLatin1Char('('));
+    const QString closes(Depth, QLatin1Char(')'));
+    EXPECT_EQ(EvaluateExpression(opens + QStringLiteral("0,125*2") + closes + QStringLiteral("*2"), Comma),
+              QStringLiteral("0,50"));
+    // One ")" short: the outermost "(" stays and reads as a separator, as in "((1)".
+    EXPECT_EQ(EvaluateExpression(opens + QStringLiteral("1") + closes.mid(1), Comma), QStringLiteral("0,10"));
+    EXPECT_EQ(EvaluateExpression(closes.left(1) + opens + QStringLiteral("1") + closes.mid(1), Comma), std::nullopt);
+}
 
 TEST(EvaluateExpressionTest, OperandsReadAsReadNumberReadsThem)
 {
@@ -234,6 +257,57 @@ TEST(RecalculateAllRowsTest, GivesWhatRecalculateRowGivesRowByRow)
     for (int r = 1; r <= 20; ++r)
         RecalculateRow(single, r, formulas, Comma);
     EXPECT_EQ(all.Columns(), single.Columns());
+}
+
+// Every row fills its field references in one pass where that gives what replacing them column
+// by column gives (RecalculateRow replaces). Brackets in names, in cells or built by a
+// replacement are where the two could part.
+TEST(RecalculateAllRowsTest, FillsReferencesAsTheColumnByColumnReplacementDoes)
+{
+    struct Case
+    {
+        const char *names; // "|" between the field names
+        const char *cells; // "|" between the cells of row 1; row 2 has them reversed
+        const char *formulas;
+    };
+    const Case cases[] = {
+        {"А|Б|2", "5|1|7", "<Б> := <<А>> + <А>;"},
+        {"А|><|Б", "1|3|4", "<Б> := <><> + 1;"},
+        {"А|Б|В", "1|<В>|9", "<В> := <Б> * 2; <А> := <Б>;"},
+        {"А|А|Б", "2|3|0", "<Б> := <А> * 10;"},
+        {"А|Б|В", "1|2|3", "<В> := <Г> + <А> > 1; <Б> := <А><Б>;"},
+        {"А||Б", "4|6|0", "<Б> := <> * <А>;"},
+        {"А|Б|В", "2|3|4", "<Б> := (<А> + <В>) / <А>; <В> := <Б> - <В> * <А>;"},
+    };
+    for (const Case &c : cases) {
+        const QStringList names = QString::fromUtf8(c.names).split(QLatin1Char('|'));
+        const QStringList cells = QString::fromUtf8(c.cells).split(QLatin1Char('|'));
+        GoodsTable all;
+        all.Resize(int(names.size()) + 1, 3);
+        for (int col = 1; col <= names.size(); ++col) {
+            all.SetCell(col, 0, names[col - 1]);
+            all.SetCell(col, 1, cells[col - 1]);
+            all.SetCell(col, 2, cells[names.size() - col]);
+        }
+        GoodsTable single;
+        single.Assign(all.Columns(), all.Widths(), all.RowCountWithHeader());
+        const QString formulas = QString::fromUtf8(c.formulas);
+        const int aborted = RecalculateAllRows(all, formulas, Comma);
+        int abortedOneByOne = 0;
+        for (int r = 1; r <= 2; ++r)
+            abortedOneByOne += RecalculateRow(single, r, formulas, Comma) ? 0 : 1;
+        EXPECT_EQ(all.Columns(), single.Columns()) << c.formulas;
+        EXPECT_EQ(aborted, abortedOneByOne) << c.formulas;
+    }
+    // A reference made by a replacement is filled too, as the replacement fills it.
+    GoodsTable table;
+    table.Resize(4, 2);
+    for (const auto &[col, name, cell] : {std::tuple{1, "А", "5"}, std::tuple{2, "5", "7"}, std::tuple{3, "Итог", ""}}) {
+        table.SetCell(col, 0, QString::fromUtf8(name));
+        table.SetCell(col, 1, QString::fromUtf8(cell));
+    }
+    RecalculateAllRows(table, QStringLiteral("<Итог> := <<А>> * 2;"), Comma);
+    EXPECT_EQ(table.Cell(3, 1), QStringLiteral("14,00"));
 }
 
 TEST(ReadFormulasTest, SplitsTargetAndExpression)

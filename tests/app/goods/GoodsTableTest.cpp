@@ -1,5 +1,9 @@
 #include "app/goods/GoodsTable.h"
+#include "app/goods/GoodsTableModel.h"
 #include "support/qtprinters.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -208,10 +212,42 @@ TEST(GoodsTableTest, ModelShowsDataRowsAndHeaderNames)
 {
     GoodsTable table;
     fill(table, {{"+", "Хлеб", "10"}});
-    EXPECT_EQ(table.rowCount(), 1);
-    EXPECT_EQ(table.columnCount(), 3);
-    EXPECT_EQ(table.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Цена"));
-    EXPECT_EQ(table.data(table.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Хлеб"));
-    EXPECT_TRUE(table.setData(table.index(0, 2), QStringLiteral("12"), Qt::EditRole));
+    GoodsTableModel model(table);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Цена"));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Хлеб"));
+    EXPECT_TRUE(model.setData(model.index(0, 2), QStringLiteral("12"), Qt::EditRole));
     EXPECT_EQ(table.Cell(2, 1), QStringLiteral("12"));
+}
+
+TEST(GoodsTableTest, ModelFollowsEveryChangeOfTheTable)
+{
+    GoodsTable table;
+    fill(table, {{"+", "Хлеб", "10"}, {"", "Соль", "5"}});
+    GoodsTableModel model(table);
+    // The tester checks each begin/end pair and every index the model hands out.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy header(&model, &QAbstractItemModel::headerDataChanged);
+    table.SetCell(1, 2, QStringLiteral("Сахар"));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 1));
+    table.SetCell(2, 0, QStringLiteral("Цена, руб."));
+    EXPECT_EQ(header.size(), 1);
+    table.AppendRow();
+    EXPECT_EQ(model.rowCount(), 3);
+    table.DeleteRow(1);
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Сахар"));
+    ASSERT_TRUE(table.AddField(QStringLiteral("Вес")));
+    EXPECT_EQ(model.columnCount(), 4);
+    table.MoveColumn(1, 3);
+    table.DeleteColumn(2);
+    EXPECT_EQ(model.columnCount(), 3);
+    table.ClearRow(1);
+    table.DeleteRows({1});
+    table.Resize(5, 4);
+    EXPECT_EQ(model.rowCount(), 3);
+    table.ClearTable();
+    EXPECT_EQ(model.rowCount(), 1);
 }
