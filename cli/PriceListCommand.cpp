@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
 namespace {
 
@@ -15,7 +16,8 @@ constexpr int BadArguments = 2;
 
 bool readOptions(const QStringList &args, QHash<QString, QString> &options, QTextStream &err)
 {
-    const QStringList known{QStringLiteral("--dir"), QStringLiteral("--editor"), QStringLiteral("--fields")};
+    const QStringList required{QStringLiteral("--dir"), QStringLiteral("--editor"), QStringLiteral("--fields")};
+    const QStringList known = required + QStringList{QStringLiteral("--separator")};
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (!known.contains(args[i])) {
             err << QStringLiteral("Неизвестный параметр: %1").arg(args[i]) << Qt::endl;
@@ -28,7 +30,7 @@ bool readOptions(const QStringList &args, QHash<QString, QString> &options, QTex
         options.insert(args[i], args[i + 1]);
         ++i;
     }
-    for (const QString &name : known) {
+    for (const QString &name : required) {
         if (!options.contains(name)) {
             err << QStringLiteral("Не задан параметр %1.").arg(name) << Qt::endl;
             return false;
@@ -56,6 +58,13 @@ int runPriceListCommand(const QStringList &args, QTextStream &out, QTextStream &
         return BadArguments;
     }
     const PriceListEditor editor = editorName == u"word" ? PriceListEditor::Word : PriceListEditor::Excel;
+    // The table's decimal separator decides which cells an Excel list holds as numbers.
+    const QString point = options.value(QStringLiteral("--separator"), QLocale().decimalPoint());
+    if (point != u"," && point != u".") {
+        err << QStringLiteral("Разделитель дробной части \"%1\" неизвестен: укажите , или .").arg(point) << Qt::endl;
+        return BadArguments;
+    }
+    const QChar separator = point.front();
 
     GoodsTable table;
     const QString tablePath = dir + QStringLiteral("/db.cnn");
@@ -83,7 +92,7 @@ int runPriceListCommand(const QStringList &args, QTextStream &out, QTextStream &
             fields.append(table.FieldName(col));
     }
 
-    PriceListExport list(table, QFileInfo(dir).absoluteFilePath());
+    PriceListExport list(table, QFileInfo(dir).absoluteFilePath(), separator);
     NullProgress progress;
     if (!list.run(fields, editor, progress)) {
         err << QStringLiteral("Прайс-лист не создан. %1").arg(list.errorString()) << Qt::endl;

@@ -6,6 +6,7 @@
 #include "platform/shell/Shell.h"
 #include "shared/progress/ProgressWindows.h"
 
+#include <QLocale>
 #include <QMessageBox>
 
 void ExportPriceList(const GoodsTable &table, QWidget *parent)
@@ -16,7 +17,7 @@ void ExportPriceList(const GoodsTable &table, QWidget *parent)
     }, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    PriceListExport list(table, directory);
+    PriceListExport list(table, directory, QLocale().decimalPoint().front());
     WindowProgress2 progress;
     // The user sees the new list or why there is none, never an old list taken for the new one.
     if (!list.run(dialog.fields(), dialog.editor(), progress)) {
