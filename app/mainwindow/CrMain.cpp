@@ -186,7 +186,12 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
     m_table.SelectCell(1, 1);
 }
 
-TCrMain_::~TCrMain_() = default;
+TCrMain_::~TCrMain_()
+{
+    // An editor still open closes while the children go, after the table this window owns.
+    if (m_grid)
+        m_grid->disconnect(this);
+}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct Shape
     size_t index = 0;
     // Made by copy or paste, so its markup holds none of the ids a copy must not share.
     bool idsStripped = false;
+    // Line values set while the markup has no place for them, as the word processor keeps
+    // them: the second colour of a line without a pattern, the transparency of a hidden line.
+    // They are used when the pattern is chosen or the line shown.
+    std::optional<quint32> pendingPatternColor;
+    std::optional<double> pendingLineTransparency;
 };
 
 struct Selection
