@@ -6,14 +6,25 @@
 #include "platform/shell/Shell.h"
 #include "shared/progress/ProgressWindows.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 
 void ExportPriceList(const GoodsTable &table, QWidget *parent)
 {
     const QString directory = ProgramDir::path();
-    TCrExpd_ dialog(table, [directory](PriceListEditor editor) {
-        EditPriceListTemplate(editor, directory, Shell::openFile);
+    // A file no program opens is said so, with where it was saved.
+    const auto open = [](const QString &path, QWidget *over) {
+        QString error;
+        if (Shell::openFile(path, &error))
+            return true;
+        QMessageBox::warning(over, QStringLiteral("Внимание!"), error);
+        return false;
+    };
+    TCrExpd_ dialog(table, [directory, open](PriceListEditor editor) {
+        EditPriceListTemplate(editor, directory, [open](const QString &path) {
+            return open(path, QApplication::activeModalWidget());
+        });
     }, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -25,5 +36,5 @@ void ExportPriceList(const GoodsTable &table, QWidget *parent)
                              QStringLiteral("Прайс-лист не создан. %1").arg(list.errorString()));
         return;
     }
-    Shell::openFile(list.outputPath());
+    open(list.outputPath(), parent);
 }
