@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <map>
@@ -96,7 +97,31 @@ struct Session
     }
 };
 
-/// Opens DIR/CNN/NAME as the active document and checks that its first shape is a frame.
+/// A template is named by its file name in CNN: a name that could reach outside it ("/", "\",
+/// "..", an absolute path) is refused.
+bool checkTemplateName(const QString &name, QTextStream &err)
+{
+    QString problem = TemplateDesign::TemplateNameProblem(name);
+    if (problem.isEmpty() && (name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name)))
+        problem = QStringLiteral("Имя шаблона не может содержать \"..\": шаблоны лежат только в папке CNN.");
+    if (problem.isEmpty())
+        return true;
+    err << QStringLiteral("Шаблон \"%1\": %2").arg(name, problem) << Qt::endl;
+    return false;
+}
+
+/// Field names are at most as long as a cell of the goods table holds.
+bool checkFieldName(const QString &field, QTextStream &err)
+{
+    constexpr int MaxFieldName = 255;
+    if (field.size() <= MaxFieldName)
+        return true;
+    err << QStringLiteral("Имя поля длиннее %1 символов (%2).").arg(MaxFieldName).arg(field.size()) << Qt::endl;
+    return false;
+}
+
+/// Opens DIR/CNN/NAME (NAME with or without ".doc", as "new" takes it) as the active document
+/// and checks that its first shape is a frame.
 bool openTemplate(const QString &name, QString &path, QTextStream &err)
 {
     QString error;
@@ -106,6 +131,8 @@ bool openTemplate(const QString &name, QString &path, QTextStream &err)
         return false;
     }
     path = QDir(dir).filePath(name);
+    if (!name.isEmpty() && !QFileInfo(path).isFile())
+        path = QDir(dir).filePath(TemplateDesign::TemplateFileName(name));
     if (name.isEmpty() || !QFileInfo(path).isFile()) {
         err << QStringLiteral("Шаблон \"%1\" не найден в папке \"%2\".").arg(name, QDir::toNativeSeparators(dir)) << Qt::endl;
         return false;
@@ -346,6 +373,8 @@ int putField(const TemplateOptions &options, QTextStream &err)
         err << QStringLiteral("Имя поля пишется без знаков \"<\" и \">\": \"%1\".").arg(field) << Qt::endl;
         return BadArguments;
     }
+    if (!checkTemplateName(options.words[0], err) || !checkFieldName(field, err))
+        return BadArguments;
     Session session;
     QString path;
     if (!openTemplate(options.words[0], path, err))
@@ -375,6 +404,8 @@ int setValues(const TemplateOptions &options, QTextStream &err)
         err << QStringLiteral("Укажите один шаблон: ") << Usage << Qt::endl;
         return BadArguments;
     }
+    if (!checkTemplateName(options.words[0], err))
+        return BadArguments;
     // Checked before anything changes, so a bad value leaves the template as it was.
     const std::pair<const char *, FrameValue> lengths[] = {
         {"width", FrameValue::Width}, {"height", FrameValue::Height}, {"left", FrameValue::Left}, {"top", FrameValue::Top}};
@@ -383,7 +414,11 @@ int setValues(const TemplateOptions &options, QTextStream &err)
         const auto it = options.values.find(QString::fromLatin1(name));
         if (it == options.values.end())
             continue;
-        const std::optional<double> points = TemplateDesign::TypedPoints(it->second, separator());
+        // Digits with one separator at most: the reader of typed sizes would take "1e308" for 1.308.
+        static const QRegularExpression plainNumber(QStringLiteral("^\\s*[+-]?[0-9]+([.,][0-9]+)?\\s*$"));
+        const std::optional<double> points = plainNumber.match(it->second).hasMatch()
+                                                 ? TemplateDesign::TypedPoints(it->second, separator())
+                                                 : std::nullopt;
         if (!points) {
             err << QStringLiteral("--%1: \"%2\" не число сантиметров.").arg(QString::fromLatin1(name), it->second) << Qt::endl;
             return BadArguments;
@@ -397,6 +432,27 @@ int setValues(const TemplateOptions &options, QTextStream &err)
     QString path;
     if (!openTemplate(options.words[0], path, err))
         return Failed;
+    // A frame larger than the page, or further from its neighbour than the page is wide or
+    // high, could never be printed.
+    PageSetupRecord page;
+    if (!geometry.empty() && WordReadPageSetup(page)) {
+        for (const auto &[which, points] : geometry) {
+            const bool across = which == FrameValue::Width || which == FrameValue::Left;
+            const double limit = across ? page.PageWidth : page.PageHeight;
+            if (limit > 0 && points > limit) {
+                err << QStringLiteral("%1: %2 см больше, чем %3 страницы (%4 см).")
+                           .arg(which == FrameValue::Width    ? QStringLiteral("--width")
+                                : which == FrameValue::Height ? QStringLiteral("--height")
+                                : which == FrameValue::Left   ? QStringLiteral("--left")
+                                                              : QStringLiteral("--top"),
+                                TemplateDesign::CentimetreText(points, separator()),
+                                across ? QStringLiteral("ширина") : QStringLiteral("высота"),
+                                TemplateDesign::CentimetreText(limit, separator()))
+                    << Qt::endl;
+                return BadArguments;
+            }
+        }
+    }
     for (const auto &[which, points] : geometry) {
         if (!TemplateDesign::SetFrameValue(which, points)) {
             err << QStringLiteral("Рамка не принимает такой размер: %1").arg(WordLastError()) << Qt::endl;
@@ -414,6 +470,8 @@ int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
         err << QStringLiteral("Укажите один шаблон: ") << Usage << Qt::endl;
         return BadArguments;
     }
+    if (!checkTemplateName(options.words[0], err))
+        return BadArguments;
     Session session;
     QString path;
     if (!openTemplate(options.words[0], path, err))
