@@ -1,6 +1,9 @@
 #include "cli/TemplateCommands.h"
 #include "cli/TemplateBarcodeCommand.h"
 
+#include "platform/docx/DocxDocument.h"
+#include "platform/docx/view/DocxTextBoxModel.h"
+#include "platform/docx/view/DocxView.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/numbers/Number.h"
 #include "shared/word/WordLayer.h"
@@ -10,6 +13,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <cmath>
 #include <map>
@@ -36,7 +42,9 @@ const QString Usage = QStringLiteral(
     "template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
     "             [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB] [--line-weight ПТ]\n"
     "template show --dir ПАПКА ШАБЛОН\n"
-    "template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ");
+    "template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
+    "template merge --dir ПАПКА ШАБЛОН --cells СТРОКА1,СТОЛБЕЦ1:СТРОКА2,СТОЛБЕЦ2\n"
+    "template split --dir ПАПКА ШАБЛОН --cells СТРОКА,СТОЛБЕЦ");
 
 bool parse(QStringList args, const QStringList &allowed, TemplateOptions &options, QTextStream &err)
 {
@@ -505,6 +513,127 @@ int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+/// "R1,C1:R2,C2" (a block) or "R,C" (one cell), counted from 1.
+bool parseBlock(const QString &text, int &firstRow, int &firstColumn, int &lastRow, int &lastColumn)
+{
+    const QStringList corners = text.split(QLatin1Char(':'));
+    if (corners.size() > 2 || !parseCell(corners.front(), firstRow, firstColumn))
+        return false;
+    if (corners.size() == 1) {
+        lastRow = firstRow;
+        lastColumn = firstColumn;
+        return true;
+    }
+    return parseCell(corners.back(), lastRow, lastColumn) && lastRow >= firstRow && lastColumn >= firstColumn;
+}
+
+/// The frame's text as the document window edits it, for merging and splitting cells as its
+/// commands do.
+struct FrameText
+{
+    DocxDocument document;
+    DocxTextBoxModel model;
+    QTextTable *table = nullptr;
+};
+
+bool openFrameText(const QString &name, FrameText &frame, QString &path, QTextStream &err)
+{
+    QString error;
+    const QString dir = TemplateDesign::TemplateDirectory(&error);
+    if (dir.isEmpty()) {
+        err << error << Qt::endl;
+        return false;
+    }
+    path = QDir(dir).filePath(name);
+    if (!QFileInfo(path).isFile())
+        path = QDir(dir).filePath(TemplateDesign::TemplateFileName(name));
+    if (!QFileInfo(path).isFile()) {
+        err << QStringLiteral("Шаблон \"%1\" не найден в папке \"%2\".").arg(name, QDir::toNativeSeparators(dir)) << Qt::endl;
+        return false;
+    }
+    DocxView view;
+    if (!frame.document.open(path) || !view.open(path)) {
+        err << (frame.document.errorString().isEmpty() ? view.errorString() : frame.document.errorString()) << Qt::endl;
+        return false;
+    }
+    DocxShapeGeometry geometry;
+    if (frame.document.shapeType(0) != DocxShapeType::TextBox || !frame.document.shapeGeometry(0, geometry)) {
+        err << QStringLiteral("В шаблоне \"%1\" первая фигура не надпись: рамки ценника нет.").arg(name) << Qt::endl;
+        return false;
+    }
+    if (!frame.model.load(frame.document.shapeTextMarkup(0), QSizeF(geometry.width, geometry.height), view.shapeTextInsets(0),
+                          false)) {
+        err << frame.model.errorString() << Qt::endl;
+        return false;
+    }
+    for (QTextFrame *child : frame.model.document()->rootFrame()->childFrames()) {
+        if ((frame.table = qobject_cast<QTextTable *>(child)))
+            break;
+    }
+    if (!frame.table) {
+        err << QStringLiteral("В рамке ценника нет таблицы.") << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+bool saveFrameText(FrameText &frame, const QString &path, QTextStream &err)
+{
+    frame.model.fitRows();
+    if (frame.document.setShapeTextMarkup(0, frame.model.markup()) && frame.document.save())
+        return true;
+    err << QStringLiteral("Шаблон \"%1\" не сохранён: %2").arg(QDir::toNativeSeparators(path), frame.document.errorString())
+        << Qt::endl;
+    return false;
+}
+
+int mergeOrSplit(const TemplateOptions &options, bool merge, QTextStream &err)
+{
+    const auto cells = options.values.find(QStringLiteral("cells"));
+    if (options.words.size() != 1 || cells == options.values.end()) {
+        err << QStringLiteral("Укажите шаблон и ячейки: ") << Usage << Qt::endl;
+        return BadArguments;
+    }
+    if (!checkTemplateName(options.words[0], err))
+        return BadArguments;
+    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+    if (!parseBlock(cells->second, firstRow, firstColumn, lastRow, lastColumn) || (!merge && cells->second.contains(u':'))) {
+        err << (merge ? QStringLiteral("Ячейки задаются как СТРОКА1,СТОЛБЕЦ1:СТРОКА2,СТОЛБЕЦ2, начиная с 1: \"%1\".")
+                      : QStringLiteral("Ячейка задаётся как СТРОКА,СТОЛБЕЦ, начиная с 1: \"%1\"."))
+                   .arg(cells->second)
+            << Qt::endl;
+        return BadArguments;
+    }
+    FrameText frame;
+    QString path;
+    if (!openFrameText(options.words[0], frame, path, err))
+        return Failed;
+    QTextTable *table = frame.table;
+    if (lastRow > table->rows() || lastColumn > table->columns()) {
+        err << QStringLiteral("Ячейки %1 нет в таблице рамки: в ней %2 строк и %3 столбцов.")
+                   .arg(cells->second)
+                   .arg(table->rows())
+                   .arg(table->columns())
+            << Qt::endl;
+        return BadArguments;
+    }
+    if (merge) {
+        if (firstRow == lastRow && firstColumn == lastColumn) {
+            err << QStringLiteral("Для объединения нужно не меньше двух ячеек: \"%1\".").arg(cells->second) << Qt::endl;
+            return BadArguments;
+        }
+        table->mergeCells(firstRow - 1, firstColumn - 1, lastRow - firstRow + 1, lastColumn - firstColumn + 1);
+    } else {
+        const QTextTableCell cell = table->cellAt(firstRow - 1, firstColumn - 1);
+        if (cell.rowSpan() == 1 && cell.columnSpan() == 1) {
+            err << QStringLiteral("Ячейка %1 не объединена с другими.").arg(cells->second) << Qt::endl;
+            return BadArguments;
+        }
+        table->splitCell(cell.row(), cell.column(), 1, 1);
+    }
+    return saveFrameText(frame, path, err) ? 0 : Failed;
+}
+
 } // namespace
 
 int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
@@ -527,6 +656,9 @@ int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
         return parse(args, {}, options, err) ? show(options, out, err) : BadArguments;
     if (action == QLatin1String("barcode"))
         return runTemplateBarcodeCommand(args, out, err);
+    if (action == QLatin1String("merge") || action == QLatin1String("split"))
+        return parse(args, {QStringLiteral("cells")}, options, err) ? mergeOrSplit(options, action == QLatin1String("merge"), err)
+                                                                     : BadArguments;
     err << Usage << Qt::endl;
     return BadArguments;
 }

@@ -60,7 +60,11 @@ void usage(QTextStream &err)
            "  template show --dir ПАПКА ШАБЛОН\n"
            "                                  размеры рамки в см и пт, её фон и линия, тексты ячеек\n"
            "  template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
-           "                                  вставить в ячейку таблицы рамки штрихкод поля\n";
+           "                                  вставить в ячейку таблицы рамки штрихкод поля\n"
+           "  template merge --dir ПАПКА ШАБЛОН --cells СТРОКА1,СТОЛБЕЦ1:СТРОКА2,СТОЛБЕЦ2\n"
+           "                                  объединить прямоугольник ячеек таблицы рамки в одну\n"
+           "  template split --dir ПАПКА ШАБЛОН --cells СТРОКА,СТОЛБЕЦ\n"
+           "                                  разбить объединённую ячейку\n";
 }
 
 // Laying text out needs fonts, which only a GUI application has; without a display the
@@ -70,7 +74,9 @@ bool needsFonts(int argc, char *argv[])
     // A print draws the digits under its barcodes; a barcode put into a template shows a sample.
     if (argc > 1 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "print") == 0))
         return true;
-    return argc > 2 && std::strcmp(argv[1], "template") == 0 && std::strcmp(argv[2], "barcode") == 0;
+    // Merging and splitting cells go through the document window's text model.
+    return argc > 2 && std::strcmp(argv[1], "template") == 0
+        && (std::strcmp(argv[2], "barcode") == 0 || std::strcmp(argv[2], "merge") == 0 || std::strcmp(argv[2], "split") == 0);
 }
 
 } // namespace

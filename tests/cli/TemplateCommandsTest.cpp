@@ -1,3 +1,4 @@
+#include "platform/docx/DocxDocument.h"
 #include "support/qtprinters.h"
 
 #include <QDir>
@@ -166,4 +167,61 @@ TEST_F(CliTemplateTest, ALongFieldNameIsRefusedAndTheNameMayLeaveOutDoc)
                    QStringLiteral("Код"), QStringLiteral("--cell"), QStringLiteral("2,1")}),
               0)
         << m_err.toStdString();
+}
+
+TEST_F(CliTemplateTest, MergeMakesOneCellOfABlockAndSplitUndoesIt)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir(), QStringLiteral("--name"), QStringLiteral("М")}), 0);
+    const QString path = templateFile(QStringLiteral("М.doc"));
+    const auto cellsOfRow = [&](int row) {
+        DocxDocument document;
+        EXPECT_TRUE(document.open(path));
+        EXPECT_TRUE(document.selectShape(0));
+        return document.tableCellCount(1, row);
+    };
+    const auto bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The first row of the new 5 × 5 grid as one cell, so that a field fits on one line.
+    ASSERT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                   QStringLiteral("1,1:1,5")}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(cellsOfRow(1), 1);
+    EXPECT_EQ(cellsOfRow(2), 5);
+    ASSERT_EQ(run({QStringLiteral("field"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cell"),
+                   QStringLiteral("1,1"), QStringLiteral("Наименование")}),
+              0)
+        << m_err.toStdString();
+    // A block over two rows and columns; then blocks outside the table change nothing.
+    ASSERT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("М.doc"), QStringLiteral("--cells"),
+                   QStringLiteral("4,4:5,5")}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(cellsOfRow(4), 4);
+    const QByteArray merged = bytes();
+    for (const char *cells : {"1,1:6,5", "1,1:1,6", "2,2", "3,3:2,2", "0,1:1,1", "x"}) {
+        EXPECT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                       QString::fromLatin1(cells)}),
+                  2)
+            << cells;
+    }
+    for (const char *cells : {"6,1", "2,2", "1,1:1,2"})
+        EXPECT_EQ(run({QStringLiteral("split"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                       QString::fromLatin1(cells)}),
+                  2)
+            << cells;
+    EXPECT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("../М"), QStringLiteral("--cells"),
+                   QStringLiteral("1,1:2,2")}),
+              2);
+    EXPECT_EQ(bytes(), merged);
+
+    ASSERT_EQ(run({QStringLiteral("split"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                   QStringLiteral("1,1")}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(cellsOfRow(1), 5);
+    ASSERT_EQ(run({QStringLiteral("show"), QStringLiteral("--dir"), dir(), QStringLiteral("М")}), 0);
+    EXPECT_TRUE(m_out.contains(QStringLiteral("1,1\t<Наименование>"))) << m_out.toStdString();
 }
