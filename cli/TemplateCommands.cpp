@@ -498,10 +498,15 @@ int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
     }
     showLook(out);
     WordSelectShape(FrameShape);
-    for (int table = 1; table <= WordTableCount(); ++table) {
-        out << QStringLiteral("Таблица %1, строк: %2").arg(table).arg(WordTableRowCount(table)) << Qt::endl;
-        for (int row = 1; row <= WordTableRowCount(table); ++row) {
-            for (int column = 1; column <= WordTableCellCount(table, row); ++column) {
+    // Each count is asked once: counting walks the table, and asking it per cell would make a
+    // large table quadratic.
+    const int tables = WordTableCount();
+    for (int table = 1; table <= tables; ++table) {
+        const int rows = WordTableRowCount(table);
+        out << QStringLiteral("Таблица %1, строк: %2").arg(table).arg(rows) << Qt::endl;
+        for (int row = 1; row <= rows; ++row) {
+            const int cells = WordTableCellCount(table, row);
+            for (int column = 1; column <= cells; ++column) {
                 QString text = WordCellText(table, row, column);
                 if (text.isEmpty())
                     continue;

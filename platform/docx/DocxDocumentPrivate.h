@@ -109,14 +109,19 @@ struct DocxDocument::Private
         documentDirty = true;
         rowCache = {};
     }
-    // The rows of the table last looked up, so that filling a long table cell by cell stays
-    // linear. Any change but a cell's text or an appended row drops it.
+    // The rows of the table last looked up and the cells of the row last looked up, so that
+    // reading or filling a long table cell by cell stays linear. Any change but a cell's text or
+    // an appended row drops it.
     struct RowCache
     {
         xml_node table;
         std::vector<xml_node> rows;
+        xml_node row;
+        std::vector<xml_node> cells;
     };
     RowCache rowCache;
+    const std::vector<xml_node> &rowsOf(xml_node table);
+    const std::vector<xml_node> &cellsOf(xml_node row);
 
     /// Limits that keep a hostile shape from multiplying itself through a print run.
     static constexpr int MaxShapeNameLength = 255;
