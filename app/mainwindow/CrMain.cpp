@@ -425,7 +425,7 @@ void TCrMain_::createActions()
     wire(MainCommand::TableColour, [this] { chooseTableColour(); });
     wire(MainCommand::PrintTags, [this] { printTags(); });
     wire(MainCommand::EditTemplate, [this] { editTemplate(); });
-    wire(MainCommand::ExportPriceList, [this] { ExportPriceList(m_table, this); });
+    wire(MainCommand::ExportPriceList, [this] { ExportPriceList(m_table, m_tunes, this); });
     wire(MainCommand::FirmName, [this] { EditFirmName(this); });
     wire(MainCommand::Find, [this] { RunFindCommand(m_table, this); });
     wire(MainCommand::ShortInstructions, [this] { ShowShortInstructions(this); });

@@ -2,6 +2,7 @@
 
 #include "app/pricelist/CrExpd.h"
 #include "app/pricelist/PriceListExport.h"
+#include "app/settings/Tunes.h"
 #include "platform/shell/ProgramDir.h"
 #include "platform/shell/Shell.h"
 #include "shared/progress/ProgressWindows.h"
@@ -10,7 +11,16 @@
 #include <QLocale>
 #include <QMessageBox>
 
-void ExportPriceList(const GoodsTable &table, QWidget *parent)
+namespace {
+
+const QString &fieldsKey(PriceListEditor editor)
+{
+    return editor == PriceListEditor::Excel ? TuneKeys::PriceListExcelFields : TuneKeys::PriceListWordFields;
+}
+
+} // namespace
+
+void ExportPriceList(const GoodsTable &table, TTunes &tunes, QWidget *parent)
 {
     const QString directory = ProgramDir::path();
     // A file no program opens is said so, with where it was saved.
@@ -26,8 +36,11 @@ void ExportPriceList(const GoodsTable &table, QWidget *parent)
             return open(path, QApplication::activeModalWidget());
         });
     }, parent);
+    for (const PriceListEditor editor : {PriceListEditor::Word, PriceListEditor::Excel})
+        dialog.offerFields(editor, PriceListFieldsFromSetting(tunes.GetString(fieldsKey(editor))));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    tunes.SetSetting(fieldsKey(dialog.editor()), PriceListFieldsSetting(dialog.fields()));
     PriceListExport list(table, directory, QLocale().decimalPoint().front());
     WindowProgress2 progress;
     // The user sees the new list or why there is none, never an old list taken for the new one.
