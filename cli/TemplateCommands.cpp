@@ -128,9 +128,9 @@ bool checkFieldName(const QString &field, QTextStream &err)
     return false;
 }
 
-/// Opens DIR/CNN/NAME (NAME with or without ".doc", as "new" takes it) as the active document
-/// and checks that its first shape is a frame.
-bool openTemplate(const QString &name, QString &path, QTextStream &err)
+/// The file of template NAME in DIR/CNN, NAME with or without ".doc" as "new" takes it; false
+/// (said on err) when there is none.
+bool findTemplate(const QString &name, QString &path, QTextStream &err)
 {
     QString error;
     const QString dir = TemplateDesign::TemplateDirectory(&error);
@@ -145,6 +145,14 @@ bool openTemplate(const QString &name, QString &path, QTextStream &err)
         err << QStringLiteral("Шаблон \"%1\" не найден в папке \"%2\".").arg(name, QDir::toNativeSeparators(dir)) << Qt::endl;
         return false;
     }
+    return true;
+}
+
+/// Opens template NAME as the active document and checks that its first shape is a frame.
+bool openTemplate(const QString &name, QString &path, QTextStream &err)
+{
+    if (!findTemplate(name, path, err))
+        return false;
     if (!WordOpenDocument(path)) {
         err << WordLastError() << Qt::endl;
         return false;
@@ -543,19 +551,8 @@ struct FrameText
 
 bool openFrameText(const QString &name, FrameText &frame, QString &path, QTextStream &err)
 {
-    QString error;
-    const QString dir = TemplateDesign::TemplateDirectory(&error);
-    if (dir.isEmpty()) {
-        err << error << Qt::endl;
+    if (!findTemplate(name, path, err))
         return false;
-    }
-    path = QDir(dir).filePath(name);
-    if (!QFileInfo(path).isFile())
-        path = QDir(dir).filePath(TemplateDesign::TemplateFileName(name));
-    if (!QFileInfo(path).isFile()) {
-        err << QStringLiteral("Шаблон \"%1\" не найден в папке \"%2\".").arg(name, QDir::toNativeSeparators(dir)) << Qt::endl;
-        return false;
-    }
     DocxView view;
     if (!frame.document.open(path) || !view.open(path)) {
         err << (frame.document.errorString().isEmpty() ? view.errorString() : frame.document.errorString()) << Qt::endl;
