@@ -96,10 +96,56 @@ void BM_OpenPrinted(benchmark::State &state)
     state.counters["tags"] = double(state.range(0));
 }
 
+// Reading a frame's table cell by cell, as "template show" does: linear in the rows.
+void BM_ReadFrameTable(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.doc"));
+    const int cells = int(state.range(0));
+    const bool tall = state.range(1) != 0; // else one row, as wide as the layer allows
+    WordStart();
+    WordNewDocument();
+    double left = 0, top = 0;
+    QString frame;
+    WordOpenDocument(QStringLiteral(FIXTURES_DIR "/tag_basic.docx"));
+    WordCopyShape(1, left, top);
+    WordCloseDocument();
+    WordNewDocument();
+    WordPasteFrame(left, top, frame);
+    int table = 0;
+    WordAddTableInFrame(frame, 1, tall ? 1 : cells, table);
+    for (int row = 2; tall && row <= cells; ++row)
+        WordAddTableRow(table);
+    WordSaveAs(path);
+    WordCloseDocument();
+    WordQuit();
+    for (auto _ : state) {
+        WordStart();
+        WordOpenDocument(path);
+        WordSelectShape(1);
+        qsizetype total = 0;
+        const int tables = WordTableCount();
+        for (int t = 1; t <= tables; ++t) {
+            const int rows = WordTableRowCount(t);
+            for (int row = 1; row <= rows; ++row) {
+                const int columns = WordTableCellCount(t, row);
+                for (int column = 1; column <= columns; ++column)
+                    total += WordCellText(t, row, column).size();
+            }
+        }
+        benchmark::DoNotOptimize(total);
+        WordCloseDocument();
+        WordQuit();
+    }
+    state.counters["cells"] = double(cells);
+}
+
 } // namespace
 
 BENCHMARK(BM_PrintRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_OpenPrinted)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_ReadFrameTable)->Args({5000, 1})->Args({10000, 1})->Args({20000, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -35,7 +35,7 @@ void runList(benchmark::State &state, PriceListEditor editor)
     QTemporaryDir dir;
     NullProgress progress;
     for (auto _ : state) {
-        PriceListExport list(table, dir.path());
+        PriceListExport list(table, dir.path(), u',');
         if (!list.run(fields, editor, progress))
             state.SkipWithError(list.errorString().toStdString().c_str());
     }

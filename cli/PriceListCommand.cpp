@@ -23,6 +23,7 @@ int runPriceListCommand(const QStringList &args, QTextStream &out, QTextStream &
     line.addDir();
     line.addValue(QStringLiteral("editor"), QStringLiteral("word|excel"), QStringLiteral("документ Word или книга Excel"), true);
     line.addValue(QStringLiteral("fields"), QStringLiteral("ПОЛЕ,ПОЛЕ..."), QStringLiteral("поля таблицы в прайс-листе"), true);
+    line.addSeparator();
     if (const std::optional<int> exit = line.parse(args, out, err))
         return *exit;
     const QString dir = line.dir();
@@ -32,6 +33,8 @@ int runPriceListCommand(const QStringList &args, QTextStream &out, QTextStream &
                                     .arg(line.value(QStringLiteral("editor"))));
     }
     const PriceListEditor editor = editorName == u"word" ? PriceListEditor::Word : PriceListEditor::Excel;
+    // The table's decimal separator decides which cells an Excel list holds as numbers.
+    const QChar separator = line.separator();
 
     GoodsTable table;
     const QString tablePath = dir + QStringLiteral("/db.cnn");
@@ -59,7 +62,7 @@ int runPriceListCommand(const QStringList &args, QTextStream &out, QTextStream &
             fields.append(table.FieldName(col));
     }
 
-    PriceListExport list(table, QFileInfo(dir).absoluteFilePath());
+    PriceListExport list(table, QFileInfo(dir).absoluteFilePath(), separator);
     NullProgress progress;
     if (!list.run(fields, editor, progress)) {
         err << QStringLiteral("Прайс-лист не создан. %1").arg(list.errorString()) << Qt::endl;

@@ -212,6 +212,7 @@ int load(const QStringList &args, QTextStream &out, QTextStream &err)
     QString error;
     CodePage::StorageCheck check(DataFile::MaxCellLength);
     std::vector<qsizetype> longest;
+    QStringList names;
     const bool read = ReadTableText(bytes, [&](const QStringList &cells) {
         QStringList entered = cells;
         longest.resize(std::max(longest.size(), size_t(cells.size())));
@@ -222,6 +223,7 @@ int load(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!builder) {
             builder.emplace(loadedWidths(cells.size()));
             entered[0].clear();
+            names = entered;
             builder->appendRow(entered);
             return;
         }
@@ -235,10 +237,31 @@ int load(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "Файл " << source << ": слишком много строк.\n";
         return 1;
     }
-    // Columns as wide as their longest text in the table's 10-point font, within bounds.
-    for (int col = 1; col < builder->columnCount(); ++col)
-        builder->setWidth(col, int(std::clamp<qsizetype>(longest[col] * 8 + 12, GoodsTable::DefaultColumnWidth, 320)));
     const QString target = ProgramFiles(dir).dataFile();
+    // A column that stays (the marks column, and a field whose name the table had, matched
+    // in order when a name repeats) keeps the width the user gave it; a new one is as wide
+    // as its longest text in the table's 10-point font, within bounds.
+    std::vector<DataFile::ColumnHead> kept;
+    QFile old(target);
+    if (old.open(QIODevice::ReadOnly)) {
+        const uchar *mapped = old.size() > 0 ? old.map(0, old.size()) : nullptr;
+        if (mapped)
+            kept = DataFile::columnHeads(QByteArrayView(mapped, old.size())).value_or(std::vector<DataFile::ColumnHead>());
+    }
+    if (!kept.empty())
+        builder->setWidth(0, kept.front().width);
+    std::vector<bool> taken(kept.size(), false);
+    for (int col = 1; col < builder->columnCount(); ++col) {
+        int width = int(std::clamp<qsizetype>(longest[col] * 8 + 12, GoodsTable::DefaultColumnWidth, 320));
+        for (size_t k = 1; k < kept.size(); ++k) {
+            if (!taken[k] && kept[k].name == names[col]) {
+                taken[k] = true;
+                width = kept[k].width;
+                break;
+            }
+        }
+        builder->setWidth(col, width);
+    }
     if (!builder->save(target, &error)) {
         err << error << '\n';
         return 1;

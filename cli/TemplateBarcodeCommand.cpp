@@ -5,6 +5,7 @@
 #include "app/printing/ProgramFiles.h"
 #include "shared/word/TemplateBarcode.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -22,6 +23,16 @@ bool parseCell(const QString &text, int &row, int &column)
         column = parts[1].trimmed().toInt(&okColumn);
     }
     return okRow && okColumn && row >= 1 && column >= 1;
+}
+
+// The file name a template is saved under, ".doc" added when the name has no extension of a
+// template (as the designer's new template takes it).
+QString templateFileName(const QString &typed)
+{
+    const QString name = typed.trimmed();
+    if (name.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive))
+        return name;
+    return name + QLatin1String(".doc");
 }
 
 } // namespace
@@ -65,9 +76,23 @@ int runTemplateBarcodeCommand(const QStringList &args, QTextStream &out, QTextSt
             << Qt::endl;
         return BadArguments;
     }
+    constexpr int MaxFieldName = 255;
+    if (placement.field.size() > MaxFieldName) {
+        err << QStringLiteral("Имя поля длиннее %1 символов (%2).").arg(MaxFieldName).arg(placement.field.size()) << Qt::endl;
+        return BadArguments;
+    }
     const ProgramFiles files(dir);
-    const QString name = words.first();
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !files.templateNames().contains(name)) {
+    QString name = words.first();
+    // A name that could reach outside CNN is refused; ".doc" may be left out, as "new" takes it.
+    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name)) {
+        err << QStringLiteral("Шаблон \"%1\": имя шаблона — имя файла в папке CNN, без \"/\", \"\\\" и \"..\".").arg(name)
+            << Qt::endl;
+        return BadArguments;
+    }
+    if (!files.templateNames().contains(name) && files.templateNames().contains(templateFileName(name)))
+        name = templateFileName(name);
+    if (!files.templateNames().contains(name)) {
         err << QStringLiteral("Шаблон ценника \"%1\" не найден в папке \"%2\".").arg(name, files.templateDirectory())
             << Qt::endl;
         return Failed;

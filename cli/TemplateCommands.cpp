@@ -2,6 +2,9 @@
 #include "cli/TemplateBarcodeCommand.h"
 #include "cli/CommandLine.h"
 
+#include "platform/docx/DocxDocument.h"
+#include "platform/docx/view/DocxTextBoxModel.h"
+#include "platform/docx/view/DocxView.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/labelsheets/LabelSheets.h"
 #include "shared/numbers/Number.h"
@@ -11,6 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <cmath>
 #include <map>
@@ -38,7 +45,9 @@ const QString Usage = QStringLiteral(
     "template set --dir ПАПКА ШАБЛОН [--width СМ] [--height СМ] [--left СМ] [--top СМ]\n"
     "             [--fill-color RRGGBB] [--texture N] [--line-visible 0|1] [--line-color RRGGBB] [--line-weight ПТ]\n"
     "template show --dir ПАПКА ШАБЛОН\n"
-    "template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ");
+    "template barcode --dir ПАПКА ШАБЛОН --field ПОЛЕ [--type EAN13|EAN8|Code128|QR] --cell СТРОКА,СТОЛБЕЦ\n"
+    "template merge --dir ПАПКА ШАБЛОН --cells СТРОКА1,СТОЛБЕЦ1:СТРОКА2,СТОЛБЕЦ2\n"
+    "template split --dir ПАПКА ШАБЛОН --cells СТРОКА,СТОЛБЕЦ");
 
 /// An option of a template action: all take a value.
 struct ActionOption
@@ -99,8 +108,32 @@ struct Session
     }
 };
 
-/// Opens DIR/CNN/NAME as the active document and checks that its first shape is a frame.
-bool openTemplate(const QString &name, QString &path, QTextStream &err)
+/// A template is named by its file name in CNN: a name that could reach outside it ("/", "\",
+/// "..", an absolute path) is refused.
+bool checkTemplateName(const QString &name, QTextStream &err)
+{
+    QString problem = TemplateDesign::TemplateNameProblem(name);
+    if (problem.isEmpty() && (name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name)))
+        problem = QStringLiteral("Имя шаблона не может содержать \"..\": шаблоны лежат только в папке CNN.");
+    if (problem.isEmpty())
+        return true;
+    err << QStringLiteral("Шаблон \"%1\": %2").arg(name, problem) << Qt::endl;
+    return false;
+}
+
+/// Field names are at most as long as a cell of the goods table holds.
+bool checkFieldName(const QString &field, QTextStream &err)
+{
+    constexpr int MaxFieldName = 255;
+    if (field.size() <= MaxFieldName)
+        return true;
+    err << QStringLiteral("Имя поля длиннее %1 символов (%2).").arg(MaxFieldName).arg(field.size()) << Qt::endl;
+    return false;
+}
+
+/// The file of template NAME in DIR/CNN, NAME with or without ".doc" as "new" takes it; false
+/// (said on err) when there is none.
+bool findTemplate(const QString &name, QString &path, QTextStream &err)
 {
     QString error;
     const QString dir = TemplateDesign::TemplateDirectory(&error);
@@ -109,10 +142,20 @@ bool openTemplate(const QString &name, QString &path, QTextStream &err)
         return false;
     }
     path = QDir(dir).filePath(name);
+    if (!name.isEmpty() && !QFileInfo(path).isFile())
+        path = QDir(dir).filePath(TemplateDesign::TemplateFileName(name));
     if (name.isEmpty() || !QFileInfo(path).isFile()) {
         err << QStringLiteral("Шаблон \"%1\" не найден в папке \"%2\".").arg(name, QDir::toNativeSeparators(dir)) << Qt::endl;
         return false;
     }
+    return true;
+}
+
+/// Opens template NAME as the active document and checks that its first shape is a frame.
+bool openTemplate(const QString &name, QString &path, QTextStream &err)
+{
+    if (!findTemplate(name, path, err))
+        return false;
     if (!WordOpenDocument(path)) {
         err << WordLastError() << Qt::endl;
         return false;
@@ -362,6 +405,8 @@ int putField(const TemplateOptions &options, QTextStream &err)
         err << QStringLiteral("Имя поля пишется без знаков \"<\" и \">\": \"%1\".").arg(field) << Qt::endl;
         return BadArguments;
     }
+    if (!checkTemplateName(options.words[0], err) || !checkFieldName(field, err))
+        return BadArguments;
     Session session;
     QString path;
     if (!openTemplate(options.words[0], path, err))
@@ -387,6 +432,8 @@ int putField(const TemplateOptions &options, QTextStream &err)
 
 int setValues(const TemplateOptions &options, QTextStream &err)
 {
+    if (!checkTemplateName(options.words[0], err))
+        return BadArguments;
     // Checked before anything changes, so a bad value leaves the template as it was.
     const std::pair<const char *, FrameValue> lengths[] = {
         {"width", FrameValue::Width}, {"height", FrameValue::Height}, {"left", FrameValue::Left}, {"top", FrameValue::Top}};
@@ -395,7 +442,11 @@ int setValues(const TemplateOptions &options, QTextStream &err)
         const auto it = options.values.find(QString::fromLatin1(name));
         if (it == options.values.end())
             continue;
-        const std::optional<double> points = TemplateDesign::TypedPoints(it->second, separator());
+        // Digits with one separator at most: the reader of typed sizes would take "1e308" for 1.308.
+        static const QRegularExpression plainNumber(QStringLiteral("^\\s*[+-]?[0-9]+([.,][0-9]+)?\\s*$"));
+        const std::optional<double> points = plainNumber.match(it->second).hasMatch()
+                                                 ? TemplateDesign::TypedPoints(it->second, separator())
+                                                 : std::nullopt;
         if (!points) {
             err << QStringLiteral("--%1: \"%2\" не число сантиметров.").arg(QString::fromLatin1(name), it->second) << Qt::endl;
             return BadArguments;
@@ -409,6 +460,27 @@ int setValues(const TemplateOptions &options, QTextStream &err)
     QString path;
     if (!openTemplate(options.words[0], path, err))
         return Failed;
+    // A frame larger than the page, or further from its neighbour than the page is wide or
+    // high, could never be printed.
+    PageSetupRecord page;
+    if (!geometry.empty() && WordReadPageSetup(page)) {
+        for (const auto &[which, points] : geometry) {
+            const bool across = which == FrameValue::Width || which == FrameValue::Left;
+            const double limit = across ? page.PageWidth : page.PageHeight;
+            if (limit > 0 && points > limit) {
+                err << QStringLiteral("%1: %2 см больше, чем %3 страницы (%4 см).")
+                           .arg(which == FrameValue::Width    ? QStringLiteral("--width")
+                                : which == FrameValue::Height ? QStringLiteral("--height")
+                                : which == FrameValue::Left   ? QStringLiteral("--left")
+                                                              : QStringLiteral("--top"),
+                                TemplateDesign::CentimetreText(points, separator()),
+                                across ? QStringLiteral("ширина") : QStringLiteral("высота"),
+                                TemplateDesign::CentimetreText(limit, separator()))
+                    << Qt::endl;
+                return BadArguments;
+            }
+        }
+    }
     for (const auto &[which, points] : geometry) {
         if (!TemplateDesign::SetFrameValue(which, points)) {
             err << QStringLiteral("Рамка не принимает такой размер: %1").arg(WordLastError()) << Qt::endl;
@@ -422,6 +494,8 @@ int setValues(const TemplateOptions &options, QTextStream &err)
 
 int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
 {
+    if (!checkTemplateName(options.words[0], err))
+        return BadArguments;
     Session session;
     QString path;
     if (!openTemplate(options.words[0], path, err))
@@ -440,10 +514,15 @@ int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
     }
     showLook(out);
     WordSelectShape(FrameShape);
-    for (int table = 1; table <= WordTableCount(); ++table) {
-        out << QStringLiteral("Таблица %1, строк: %2").arg(table).arg(WordTableRowCount(table)) << Qt::endl;
-        for (int row = 1; row <= WordTableRowCount(table); ++row) {
-            for (int column = 1; column <= WordTableCellCount(table, row); ++column) {
+    // Each count is asked once: counting walks the table, and asking it per cell would make a
+    // large table quadratic.
+    const int tables = WordTableCount();
+    for (int table = 1; table <= tables; ++table) {
+        const int rows = WordTableRowCount(table);
+        out << QStringLiteral("Таблица %1, строк: %2").arg(table).arg(rows) << Qt::endl;
+        for (int row = 1; row <= rows; ++row) {
+            const int cells = WordTableCellCount(table, row);
+            for (int column = 1; column <= cells; ++column) {
                 QString text = WordCellText(table, row, column);
                 if (text.isEmpty())
                     continue;
@@ -453,6 +532,116 @@ int show(const TemplateOptions &options, QTextStream &out, QTextStream &err)
         }
     }
     return 0;
+}
+
+/// "R1,C1:R2,C2" (a block) or "R,C" (one cell), counted from 1.
+bool parseBlock(const QString &text, int &firstRow, int &firstColumn, int &lastRow, int &lastColumn)
+{
+    const QStringList corners = text.split(QLatin1Char(':'));
+    if (corners.size() > 2 || !parseCell(corners.front(), firstRow, firstColumn))
+        return false;
+    if (corners.size() == 1) {
+        lastRow = firstRow;
+        lastColumn = firstColumn;
+        return true;
+    }
+    return parseCell(corners.back(), lastRow, lastColumn) && lastRow >= firstRow && lastColumn >= firstColumn;
+}
+
+/// The frame's text as the document window edits it, for merging and splitting cells as its
+/// commands do.
+struct FrameText
+{
+    DocxDocument document;
+    DocxTextBoxModel model;
+    QTextTable *table = nullptr;
+};
+
+bool openFrameText(const QString &name, FrameText &frame, QString &path, QTextStream &err)
+{
+    if (!findTemplate(name, path, err))
+        return false;
+    DocxView view;
+    if (!frame.document.open(path) || !view.open(path)) {
+        err << (frame.document.errorString().isEmpty() ? view.errorString() : frame.document.errorString()) << Qt::endl;
+        return false;
+    }
+    DocxShapeGeometry geometry;
+    if (frame.document.shapeType(0) != DocxShapeType::TextBox || !frame.document.shapeGeometry(0, geometry)) {
+        err << QStringLiteral("В шаблоне \"%1\" первая фигура не надпись: рамки ценника нет.").arg(name) << Qt::endl;
+        return false;
+    }
+    if (!frame.model.load(frame.document.shapeTextMarkup(0), QSizeF(geometry.width, geometry.height), view.shapeTextInsets(0),
+                          false)) {
+        err << frame.model.errorString() << Qt::endl;
+        return false;
+    }
+    for (QTextFrame *child : frame.model.document()->rootFrame()->childFrames()) {
+        if ((frame.table = qobject_cast<QTextTable *>(child)))
+            break;
+    }
+    if (!frame.table) {
+        err << QStringLiteral("В рамке ценника нет таблицы.") << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+bool saveFrameText(FrameText &frame, const QString &path, QTextStream &err)
+{
+    frame.model.fitRows();
+    if (frame.document.setShapeTextMarkup(0, frame.model.markup()) && frame.document.save())
+        return true;
+    err << QStringLiteral("Шаблон \"%1\" не сохранён: %2").arg(QDir::toNativeSeparators(path), frame.document.errorString())
+        << Qt::endl;
+    return false;
+}
+
+int mergeOrSplit(const TemplateOptions &options, bool merge, QTextStream &err)
+{
+    const auto cells = options.values.find(QStringLiteral("cells"));
+    if (cells == options.values.end()) {
+        err << CommandLineText::missingOption(QStringLiteral("--cells")) << Qt::endl;
+        return BadArguments;
+    }
+    if (!checkTemplateName(options.words[0], err))
+        return BadArguments;
+    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+    if (!parseBlock(cells->second, firstRow, firstColumn, lastRow, lastColumn) || (!merge && cells->second.contains(u':'))) {
+        err << (merge ? QStringLiteral("Ячейки задаются как СТРОКА1,СТОЛБЕЦ1:СТРОКА2,СТОЛБЕЦ2, начиная с 1: \"%1\".")
+                      : QStringLiteral("Ячейка задаётся как СТРОКА,СТОЛБЕЦ, начиная с 1: \"%1\"."))
+                   .arg(cells->second)
+            << Qt::endl;
+        return BadArguments;
+    }
+    FrameText frame;
+    QString path;
+    if (!openFrameText(options.words[0], frame, path, err))
+        return Failed;
+    QTextTable *table = frame.table;
+    if (lastRow > table->rows() || lastColumn > table->columns()) {
+        err << QStringLiteral("Ячейки %1 нет в таблице рамки: в ней %2 строк и %3 столбцов.")
+                   .arg(cells->second)
+                   .arg(table->rows())
+                   .arg(table->columns())
+            << Qt::endl;
+        return BadArguments;
+    }
+    if (merge) {
+        if (firstRow == lastRow && firstColumn == lastColumn) {
+            err << QStringLiteral("Для объединения нужно не меньше двух ячеек: \"%1\".").arg(cells->second) << Qt::endl;
+            return BadArguments;
+        }
+        table->mergeCells(firstRow - 1, firstColumn - 1, lastRow - firstRow + 1, lastColumn - firstColumn + 1);
+    } else {
+        const QTextTableCell cell = table->cellAt(firstRow - 1, firstColumn - 1);
+        if (cell.rowSpan() == 1 && cell.columnSpan() == 1) {
+            err << QStringLiteral("Ячейка %1 не объединена с другими.").arg(cells->second) << Qt::endl;
+            return BadArguments;
+        }
+        table->splitCell(cell.row(), cell.column(), 1, 1);
+    }
+    return saveFrameText(frame, path, err) ? 0 : Failed;
 }
 
 } // namespace
@@ -502,6 +691,18 @@ int runTemplateCommand(QStringList args, QTextStream &out, QTextStream &err)
     }
     if (action == QLatin1String("barcode"))
         return runTemplateBarcodeCommand(args, out, err);
+    if (action == QLatin1String("merge") || action == QLatin1String("split")) {
+        const bool merge = action == QLatin1String("merge");
+        if (const std::optional<int> exit =
+                parse(action,
+                      merge ? QStringLiteral("объединить прямоугольник ячеек таблицы рамки в одну")
+                            : QStringLiteral("разбить объединённую ячейку таблицы рамки"),
+                      QStringLiteral("ШАБЛОН"), 1,
+                      {{"cells", merge ? "СТРОКА1,СТОЛБЕЦ1:СТРОКА2,СТОЛБЕЦ2" : "СТРОКА,СТОЛБЕЦ", "ячейки таблицы рамки, считая от 1"}},
+                      args, options, out, err))
+            return *exit;
+        return mergeOrSplit(options, merge, err);
+    }
     if (action == QLatin1String("--help")) {
         out << Usage << Qt::endl;
         return CliExit::Done;

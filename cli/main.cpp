@@ -35,8 +35,9 @@ void usage(QTextStream &err)
            "                                  (без имени: на принтер по умолчанию)\n"
            "  format --dir ПАПКА [--separator ,|.] -- ПОЛЕ ЗНАЧЕНИЕ\n"
            "                                  значение поля в виде, заданном formati.rtf\n"
-           "  pricelist --dir ПАПКА --editor word|excel --fields ПОЛЕ,ПОЛЕ...\n"
-           "                                  прайс-лист отмеченных \"+\" строк в \"Прайс-лист.doc\" или \".xls\"\n"
+           "  pricelist --dir ПАПКА --editor word|excel --fields ПОЛЕ,ПОЛЕ... [--separator ,|.]\n"
+           "                                  прайс-лист отмеченных \"+\" строк в \"Прайс-лист.doc\" или \".xls\";\n"
+           "                                  в Excel числа (с этим разделителем дробной части) — числами\n"
            "  formula [--separator ,|.] -- ВЫРАЖЕНИЕ\n"
            "                                  значение выражения формулы (без ссылок на поля)\n"
            "  recalc --dir ПАПКА [--separator ,|.]\n"
@@ -67,6 +68,10 @@ void usage(QTextStream &err)
            "                                  или ещё не напечатанные (история ПАПКА/printed.sqlite)\n"
            "  sheets [--dir ПАПКА]            листы этикеток каталога: имя, бумага, ширина и высота мм,\n"
            "                                  по горизонтали, по вертикали, поля слева и сверху мм, шаг мм\n"
+           "  template merge --dir ПАПКА ШАБЛОН --cells СТРОКА1,СТОЛБЕЦ1:СТРОКА2,СТОЛБЕЦ2\n"
+           "                                  объединить прямоугольник ячеек таблицы рамки в одну\n"
+           "  template split --dir ПАПКА ШАБЛОН --cells СТРОКА,СТОЛБЕЦ\n"
+           "                                  разбить объединённую ячейку\n"
            "Справка по команде: pricella-cli КОМАНДА --help. Коды выхода: 0 — сделано, 1 — не удалось,\n"
            "2 — неверный вызов (ничего не менялось).\n";
 }
@@ -78,7 +83,9 @@ bool needsFonts(int argc, char *argv[])
     // A print draws the digits under its barcodes; a barcode put into a template shows a sample.
     if (argc > 1 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "print") == 0))
         return true;
-    return argc > 2 && std::strcmp(argv[1], "template") == 0 && std::strcmp(argv[2], "barcode") == 0;
+    // Merging and splitting cells go through the document window's text model.
+    return argc > 2 && std::strcmp(argv[1], "template") == 0
+        && (std::strcmp(argv[2], "barcode") == 0 || std::strcmp(argv[2], "merge") == 0 || std::strcmp(argv[2], "split") == 0);
 }
 
 } // namespace

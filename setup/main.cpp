@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
     parser.addOptions({target, source, overwrite, yes, no});
     parser.process(app);
 
-    if (!parser.isSet(target) || (parser.isSet(yes) && parser.isSet(no))) {
+    // An empty target would install into the current folder.
+    if (!parser.isSet(target) || parser.value(target).trimmed().isEmpty() || (parser.isSet(yes) && parser.isSet(no))) {
         print(stderr, QStringLiteral("Укажите --target DIR и не больше одного из --yes и --no."));
         return 2;
     }

@@ -8,10 +8,13 @@ class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QTreeView;
 
-/// The setup window: choose a directory, tick whether to overwrite the user's table and
-/// templates, press "Установить". The copying itself is Installer's.
+/// The setup window: choose a directory (typed, picked in the list or through the folder
+/// button), tick whether to overwrite the user's table and templates, press "Установить",
+/// which asks once naming the target and at the end says what was done. The copying itself is
+/// Installer's.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -26,6 +29,7 @@ public:
 
     QLabel *Label1;
     QLineEdit *edir;
+    QToolButton *folderButton;
     QTreeView *DirectoryListBox1;
     QComboBox *DriveComboBox1;
     QCheckBox *CheckBox1;
@@ -35,6 +39,8 @@ private:
     void fillDrives();
     void selectDrive(int index);
     void install();
+    void chooseFolder();
+    void report(const class Installer &installer);
 
     QString m_source;
     QFileSystemModel *m_model;

@@ -1,13 +1,13 @@
 #include "CrForm1.h"
 
-#include "app/formulas/StatementDialogs.h"
-
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 QStringList TCrForm1_::sampleFormats()
 {
@@ -19,11 +19,9 @@ TCrForm1_::TCrForm1_(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Выбирите формат из предложенного списка"));
-    setFixedSize(504, 285);
 
     m_group = new QGroupBox(QStringLiteral(" Форматы / Примеры их использования "), this);
     m_group->setObjectName(QStringLiteral("RadioGroup1"));
-    m_group->setGeometry(16, 16, 481, 225);
     m_group->setAutoFillBackground(true);
     QPalette silver = m_group->palette();
     silver.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -36,16 +34,25 @@ TCrForm1_::TCrForm1_(QWidget *parent)
     auto *buttons = new QButtonGroup(this);
     const QStringList formats = sampleFormats();
     for (int i = 0; i < 4; ++i) {
-        // Each item stands level with its example panel.
         auto *item = new QRadioButton(formats[i], m_group);
-        item->setGeometry(8, panelTops[i] - 16, 216, 25);
-        ShrinkFontToFit(item, formats[i], 216 - 24);
         buttons->addButton(item, i);
         m_items.append(item);
+    }
+    // Every item at the list's own font: the items' column is as wide as the longest needs, and
+    // the example panels and the dialog move over by what it takes beyond the designed 216.
+    int itemWidth = 216;
+    for (const QRadioButton *item : std::as_const(m_items))
+        itemWidth = std::max(itemWidth, item->sizeHint().width());
+    const int shift = itemWidth - 216;
+    setFixedSize(504 + shift, 285);
+    m_group->setGeometry(16, 16, 481 + shift, 225);
+    for (int i = 0; i < 4; ++i) {
+        // Each item stands level with its example panel.
+        m_items[i]->setGeometry(8, panelTops[i] - 16, itemWidth, 25);
 
         auto *example = new QLabel(QString::fromUtf8(examples[i]), this);
         example->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        example->setGeometry(240, panelTops[i], 233, 25);
+        example->setGeometry(240 + shift, panelTops[i], 233, 25);
         example->setAutoFillBackground(true);
         QPalette white = example->palette();
         white.setColor(QPalette::Window, Qt::white);
@@ -63,7 +70,7 @@ TCrForm1_::TCrForm1_(QWidget *parent)
     m_items.first()->setChecked(true);
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setGeometry(415, 252, 75, 25);
+    m_ok->setGeometry(415 + shift, 252, 75, 25);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -87,6 +87,39 @@ std::optional<DataFileContent> DataFile::parse(QByteArrayView bytes, const QStri
     return content;
 }
 
+std::optional<std::vector<DataFile::ColumnHead>> DataFile::columnHeads(QByteArrayView bytes)
+{
+    const qint64 size = bytes.size();
+    if (size < 8)
+        return std::nullopt;
+    const char *data = bytes.data();
+    const qint64 columns = readInt32(data);
+    const qint64 rows = readInt32(data + 4);
+    if (columns < 1 || rows < 2 || columns * (4 + rows) > size - 8)
+        return std::nullopt;
+    std::vector<ColumnHead> heads(static_cast<size_t>(columns));
+    qint64 pos = 8;
+    for (ColumnHead &head : heads) {
+        if (pos + 4 > size)
+            return std::nullopt;
+        head.width = std::max<qint32>(0, readInt32(data + pos));
+        pos += 4;
+        for (qint64 row = 0; row < rows; ++row) {
+            if (pos >= size)
+                return std::nullopt;
+            const int length = static_cast<unsigned char>(data[pos++]);
+            if (pos + length > size)
+                return std::nullopt;
+            if (row == 0 && length > 0)
+                head.name = CodePage::fromWindows1251(data + pos, length);
+            pos += length;
+        }
+    }
+    if (pos != size)
+        return std::nullopt;
+    return heads;
+}
+
 QByteArray DataFile::serialize(const GoodsTable &table)
 {
     const std::vector<QStringList> &columns = table.Columns();

@@ -39,6 +39,15 @@ public:
     /// "Файл NAME повреждён: …." there; fileName is the name the message uses.
     static std::optional<DataFileContent> parse(QByteArrayView bytes, const QString &fileName = QString(),
                                                 QString *error = nullptr);
+    /// The field names (row 0) and widths of a data file's columns, read without decoding the
+    /// other cells; std::nullopt for a file parse() would refuse.
+    struct ColumnHead
+    {
+        QString name;
+        int width = 0;
+        bool operator==(const ColumnHead &) const = default;
+    };
+    static std::optional<std::vector<ColumnHead>> columnHeads(QByteArrayView bytes);
     /// The bytes of the table; cells are cut to MaxCellLength characters.
     static QByteArray serialize(const GoodsTable &table);
 

@@ -14,18 +14,22 @@ namespace {
 class LiveEditDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    LiveEditDelegate(QObject *parent, std::function<void(QWidget *)> typed)
+        : QStyledItemDelegate(parent), m_typed(std::move(typed))
+    {
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            auto *self = const_cast<LiveEditDelegate *>(this);
-            connect(line, &QLineEdit::textEdited, self, [self, line] { emit self->commitData(line); });
-        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            connect(line, &QLineEdit::textEdited, this, [this, line] { m_typed(line); });
         return editor;
     }
+
+private:
+    std::function<void(QWidget *)> m_typed;
 };
 
 // The header row: it cannot be selected, and it reports a release only after it has finished
@@ -59,7 +63,7 @@ TMyStringGridCNN::TMyStringGridCNN(QWidget *parent)
     auto *header = new GridHeader(this);
     header->released = [this](QMouseEvent *event) { headerReleased(event); };
     setHorizontalHeader(header);
-    setItemDelegate(new LiveEditDelegate(this));
+    setItemDelegate(new LiveEditDelegate(this, [this](QWidget *editor) { commitKeystroke(editor); }));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setMinimumSectionSize(10);
@@ -286,7 +290,14 @@ bool TMyStringGridCNN::edit(const QModelIndex &index, EditTrigger trigger, QEven
     // to put back is taken first.
     const QString before = m_table && index.isValid() ? m_table->Cell(index.column(), index.row() + 1) : QString();
     const bool wasEditing = state() == QAbstractItemView::EditingState;
+    // Known before the base class opens the editor: the key that opens it is its first keystroke.
+    if (!wasEditing && index.isValid()) {
+        m_editCol = index.column();
+        m_editRow = index.row() + 1;
+    }
     const bool opened = QTableView::edit(index, trigger, event);
+    if (!wasEditing && !(opened && state() == QAbstractItemView::EditingState))
+        m_editCol = m_editRow = -1;
     if (opened && m_table && !wasEditing && state() == QAbstractItemView::EditingState) {
         // A double click whose first click opened the editor still marks the row.
         if (QWidget *editor = indexWidget(index))
@@ -299,24 +310,28 @@ bool TMyStringGridCNN::edit(const QModelIndex &index, EditTrigger trigger, QEven
     return opened;
 }
 
-void TMyStringGridCNN::commitData(QWidget *editor)
+// A keystroke is one reported edit; the commit that comes with closing the editor is not, the
+// closing itself is. So "10" typed and Enter run the row's formulas three times.
+void TMyStringGridCNN::commitKeystroke(QWidget *editor)
 {
     QTableView::commitData(editor);
-    const QModelIndex index = currentIndex();
-    if (index.isValid())
-        emit cellEdited(index.column(), index.row() + 1);
+    if (m_editCol >= 0)
+        emit cellEdited(m_editCol, m_editRow);
 }
 
 void TMyStringGridCNN::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const bool escaped = hint == QAbstractItemDelegate::RevertModelCache;
-    const QModelIndex index = currentIndex();
+    // The editor's own cell: when a click moves to another cell, that one is current already.
+    const int col = m_editCol;
+    const int row = m_editRow;
+    m_editCol = m_editRow = -1;
     QTableView::closeEditor(editor, hint);
     if (escaped) {
         restoreRememberedText();
-    } else if (index.isValid()) {
-        emit cellEdited(index.column(), index.row() + 1);
-        emit editFinished(index.column(), index.row() + 1);
+    } else if (col >= 0) {
+        emit cellEdited(col, row);
+        emit editFinished(col, row);
     }
 }
 

@@ -52,7 +52,6 @@ protected:
     void keyboardSearch(const QString &search) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void commitData(QWidget *editor) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -62,6 +61,7 @@ private:
     void onSectionResized(int logical, int oldSize, int newSize);
     void moveToCell(int col, int row);
     void restoreRememberedText();
+    void commitKeystroke(QWidget *editor);
     void headerReleased(QMouseEvent *event);
 
     GoodsTable *m_table = nullptr;
@@ -74,6 +74,9 @@ private:
     int m_rememberedCol = 0;
     int m_rememberedRow = 0;
     QString m_rememberedText;
+    // The cell whose editor is open (-1 for none).
+    int m_editCol = -1;
+    int m_editRow = -1;
     // Header-press flag for sorting by a click on a header.
     bool m_headerPressed = false;
 };

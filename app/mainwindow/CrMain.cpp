@@ -186,7 +186,12 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
     m_table.SelectCell(1, 1);
 }
 
-TCrMain_::~TCrMain_() = default;
+TCrMain_::~TCrMain_()
+{
+    // An editor still open closes while the children go, after the table this window owns.
+    if (m_grid)
+        m_grid->disconnect(this);
+}
 
 namespace {
 
@@ -423,7 +428,7 @@ void TCrMain_::createActions()
     wire(MainCommand::TableColour, [this] { chooseTableColour(); });
     wire(MainCommand::PrintTags, [this] { printTags(); });
     wire(MainCommand::EditTemplate, [this] { editTemplate(); });
-    wire(MainCommand::ExportPriceList, [this] { ExportPriceList(m_table, this); });
+    wire(MainCommand::ExportPriceList, [this] { ExportPriceList(m_table, m_tunes, this); });
     wire(MainCommand::FirmName, [this] { EditFirmName(this); });
     wire(MainCommand::Find, [this] { RunFindCommand(m_table, this); });
     wire(MainCommand::ShortInstructions, [this] { ShowShortInstructions(this); });

@@ -51,6 +51,7 @@ TCrExpd_::TCrExpd_(const GoodsTable &table, std::function<void(PriceListEditor)>
     m_editor->setCurrentIndex(0);
     m_editor->setGeometry(181, 301, 100, 23);
     editorLabel->setBuddy(m_editor);
+    connect(m_editor, &QComboBox::currentIndexChanged, this, [this] { checkOffered(); });
 
     m_editButton = new QPushButton(QStringLiteral("Редактировать шаблон"), this);
     m_editButton->setObjectName(QStringLiteral("BitBtn1"));
@@ -84,6 +85,20 @@ QStringList TCrExpd_::fields() const
             names.append(box->text());
     }
     return names;
+}
+
+void TCrExpd_::offerFields(PriceListEditor editor, const QStringList &fields)
+{
+    m_offered[editor == PriceListEditor::Excel ? 1 : 0] = fields;
+    if (editor == this->editor())
+        checkOffered();
+}
+
+void TCrExpd_::checkOffered()
+{
+    const QStringList &offered = m_offered[editor() == PriceListEditor::Excel ? 1 : 0];
+    for (QCheckBox *box : std::as_const(m_boxes))
+        box->setChecked(offered.contains(box->text()));
 }
 
 PriceListEditor TCrExpd_::editor() const

@@ -3,12 +3,12 @@
 #include "app/goods/GoodsTable.h"
 #include "platform/xlsx/XlsxWorkbook.h"
 #include "shared/excel/ExcelLayer.h"
-#include "platform/files/AtomicFile.h"
 #include "shared/progress/Progress.h"
 #include "shared/word/WordLayer.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,11 +19,48 @@ QString cellAddress(int column, int row)
     return ExcelColumnLetters(column) + QString::number(row);
 }
 
+QString templateUnreadable(const QString &reason)
+{
+    return QStringLiteral("Не удалось прочитать шаблон прайс-листа: %1").arg(reason);
+}
+
 } // namespace
 
-PriceListExport::PriceListExport(const GoodsTable &table, const QString &directory)
-    : m_table(table), m_directory(directory)
+PriceListExport::PriceListExport(const GoodsTable &table, const QString &directory, QChar decimalSeparator)
+    : m_table(table), m_directory(directory), m_separator(decimalSeparator)
 {
+}
+
+std::optional<PriceListNumber> PriceListExport::numberOf(const QString &text, QChar decimalSeparator)
+{
+    constexpr int MaxSignificantDigits = 15;
+    const bool negative = text.startsWith(u'-');
+    const QStringView body = QStringView(text).mid(negative ? 1 : 0);
+    const qsizetype point = body.indexOf(decimalSeparator);
+    const QStringView whole = point < 0 ? body : body.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : body.mid(point + 1);
+    const auto digitsOnly = [](QStringView part) {
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (whole.isEmpty() || !digitsOnly(whole) || (point >= 0 && (fraction.isEmpty() || !digitsOnly(fraction))))
+        return std::nullopt;
+    const QString digits = whole.toString() + fraction.toString();
+    const auto significant = std::find_if(digits.cbegin(), digits.cend(), [](QChar c) { return c != u'0'; });
+    const qsizetype significantDigits = digits.cend() - significant;
+    if ((significantDigits == 0 && negative) || significantDigits > MaxSignificantDigits)
+        return std::nullopt;
+    bool ok = false;
+    const QString plain = (negative ? QStringLiteral("-") : QString()) + whole.toString()
+                          + (point < 0 ? QString() : QStringLiteral(".") + fraction.toString());
+    const double value = plain.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    // As many zeros before the point as the text has digits there, so "00125" keeps its zeros;
+    // a lone "0" is the plain integer format.
+    QString format(whole.size() > 1 && whole.front() == u'0' ? whole.size() : 1, u'0');
+    if (point >= 0)
+        format += QLatin1Char('.') + QString(fraction.size(), u'0');
+    return PriceListNumber{value, format};
 }
 
 bool PriceListExport::fail(const QString &message)
@@ -66,20 +103,6 @@ int PriceListExport::excelColumnWidth(const QString &field) const
     return 0;
 }
 
-bool PriceListExport::copyTemplate(PriceListEditor editor)
-{
-    // The copy is written beside the output and renamed over it, so a list still open
-    // elsewhere or a full disk leaves both the old list and the template as they were.
-    QFile source(PriceListTemplatePath(editor, m_directory));
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Не удалось прочитать шаблон прайс-листа \"%1\": %2.")
-                        .arg(QFileInfo(source.fileName()).fileName(), source.errorString()));
-    QString error;
-    if (!AtomicFile::save(m_output, source.readAll(), &error))
-        return fail(error);
-    return true;
-}
-
 bool PriceListExport::run(const QStringList &fields, PriceListEditor editor, Progress2Sink &progress)
 {
     m_error.clear();
@@ -90,7 +113,7 @@ bool PriceListExport::run(const QStringList &fields, PriceListEditor editor, Pro
             return fail(QStringLiteral("Не удалось создать шаблон прайс-листа: %1").arg(WordLastError()));
         if (!WordStart())
             return fail(WordLastError());
-        const bool filled = copyTemplate(editor) && fillWord(fields, progress);
+        const bool filled = fillWord(fields, progress);
         WordQuit();
         return filled;
     }
@@ -99,15 +122,17 @@ bool PriceListExport::run(const QStringList &fields, PriceListEditor editor, Pro
         return fail(QStringLiteral("Не удалось создать шаблон прайс-листа: %1").arg(ExcelLastError()));
     if (!ExcelStart())
         return fail(ExcelLastError());
-    const bool filled = copyTemplate(editor) && fillExcel(fields, progress);
+    const bool filled = fillExcel(fields, progress);
     ExcelQuit();
     return filled;
 }
 
 bool PriceListExport::fillWord(const QStringList &fields, Progress2Sink &progress)
 {
-    if (!WordOpenDocument(m_output))
-        return fail(WordLastError());
+    // The list is made from the template in memory and saved whole under the output's name, so
+    // a kill or a failure at any moment leaves the old list, never a bare copy of the template.
+    if (!WordOpenDocument(PriceListTemplatePath(PriceListEditor::Word, m_directory)))
+        return fail(templateUnreadable(WordLastError()));
     // Without the marker the table goes to the start of the document.
     WordSelectionToStart();
     WordFind(PriceListTexts::Marker);
@@ -142,8 +167,8 @@ bool PriceListExport::fillWord(const QStringList &fields, Progress2Sink &progres
 
 bool PriceListExport::fillExcel(const QStringList &fields, Progress2Sink &progress)
 {
-    if (!ExcelOpenWorkbook(m_output))
-        return fail(ExcelLastError());
+    if (!ExcelOpenWorkbook(PriceListTemplatePath(PriceListEditor::Excel, m_directory)))
+        return fail(templateUnreadable(ExcelLastError()));
     ExcelSetCellValue(1, QStringLiteral("A2"), PriceListTexts::Title);
     ExcelSetRangeFont(1, QStringLiteral("A2"), PriceListFont);
 
@@ -181,7 +206,12 @@ bool PriceListExport::fillExcel(const QStringList &fields, Progress2Sink &progre
         if (m_table.Cell(0, row) == u"+") {
             for (int i = 0; i < n; ++i) {
                 const QString address = cellAddress(i + 1, r);
-                ExcelSetCellValue(1, address, columns[size_t(i)] < 0 ? QString() : m_table.Cell(columns[size_t(i)], row));
+                const QString text = columns[size_t(i)] < 0 ? QString() : m_table.Cell(columns[size_t(i)], row);
+                // Numbers go in as numbers, so the sheet can sum and sort them.
+                if (const std::optional<PriceListNumber> number = numberOf(text, m_separator))
+                    ExcelSetCellNumber(1, address, number->value, number->format);
+                else
+                    ExcelSetCellValue(1, address, text);
                 ExcelSetWrapText(1, address, true);
             }
             ++r;

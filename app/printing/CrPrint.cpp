@@ -164,12 +164,7 @@ int AskPrintDestination(int &storedDestination, int pauseSeconds, QWidget *paren
 
 bool DesktopShellActions::openFile(const QString &path, QString *error)
 {
-    if (Shell::openFile(path))
-        return true;
-    if (error)
-        *error = QStringLiteral("Не удалось открыть файл \"%1\": в системе не задана программа для таких документов.")
-                     .arg(path);
-    return false;
+    return Shell::openFile(path, error);
 }
 
 bool DesktopShellActions::printFile(const QString &path, QString *error)

@@ -16,9 +16,11 @@ struct SortState
 };
 
 /// Sorts the data rows of the table by the text of column col: whole rows move, marks included;
-/// the header row and the column order stay. Keys are compared by the locale's collation with
-/// letter case ignored and digits compared as text (10, 100, 9). Rows whose keys are equal keep
-/// their relative order in both directions.
+/// the header row and the column order stay. A column whose cells are all numbers (digits with
+/// an optional sign and a fraction after "," or "."; empty cells aside, which come first) sorts
+/// by value (9, 10, 100). Any other column is compared by the locale's collation with letter
+/// case ignored and digits compared as text (10, 100, 9). Rows whose keys are equal keep their
+/// relative order in both directions.
 ///
 /// Direction: the same column as last time reverses it, another column sorts ascending. The state
 /// is updated. Progress opens with the row count (header included), titled "Сортировка таблицы!".

@@ -86,7 +86,19 @@ void TTunes::ResetSettings()
         {PrintToPrinter, Integer, 0},
         {PrintPause, Integer, 0},
         {NoMarkDialogs, Boolean, false},
+        {PriceListWordFields, String, QString()},
+        {PriceListExcelFields, String, QString()},
     };
+}
+
+QStringList PriceListFieldsFromSetting(const QString &value)
+{
+    return value.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
+
+QString PriceListFieldsSetting(const QStringList &fields)
+{
+    return fields.join(QLatin1Char('\t'));
 }
 
 TuneEntry *TTunes::find(const QString &key)

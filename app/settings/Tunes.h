@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <vector>
@@ -15,11 +16,13 @@ struct TuneEntry
     bool operator==(const TuneEntry &) const = default;
 };
 
-/// The program's settings table, persisted in tune.txt: 19 typed entries in a fixed order.
+/// The program's settings table, persisted in tune.txt: 21 typed entries in a fixed order (the
+/// 19 of every version, then the price list's fields per editor; a file without those reads as
+/// before, leaving their defaults).
 class TTunes
 {
 public:
-    static constexpr int EntryCount = 19;
+    static constexpr int EntryCount = 21;
 
     /// Every entry gets its key, type and default.
     void ResetSettings();
@@ -87,4 +90,11 @@ inline const QString DbfFile = QStringLiteral("Загрузка из файла 
 inline const QString PrintToPrinter = QStringLiteral("Вывод на принтер");
 inline const QString PrintPause = QStringLiteral("Пауза диалога вывода на принтер");
 inline const QString NoMarkDialogs = QStringLiteral("Отключить диалоги меток");
+// The fields last chosen for a price list, names separated by tabs.
+inline const QString PriceListWordFields = QStringLiteral("Поля прайс-листа Word");
+inline const QString PriceListExcelFields = QStringLiteral("Поля прайс-листа Excel");
 } // namespace TuneKeys
+
+/// The field names kept under a price-list key (a tab between names), and back.
+QStringList PriceListFieldsFromSetting(const QString &value);
+QString PriceListFieldsSetting(const QStringList &fields);

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct Shape
     size_t index = 0;
     // Made by copy or paste, so its markup holds none of the ids a copy must not share.
     bool idsStripped = false;
+    // Line values set while the markup has no place for them, as the word processor keeps
+    // them: the second colour of a line without a pattern, the transparency of a hidden line.
+    // They are used when the pattern is chosen or the line shown.
+    std::optional<quint32> pendingPatternColor;
+    std::optional<double> pendingLineTransparency;
 };
 
 struct Selection
@@ -103,14 +109,19 @@ struct DocxDocument::Private
         documentDirty = true;
         rowCache = {};
     }
-    // The rows of the table last looked up, so that filling a long table cell by cell stays
-    // linear. Any change but a cell's text or an appended row drops it.
+    // The rows of the table last looked up and the cells of the row last looked up, so that
+    // reading or filling a long table cell by cell stays linear. Any change but a cell's text or
+    // an appended row drops it.
     struct RowCache
     {
         xml_node table;
         std::vector<xml_node> rows;
+        xml_node row;
+        std::vector<xml_node> cells;
     };
     RowCache rowCache;
+    const std::vector<xml_node> &rowsOf(xml_node table);
+    const std::vector<xml_node> &cellsOf(xml_node row);
 
     /// Limits that keep a hostile shape from multiplying itself through a print run.
     static constexpr int MaxShapeNameLength = 255;

@@ -466,8 +466,25 @@ bool DocxDocument::shapeLine(int index, DocxLine &line) const
     const std::vector<xml_node> colours = lineColours(ln);
     if (!colours.empty())
         line.transparency = transparencyOf(colours.front());
+    if (line.pattern == 0 && shape->pendingPatternColor)
+        line.patternColor = shape->pendingPatternColor;
+    if (!line.visible && shape->pendingLineTransparency)
+        line.transparency = *shape->pendingLineTransparency;
     return true;
 }
+
+namespace {
+
+void applyPendingTransparency(docx::Shape *shape, xml_node ln)
+{
+    if (!shape || !shape->pendingLineTransparency)
+        return;
+    for (xml_node colour : lineColours(ln))
+        setTransparency(colour, *shape->pendingLineTransparency);
+    shape->pendingLineTransparency.reset();
+}
+
+} // namespace
 
 bool DocxDocument::setShapeLineVisible(int index, bool visible)
 {
@@ -484,6 +501,7 @@ bool DocxDocument::setShapeLineVisible(int index, bool visible)
         colouredLine(ln, spPr.parent());
         if (!ln.attribute("w"))
             setAttr(ln, "w", std::llround(DefaultLineWeight * EmuPerPoint));
+        applyPendingTransparency(d->shapeAt(index), ln);
     } else {
         removeAll(ln, {"a:noFill", "a:solidFill", "a:gradFill", "a:pattFill"});
         orderedChild(ln, "a:noFill", lnOrder());
@@ -547,11 +565,14 @@ bool DocxDocument::setShapeLinePattern(int index, int pattern)
         fg.append_copy(c);
     else
         appendRgb(fg, 0);
+    docx::Shape *shape = d->shapeAt(index);
     if (xml_node c = keep.child("bg").first_child())
         bg.append_copy(c);
     else
-        appendRgb(bg, 0xFFFFFF);
+        appendRgb(bg, shape->pendingPatternColor.value_or(0xFFFFFF));
+    shape->pendingPatternColor.reset();
     setTransparency(colourOf(bg), transparencyOf(colourOf(fg)));
+    applyPendingTransparency(d->shapeAt(index), ln);
     return true;
 }
 
@@ -576,6 +597,7 @@ bool DocxDocument::setShapeLineColor(int index, quint32 color)
     }
     appendRgb(target, color);
     setTransparency(colourOf(target), current.transparency);
+    d->shapeAt(index)->pendingLineTransparency.reset();
     return true;
 }
 
@@ -584,8 +606,12 @@ bool DocxDocument::setShapeLinePatternColor(int index, quint32 color)
     DocxLine current;
     if (!shapeLine(index, current))
         return false;
-    if (current.pattern == 0)
-        return d->fail(QStringLiteral("У линии фигуры \"%1\" нет узора.").arg(shapeName(index)));
+    // Without a pattern the colour is kept for the pattern chosen later, as the word processor
+    // does, so the designer's colour and pattern can be set in either order.
+    if (current.pattern == 0) {
+        d->shapeAt(index)->pendingPatternColor = color;
+        return true;
+    }
     xml_node spPr = d->editableShapeProperties(index);
     if (!spPr)
         return false;
@@ -617,8 +643,11 @@ bool DocxDocument::setShapeLineTransparency(int index, double transparency)
     DocxLine current;
     if (!shapeLine(index, current))
         return false;
-    if (!current.visible)
-        return d->fail(QStringLiteral("Линия фигуры \"%1\" скрыта.").arg(shapeName(index)));
+    // A hidden line keeps the value for when it is shown.
+    if (!current.visible) {
+        d->shapeAt(index)->pendingLineTransparency = transparency;
+        return true;
+    }
     if (firstOf(wspOf(d->shapeAt(index)->holder).child("wps:spPr").child("a:ln"), {"a:solidFill", "a:pattFill", "a:gradFill"})
             .name() == std::string_view("a:gradFill"))
         return d->fail(QStringLiteral("Прозрачность линии фигуры \"%1\" с переходом цвета задать нельзя.").arg(shapeName(index)));

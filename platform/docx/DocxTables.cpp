@@ -143,19 +143,33 @@ void DocxDocument::Private::editSelectedShape()
         dropFallback(sel.shape);
 }
 
+const std::vector<xml_node> &DocxDocument::Private::rowsOf(xml_node t)
+{
+    if (rowCache.table != t)
+        rowCache = {t, t ? childrenNamed(t, "w:tr") : std::vector<xml_node>(), {}, {}};
+    return rowCache.rows;
+}
+
+const std::vector<xml_node> &DocxDocument::Private::cellsOf(xml_node r)
+{
+    if (rowCache.row != r) {
+        rowCache.row = r;
+        rowCache.cells = childrenNamed(r, "w:tc");
+    }
+    return rowCache.cells;
+}
+
 xml_node DocxDocument::Private::cell(int tableIndex, int row, int column)
 {
     xml_node t = table(tableIndex);
     if (!t)
         return {};
-    if (rowCache.table != t)
-        rowCache = {t, childrenNamed(t, "w:tr")};
-    const std::vector<xml_node> &rows = rowCache.rows;
+    const std::vector<xml_node> &rows = rowsOf(t);
     if (row < 1 || size_t(row) > rows.size()) {
         fail(QStringLiteral("В таблице %1 нет строки %2.").arg(tableIndex).arg(row));
         return {};
     }
-    const std::vector<xml_node> cells = childrenNamed(rows[size_t(row) - 1], "w:tc");
+    const std::vector<xml_node> &cells = cellsOf(rows[size_t(row) - 1]);
     if (column < 1 || size_t(column) > cells.size()) {
         fail(QStringLiteral("В таблице %1 нет столбца %2.").arg(tableIndex).arg(column));
         return {};
@@ -179,10 +193,12 @@ bool DocxDocument::setCellText(int table, int row, int column, const QString &te
 QString DocxDocument::cellText(int table, int row, int column) const
 {
     xml_node t = d->table(table);
-    const std::vector<xml_node> rows = childrenNamed(t, "w:tr");
+    if (!t)
+        return {};
+    const std::vector<xml_node> &rows = d->rowsOf(t);
     if (row < 1 || size_t(row) > rows.size())
         return {};
-    const std::vector<xml_node> cells = childrenNamed(rows[size_t(row) - 1], "w:tc");
+    const std::vector<xml_node> &cells = d->cellsOf(rows[size_t(row) - 1]);
     if (column < 1 || size_t(column) > cells.size())
         return {};
     QString text = storyText(cells[size_t(column) - 1]).text;
@@ -194,15 +210,18 @@ QString DocxDocument::cellText(int table, int row, int column) const
 int DocxDocument::tableRowCount(int table) const
 {
     xml_node t = d->table(table);
-    return t ? int(childrenNamed(t, "w:tr").size()) : 0;
+    return t ? int(d->rowsOf(t).size()) : 0;
 }
 
 int DocxDocument::tableCellCount(int table, int row) const
 {
-    const std::vector<xml_node> rows = childrenNamed(d->table(table), "w:tr");
+    xml_node t = d->table(table);
+    if (!t)
+        return 0;
+    const std::vector<xml_node> &rows = d->rowsOf(t);
     if (row < 1 || size_t(row) > rows.size())
         return 0;
-    return int(childrenNamed(rows[size_t(row) - 1], "w:tc").size());
+    return int(d->cellsOf(rows[size_t(row) - 1]).size());
 }
 
 bool DocxDocument::addTableRow(int table)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +40,14 @@ int takeFault(AtomicFile::Step step)
     return f.error;
 }
 
-// Temporary files older than this are left by a save that was killed; younger ones may belong
-// to a save still running in another copy of the program.
+// Where the file system keeps no locks, a temporary file older than this is taken for one left
+// by a killed save; a younger one may belong to a save still running in another copy.
 constexpr qint64 StaleSeconds = 600;
+
+bool locksUnsupported(int error)
+{
+    return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 QString reasonText(int error)
 {
@@ -96,8 +102,10 @@ QByteArray randomSuffix()
     return suffix;
 }
 
-// Removes temporary files of the same target that a killed save left behind.
-void removeStaleTemporaries(const QByteArray &directory, const QByteArray &prefix)
+// Removes the temporary files of the same target that killed saves left behind. A save holds
+// a lock on its temporary file until the rename, and the kernel drops the lock of a killed
+// process, so a file whose lock can be taken has no save behind it any more.
+void removeLeftTemporaries(const QByteArray &directory, const QByteArray &prefix)
 {
     DIR *dir = opendir(directory.constData());
     if (!dir)
@@ -107,10 +115,17 @@ void removeStaleTemporaries(const QByteArray &directory, const QByteArray &prefi
         const qsizetype length = qsizetype(std::strlen(entry->d_name));
         if (length != prefix.size() + 6 || std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
             continue;
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
         struct stat info;
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
-            && now - info.st_mtime > StaleSeconds)
-            unlinkat(dirfd(dir), entry->d_name, 0);
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+                unlinkat(dirfd(dir), entry->d_name, 0);
+            else if (locksUnsupported(errno) && now - info.st_mtime > StaleSeconds)
+                unlinkat(dirfd(dir), entry->d_name, 0);
+        }
+        ::close(fd);
     }
     closedir(dir);
 }
@@ -165,6 +180,30 @@ void AtomicFile::discard()
         ::unlink(m_temporary.constData());
         m_temporary.clear();
     }
+    releaseLock();
+}
+
+void AtomicFile::releaseLock()
+{
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+bool AtomicFile::lockTemporary()
+{
+    // The lock tells the next save of this file that the temporary file is in use. A sweep that
+    // took the lock first may have removed the file: then another name is tried.
+    if (flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        return locksUnsupported(errno);
+    struct stat info;
+    if (::fstat(m_fd, &info) != 0 || info.st_nlink == 0)
+        return false;
+    // A second descriptor of the same open file keeps the lock after the first is closed and
+    // checked, until the rename is done.
+    m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    return true;
 }
 
 bool AtomicFile::open()
@@ -180,20 +219,28 @@ bool AtomicFile::open()
     if (const int error = takeFault(Step::Open))
         return failErrno(error);
 
-    const QByteArray prefix = QFile::encodeName(directoryOf(m_target) + QStringLiteral("/.") + fileNameOf(m_target)
-                                                + QLatin1Char('.'));
+    const QByteArray directory = QFile::encodeName(directoryOf(m_target));
+    const QByteArray namePrefix = QFile::encodeName(QStringLiteral(".") + fileNameOf(m_target) + QLatin1Char('.'));
+    removeLeftTemporaries(directory, namePrefix);
+    const QByteArray prefix = directory + '/' + namePrefix;
     // O_EXCL with a name of our own rather than mkstemp: the kernel then applies the umask,
     // as it would for any new file of the user's.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = prefix + randomSuffix();
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temporary = candidate;
-            break;
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return failErrno(errno);
+            continue;
         }
-        if (errno != EEXIST)
-            return failErrno(errno);
+        m_fd = fd;
+        m_temporary = candidate;
+        if (lockTemporary())
+            break;
+        ::close(m_fd);
+        m_fd = -1;
+        m_temporary.clear();
+        releaseLock();
     }
     if (m_fd < 0)
         return failErrno(EEXIST);
@@ -269,6 +316,7 @@ bool AtomicFile::commit()
     if (error)
         return failErrno(error);
     m_temporary.clear();
+    releaseLock();
 
     // Make the rename itself durable. Some file systems cannot sync a directory; the data are
     // in place all the same.
@@ -285,7 +333,6 @@ bool AtomicFile::commit()
             return false;
         }
     }
-    removeStaleTemporaries(directory, QFile::encodeName(QStringLiteral(".") + fileNameOf(m_target) + QLatin1Char('.')));
     return true;
 }
 

@@ -11,7 +11,9 @@
 /// fsync, the size on disk against the bytes written, close; then it renames the temporary file
 /// over the target and fsyncs the directory. A failure at any step removes the temporary file
 /// and leaves the old target exactly as it was; a kill at any moment leaves the old or the new
-/// complete file under the target's name, never a part of one.
+/// complete file under the target's name, never a part of one. The temporary file is locked
+/// while the save runs; open() removes the target's temporary files that no save holds (those
+/// of a killed save).
 ///
 /// Failures are reported as a Russian sentence for the user that names the file and the
 /// reason, for example "Не удалось сохранить файл /…/db.cnn: на диске нет места.".
@@ -62,11 +64,14 @@ public:
 private:
     bool fail(const QString &reason);
     bool failErrno(int error);
+    bool lockTemporary();
+    void releaseLock();
 
     QString m_path;
     QString m_target;
     QByteArray m_temporary;
     int m_fd = -1;
+    int m_lockFd = -1;
     qint64 m_written = 0;
     bool m_failed = false;
     QString m_error;

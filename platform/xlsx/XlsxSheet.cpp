@@ -2,6 +2,8 @@
 
 #include "platform/xlsx/XlsxXml.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -459,7 +461,8 @@ bool XlsxSheet::setNumber(int row, int column, double number)
     while (xml_node first = c.first_child())
         c.remove_child(first);
     c.remove_attribute("t");
-    const std::string text = QString::number(number, 'g', 17).toStdString();
+    // The shortest digits that read back as the same double: "89.9", not "89.900000000000006".
+    const std::string text = QString::number(number, 'g', QLocale::FloatingPointShortest).toStdString();
     XlsxXml::appendChild(c, "v").text().set(text.c_str());
     d->modified = true;
     return true;

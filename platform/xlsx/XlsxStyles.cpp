@@ -58,12 +58,14 @@ struct XlsxStyles::Private
     std::map<std::pair<int, bool>, int> wrapped;
     std::map<std::tuple<int, QString, double, int, qint64>, int> withFont;
     std::map<std::tuple<QString, double, int, qint64>, int> fontIds;
+    std::map<std::pair<int, QString>, int> withNumberFormat;
     bool modified = false;
 
     void index();
     xml_node list(const char *name);
     int appendCellFormat(xml_node copyOf);
     int fontId(const XlsxFont &font);
+    int numberFormatId(const QString &code);
 };
 
 void XlsxStyles::Private::index()
@@ -152,6 +154,28 @@ int XlsxStyles::Private::fontId(const XlsxFont &font)
     const int id = int(fonts.size()) - 1;
     fontIds.emplace(key, id);
     return id;
+}
+
+int XlsxStyles::Private::numberFormatId(const QString &code)
+{
+    for (int id = 0; id < 50; ++id) {
+        if (XlsxNumberFormat::builtinCode(id) == code && !numberFormats.contains(id))
+            return id;
+    }
+    int last = 163; // ids below 164 belong to the built-in formats
+    for (auto it = numberFormats.cbegin(); it != numberFormats.cend(); ++it) {
+        if (it.value() == code)
+            return it.key();
+        last = std::max(last, it.key());
+    }
+    xml_node formats = list("numFmts");
+    xml_node f = XlsxXml::appendChild(formats, "numFmt");
+    f.append_attribute("numFmtId").set_value(last + 1);
+    f.append_attribute("formatCode").set_value(code.toUtf8().constData());
+    setCount(formats);
+    numberFormats.insert(last + 1, code);
+    modified = true;
+    return last + 1;
 }
 
 XlsxStyles::XlsxStyles() : d(std::make_unique<Private>()) {}
@@ -270,5 +294,23 @@ int XlsxStyles::withFont(int cellFormat, const XlsxFont &font)
     setAttribute(xf, "fontId", std::to_string(id).c_str());
     setAttribute(xf, "applyFont", "1");
     d->withFont.emplace(key, index);
+    return index;
+}
+
+int XlsxStyles::withNumberFormat(int cellFormat, const QString &code)
+{
+    if (cellFormat < 0 || size_t(cellFormat) >= d->cellFormats.size())
+        cellFormat = d->cellFormats.empty() ? -1 : 0;
+    if (cellFormat >= 0 && numberFormatCode(cellFormat) == code)
+        return cellFormat;
+    const auto key = std::make_pair(cellFormat, code);
+    if (const auto it = d->withNumberFormat.find(key); it != d->withNumberFormat.end())
+        return it->second;
+    const int id = d->numberFormatId(code);
+    const int index = d->appendCellFormat(cellFormat >= 0 ? d->cellFormats[size_t(cellFormat)] : xml_node());
+    xml_node xf = d->cellFormats[size_t(index)];
+    setAttribute(xf, "numFmtId", std::to_string(id).c_str());
+    setAttribute(xf, "applyNumberFormat", "1");
+    d->withNumberFormat.emplace(key, index);
     return index;
 }

@@ -43,6 +43,9 @@ public:
     int withWrapText(int cellFormat, bool wrap);
     /// A cell format like cellFormat but with the font; reuses fonts and formats made before.
     int withFont(int cellFormat, const XlsxFont &font);
+    /// A cell format like cellFormat but with the number format code ("0.00"); a code that is
+    /// neither built in nor in the part yet is added.
+    int withNumberFormat(int cellFormat, const QString &code);
 
 private:
     struct Private;

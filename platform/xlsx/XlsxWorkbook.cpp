@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cmath>
 #include <cstring>
 
 #include <vector>
@@ -545,6 +546,15 @@ bool XlsxWorkbook::setCellText(int sheet, int row, int column, const QString &te
 {
     XlsxSheet *s = d->sheet(sheet);
     return s && s->setText(row, column, text);
+}
+
+bool XlsxWorkbook::setCellNumber(int sheet, int row, int column, double value, const QString &formatCode)
+{
+    XlsxSheet *s = d->sheet(sheet);
+    if (!s || !std::isfinite(value) || !s->setNumber(row, column, value))
+        return false;
+    s->setStyle(row, column, d->styles.withNumberFormat(s->style(row, column), formatCode));
+    return true;
 }
 
 bool XlsxWorkbook::insertRows(int sheet, int row, int count)

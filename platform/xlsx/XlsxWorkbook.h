@@ -60,6 +60,9 @@ public:
     /// What the spreadsheet shows: numbers and dates under the cell's number format in locale.
     QString displayedText(int sheet, int row, int column, const QLocale &locale = QLocale()) const;
     bool setCellText(int sheet, int row, int column, const QString &text);
+    /// Stores a number cell shown under the number format code ("0.00"), keeping the rest of
+    /// the cell's format.
+    bool setCellNumber(int sheet, int row, int column, double value, const QString &formatCode);
     bool insertRows(int sheet, int row, int count);
     double columnWidth(int sheet, int column) const;
     bool setColumnWidth(int sheet, int column, double width);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -83,7 +84,15 @@ Installer::Installer(const ShellFolders &folders, Prompts &prompts)
 
 QString Installer::defaultTarget()
 {
-    return geteuid() == 0 ? QStringLiteral("/opt") : dataHome();
+    // /opt for whoever may write there; the user's own data home otherwise.
+    return ::access("/opt", W_OK) == 0 ? QStringLiteral("/opt") : dataHome();
+}
+
+bool Installer::isLeftTemporary(const QString &name)
+{
+    // A save writes ".NAME.XXXXXX" beside NAME and renames it; a killed one leaves it behind.
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
+    return temporary.match(name).hasMatch();
 }
 
 QString Installer::programDirectory(const QString &chosen)
@@ -104,6 +113,10 @@ QString Installer::groupFolder() const
 
 bool Installer::install(const QString &source, const QString &chosen)
 {
+    if (chosen.trimmed().isEmpty()) {
+        m_error = QStringLiteral("Не задан каталог установки.");
+        return false;
+    }
     const QString target = programDirectory(chosen);
     if (!QDir().mkpath(target)) {
         m_error = QStringLiteral("Не удалось создать каталог %1.").arg(target);
@@ -113,7 +126,10 @@ bool Installer::install(const QString &source, const QString &chosen)
     m_skipDir = QFileInfo(target).canonicalFilePath();
     const bool copiedAll = copyTree(source, target);
     const bool fontsOk = registerFonts();
-    if (!QFileInfo(target + QLatin1Char('/') + QLatin1String(ProgramFile)).isExecutable()) {
+    // The entries point at the program: when this run could not copy it (a full disk, say),
+    // the old entries stay as they were.
+    const QString program = target + QLatin1Char('/') + QLatin1String(ProgramFile);
+    if (m_failed.contains(program) || !QFileInfo(program).isExecutable()) {
         m_error = QStringLiteral("Программа %1 не установлена в %2: ярлыки не созданы.")
                       .arg(QLatin1String(ProgramFile), target);
         return false;
@@ -151,7 +167,7 @@ bool Installer::copyTree(const QString &source, const QString &target)
                 continue;
             }
             copyTree(entry.filePath(), subTarget);
-        } else {
+        } else if (!isLeftTemporary(name)) {
             copyFile(entry.filePath(), target, name);
         }
     }

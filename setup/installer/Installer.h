@@ -35,8 +35,10 @@ public:
 
     Installer(const ShellFolders &folders, Prompts &prompts);
 
-    /// The directory offered first: the user's data home, or /opt for root.
+    /// The directory offered first: /opt when it may be written, else the user's data home.
     static QString defaultTarget();
+    /// A name like ".NAME.XXXXXX": the temporary file of a save that was killed, never copied.
+    static bool isLeftTemporary(const QString &name);
     /// chosen + "/PricellaSoft/Pricella".
     static QString programDirectory(const QString &chosen);
 
@@ -45,8 +47,9 @@ public:
     /// Called with "Копирую: <file>" before each file.
     void setProgress(std::function<void(const QString &)> progress) { m_progress = std::move(progress); }
 
-    /// Copies source into programDirectory(chosen), registers fonts and writes the entries.
-    /// False when anything failed; errorString() and failed() say what.
+    /// Copies source into programDirectory(chosen), registers fonts and writes the entries (not
+    /// when the program itself could not be copied). False when anything failed, or chosen is
+    /// empty; errorString() and failed() say what.
     bool install(const QString &source, const QString &chosen);
     /// Copies one directory tree by the rules above; false when any file failed.
     bool copyTree(const QString &source, const QString &target);

@@ -197,6 +197,13 @@ bool ExcelSetCellValue(int sheet, const QString &address, const QString &text)
     });
 }
 
+bool ExcelSetCellNumber(int sheet, const QString &address, double value, const QString &numberFormat)
+{
+    return forEachCell(sheet, address, [&](XlsxWorkbook &book, int index, int row, int column) {
+        return book.setCellNumber(index, row, column, value, numberFormat);
+    });
+}
+
 bool ExcelFindAndSelect(int sheet, const QString &text)
 {
     if (!ExcelSelectSheet(sheet))

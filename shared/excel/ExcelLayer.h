@@ -43,6 +43,8 @@ bool ExcelCloseWorkbook();
 bool ExcelSelectSheet(int sheet);
 /// Sets every cell of the range to the text, stored as text.
 bool ExcelSetCellValue(int sheet, const QString &address, const QString &text);
+/// Sets every cell of the range to the number, shown under the number format code ("0.00").
+bool ExcelSetCellNumber(int sheet, const QString &address, double value, const QString &numberFormat);
 /// Selects the first cell after the active cell whose shown text contains text (letter case
 /// ignored). False, with the selection unchanged, when no cell does.
 bool ExcelFindAndSelect(int sheet, const QString &text);

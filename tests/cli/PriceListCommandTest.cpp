@@ -54,7 +54,9 @@ TEST_F(CliPriceListTest, WritesTheMarkedRowsInTableOrderAndPrintsThePath)
     ASSERT_TRUE(book.open(path));
     EXPECT_EQ(book.cellText(0, 5, 1), QStringLiteral("Наименование"));
     EXPECT_EQ(book.cellText(0, 5, 2), QStringLiteral("Код"));
-    EXPECT_EQ(book.cellText(0, 6, 2), QStringLiteral("00125"));
+    // The code is a number now, shown with its leading zeros.
+    EXPECT_EQ(book.displayedText(0, 6, 2), QStringLiteral("00125"));
+    EXPECT_EQ(book.cell(0, 6, 2).number, 125);
     // The one listed row took the marker's place; the row marked with a number is not listed.
     EXPECT_TRUE(book.cellText(0, 7, 1).isEmpty());
     EXPECT_EQ(book.cellText(0, 8, 1), QStringLiteral("(здесь должна быть подпись прайс-листа)"));

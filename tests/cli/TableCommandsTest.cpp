@@ -176,3 +176,26 @@ TEST(CliTableTextTest, ByteOrderMarkStartingALineIsKept)
     EXPECT_EQ(table.Cell(0, 1), QString(bom) + QStringLiteral("+"));
     EXPECT_EQ(table.Cell(1, 1), QStringLiteral("Хлеб"));
 }
+
+TEST_F(CliTableTest, LoadKeepsTheWidthsOfTheColumnsThatStay)
+{
+    GoodsTable before;
+    before.Assign({{QString(), QStringLiteral("+")}, {QStringLiteral("Имя"), QStringLiteral("Хлеб")},
+                   {QStringLiteral("Цена"), QStringLiteral("54,50")}, {QStringLiteral("Код"), QStringLiteral("7")},
+                   {QStringLiteral("Код"), QStringLiteral("8")}},
+                  {25, 300, 77, 55, 66}, 2);
+    ASSERT_TRUE(DataFile::SaveToFile(before, m_dir.filePath(QStringLiteral("db.cnn"))));
+    // Columns moved, one gone, one new; a repeated name takes the old widths in order.
+    const QString file = write(QStringLiteral("goods.tsv"), "\tКод\tИмя\tНовое поле\tКод\tКод\n\t1\tСоль\tx\t2\t3\n");
+    ASSERT_EQ(run({QStringLiteral("load"), QStringLiteral("--dir"), m_dir.path(), file}), 0) << m_err.toStdString();
+    GoodsTable after;
+    ASSERT_TRUE(DataFile::LoadFromFile(after, m_dir.filePath(QStringLiteral("db.cnn"))));
+    const int fresh = GoodsTable::DefaultColumnWidth;
+    EXPECT_EQ(after.Widths(), (std::vector<int>{GoodsTable::MarksColumnWidth, 55, 300, std::max(fresh, 10 * 8 + 12), 66, fresh}));
+
+    // A table that cannot be read any more gives every column the width of its texts.
+    write(QStringLiteral("db.cnn"), "damaged");
+    ASSERT_EQ(run({QStringLiteral("load"), QStringLiteral("--dir"), m_dir.path(), file}), 0) << m_err.toStdString();
+    ASSERT_TRUE(DataFile::LoadFromFile(after, m_dir.filePath(QStringLiteral("db.cnn"))));
+    EXPECT_EQ(after.Widths()[2], fresh);
+}

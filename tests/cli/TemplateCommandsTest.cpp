@@ -1,3 +1,4 @@
+#include "platform/docx/DocxDocument.h"
 #include "support/qtprinters.h"
 
 #include <QDir>
@@ -123,4 +124,104 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"set|Т.doc|--width|3|--texture|25", 2, "от 1 до 24"},
                     BadCall{"set|Т.doc|--fill-color|FFCC", 2, "RRGGBB"},
                     BadCall{"set|Т.doc|--line-visible|да", 2, "0 или 1"},
-                    BadCall{"show", 2, "Не указано: ШАБЛОН."}));
+                    BadCall{"show", 2, "Не указано: ШАБЛОН."},
+                    // Sizes it could not keep: the size reader took "1e308" for 1.308 cm.
+                    BadCall{"set|Т.doc|--width|1e308", 2, "не число"},
+                    BadCall{"set|Т.doc|--height|1,2,3", 2, "не число"},
+                    BadCall{"set|Т.doc|--width|300", 2, "больше, чем ширина страницы"},
+                    BadCall{"set|Т.doc|--height|2|--top|300", 2, "больше, чем высота страницы"},
+                    BadCall{"set|Т.doc|--left|300", 2, "больше, чем ширина страницы"},
+                    // Names that reach outside CNN, in every command.
+                    BadCall{"set|../CNN/Т.doc|--width|2", 2, "\"/\""},
+                    BadCall{"set|..Т.doc|--width|2", 2, "\"..\""},
+                    BadCall{"show|..", 2, "Шаблон \"..\""},
+                    BadCall{"field|/tmp/Т.doc|--cell|1,1|Цена", 2, "\"/\""},
+                    BadCall{"show|a\\b.doc", 2, "\"/\""},
+                    BadCall{"barcode|../CNN/Т.doc|--field|Код|--cell|1,1", 2, "без \"/\""},
+                    BadCall{"barcode|/Т.doc|--field|Код|--cell|1,1", 2, "без \"/\""}));
+
+TEST_F(CliTemplateTest, ALongFieldNameIsRefusedAndTheNameMayLeaveOutDoc)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir(), QStringLiteral("--name"), QStringLiteral("Сыр")}), 0);
+    const QString longName(256, u'Ж');
+    EXPECT_EQ(run({QStringLiteral("field"), QStringLiteral("--dir"), dir(), QStringLiteral("Сыр"), QStringLiteral("--cell"),
+                   QStringLiteral("1,1"), longName}),
+              2);
+    EXPECT_TRUE(m_err.contains(QStringLiteral("длиннее 255"))) << m_err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("barcode"), QStringLiteral("--dir"), dir(), QStringLiteral("Сыр"), QStringLiteral("--field"),
+                   longName, QStringLiteral("--cell"), QStringLiteral("1,1")}),
+              2);
+    // Without ".doc" as with it, as "new" takes the name.
+    EXPECT_EQ(run({QStringLiteral("field"), QStringLiteral("--dir"), dir(), QStringLiteral("Сыр"), QStringLiteral("--cell"),
+                   QStringLiteral("1,1"), QString(255, u'Ж')}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("set"), QStringLiteral("--dir"), dir(), QStringLiteral("Сыр"), QStringLiteral("--width"),
+                   QStringLiteral("3")}),
+              0)
+        << m_err.toStdString();
+    ASSERT_EQ(run({QStringLiteral("show"), QStringLiteral("--dir"), dir(), QStringLiteral("Сыр")}), 0) << m_err.toStdString();
+    EXPECT_TRUE(m_out.contains(QStringLiteral("Ширина: 3 см"))) << m_out.toStdString();
+    EXPECT_TRUE(m_out.contains(QStringLiteral("1,1\t<") + QString(255, u'Ж') + u'>'));
+    EXPECT_EQ(run({QStringLiteral("barcode"), QStringLiteral("--dir"), dir(), QStringLiteral("Сыр"), QStringLiteral("--field"),
+                   QStringLiteral("Код"), QStringLiteral("--cell"), QStringLiteral("2,1")}),
+              0)
+        << m_err.toStdString();
+}
+
+TEST_F(CliTemplateTest, MergeMakesOneCellOfABlockAndSplitUndoesIt)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), QStringLiteral("--dir"), dir(), QStringLiteral("--name"), QStringLiteral("М")}), 0);
+    const QString path = templateFile(QStringLiteral("М.doc"));
+    const auto cellsOfRow = [&](int row) {
+        DocxDocument document;
+        EXPECT_TRUE(document.open(path));
+        EXPECT_TRUE(document.selectShape(0));
+        return document.tableCellCount(1, row);
+    };
+    const auto bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The first row of the new 5 × 5 grid as one cell, so that a field fits on one line.
+    ASSERT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                   QStringLiteral("1,1:1,5")}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(cellsOfRow(1), 1);
+    EXPECT_EQ(cellsOfRow(2), 5);
+    ASSERT_EQ(run({QStringLiteral("field"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cell"),
+                   QStringLiteral("1,1"), QStringLiteral("Наименование")}),
+              0)
+        << m_err.toStdString();
+    // A block over two rows and columns; then blocks outside the table change nothing.
+    ASSERT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("М.doc"), QStringLiteral("--cells"),
+                   QStringLiteral("4,4:5,5")}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(cellsOfRow(4), 4);
+    const QByteArray merged = bytes();
+    for (const char *cells : {"1,1:6,5", "1,1:1,6", "2,2", "3,3:2,2", "0,1:1,1", "x"}) {
+        EXPECT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                       QString::fromLatin1(cells)}),
+                  2)
+            << cells;
+    }
+    for (const char *cells : {"6,1", "2,2", "1,1:1,2"})
+        EXPECT_EQ(run({QStringLiteral("split"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                       QString::fromLatin1(cells)}),
+                  2)
+            << cells;
+    EXPECT_EQ(run({QStringLiteral("merge"), QStringLiteral("--dir"), dir(), QStringLiteral("../М"), QStringLiteral("--cells"),
+                   QStringLiteral("1,1:2,2")}),
+              2);
+    EXPECT_EQ(bytes(), merged);
+
+    ASSERT_EQ(run({QStringLiteral("split"), QStringLiteral("--dir"), dir(), QStringLiteral("М"), QStringLiteral("--cells"),
+                   QStringLiteral("1,1")}),
+              0)
+        << m_err.toStdString();
+    EXPECT_EQ(cellsOfRow(1), 5);
+    ASSERT_EQ(run({QStringLiteral("show"), QStringLiteral("--dir"), dir(), QStringLiteral("М")}), 0);
+    EXPECT_TRUE(m_out.contains(QStringLiteral("1,1\t<Наименование>"))) << m_out.toStdString();
+}

@@ -15,8 +15,10 @@ for path in usr/lib/pricella/pricella usr/lib/pricella/pricella-cli usr/lib/pric
     grep -q "\./$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "Depends lacks the Qt libraries"; exit 1; }
-# The print history's driver is a plugin that no library names.
-dpkg-deb -f "$deb" Depends | grep -q libqt6sql6-sqlite || { echo "Depends lacks the SQLite driver"; exit 1; }
+for need in fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core libqt6sql6-odbc libqt6sql6-sqlite qt6-translations-l10n; do
+    dpkg-deb -f "$deb" Depends | grep -q "$need" || { echo "Depends lacks $need"; exit 1; }
+done
+dpkg-deb -f "$deb" Recommends | grep -q libreoffice-writer || { echo "Recommends lacks LibreOffice"; exit 1; }
 
 # The unpacked package, run by a user who cannot write it (nobody when we are root).
 scratch=$(mktemp -d)

@@ -141,6 +141,40 @@ TEST_F(InstallerTest, CreatesNoShortcutsWhenTheProgramWasNotCopied)
     EXPECT_FALSE(QFileInfo::exists(m_folders.desktop));
 }
 
+TEST_F(InstallerTest, AProgramThatCouldNotBeCopiedLeavesTheOldEntriesAlone)
+{
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(install(prompts)) << m_error.toStdString();
+    const QString entry = m_folders.applications + QStringLiteral("/pricella/pricella.desktop");
+    writeFixtureFile(entry, "the entry of the last install");
+    // The old program stays installed and runnable, but this run cannot replace it.
+    const QString program = installed(QStringLiteral("pricella"));
+    QFile::remove(program);
+    writeFixtureFile(program + QStringLiteral("/blocked"), "x");
+    EXPECT_FALSE(install(prompts));
+    EXPECT_TRUE(m_failed.contains(program));
+    EXPECT_TRUE(m_error.contains(QStringLiteral("ярлыки не созданы"))) << m_error.toStdString();
+    EXPECT_EQ(readFixtureFile(entry), QByteArray("the entry of the last install"));
+}
+
+TEST_F(InstallerTest, TemporaryFilesOfAKilledSaveAreNotCopiedAndAnEmptyTargetIsRefused)
+{
+    writeFixtureFile(source() + QStringLiteral("/.db.cnn.Ab12Cd"), "half a table");
+    writeFixtureFile(source() + QStringLiteral("/CNN/.Ценник малый.doc.x9Y8z7"), "half a template");
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(install(prompts)) << m_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral(".db.cnn.Ab12Cd"))));
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("CNN/.Ценник малый.doc.x9Y8z7"))));
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral(".hidden"))));
+    EXPECT_TRUE(Installer::isLeftTemporary(QStringLiteral(".tune.txt.Qq11Ww")));
+    EXPECT_FALSE(Installer::isLeftTemporary(QStringLiteral(".hidden")));
+    EXPECT_FALSE(Installer::isLeftTemporary(QStringLiteral("tune.txt.Qq11Ww")));
+
+    Installer installer(m_folders, prompts);
+    EXPECT_FALSE(installer.install(source(), QStringLiteral(" ")));
+    EXPECT_EQ(installer.errorString(), QStringLiteral("Не задан каталог установки."));
+}
+
 TEST_F(InstallerTest, ATargetInsideTheDistributionIsNotCopiedIntoItself)
 {
     ScriptedPrompts prompts;

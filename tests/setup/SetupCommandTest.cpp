@@ -113,6 +113,9 @@ TEST_F(SetupCommandTest, ExitsNonZeroAndSaysWhatFailed)
                                + m_temp.filePath(QStringLiteral("opt/PricellaSoft/Pricella/setup"))))
         << m_err.toStdString();
     EXPECT_EQ(run({QStringLiteral("--yes")}), 2);
+    // An empty target would be the current folder.
+    EXPECT_EQ(run({QStringLiteral("--source"), dist(), QStringLiteral("--target"), QString()}), 2);
+    EXPECT_EQ(run({QStringLiteral("--source"), dist(), QStringLiteral("--target="), QStringLiteral("--yes")}), 2);
     // Without a display the window cannot open; the script form is offered instead.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         m_env.remove(QString::fromLatin1(name));

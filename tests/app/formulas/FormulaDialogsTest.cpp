@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -269,9 +270,18 @@ TEST(SampleChooserTest, OffersTheFourSamplesAndAPanelClickChoosesOne)
     ASSERT_EQ(chooser.items().size(), 4);
     EXPECT_EQ(chooser.items()[1]->text(), QStringLiteral("[### ### ### ### руб.][ ][00 коп.]"));
     EXPECT_EQ(chooser.examples()[2]->text(), QStringLiteral("   $1 234 250=45"));
+    // Every item at the list's font, whole, and left of its example.
+    for (const QRadioButton *item : chooser.items()) {
+        EXPECT_EQ(item->font(), chooser.items()[0]->font()) << item->text().toStdString();
+        EXPECT_GE(item->width(), item->sizeHint().width()) << item->text().toStdString();
+        EXPECT_LE(item->mapTo(&chooser, QPoint(item->width(), 0)).x(), chooser.examples()[0]->x());
+    }
+    EXPECT_LE(chooser.examples()[0]->geometry().right(), chooser.findChild<QGroupBox *>()->geometry().right());
     EXPECT_EQ(chooser.selectedIndex(), 0);
     EXPECT_EQ(chooser.selectedFormat(), QStringLiteral("[# руб.][ ][# коп.]"));
     chooser.show();
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS"))
+        chooser.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/sample-chooser.png"));
     QTest::mouseClick(chooser.examples()[3], Qt::LeftButton);
     EXPECT_EQ(chooser.selectedFormat(), QStringLiteral("[# кг.][ ][000 гр.]"));
     chooser.items()[2]->click();

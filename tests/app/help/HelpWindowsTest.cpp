@@ -131,7 +131,7 @@ TEST(HelpWindowsTest, ShortInstructionsShowBothPanelsAndOpenTheTemplateHelp)
     EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
     const QStringList lines = staticTexts(&window);
     ASSERT_EQ(lines.size(), 8);
-    EXPECT_EQ(lines[0], QStringLiteral("1 - создайте шаблон ценника,  кнопка \"Создать/редак.\";"));
+    EXPECT_EQ(lines[0], QStringLiteral("1 - создайте шаблон ценника,  кнопка \"Ценник\" (\"Ценник\" -> \"Создать/редактировать\");"));
     EXPECT_EQ(lines[5], QStringLiteral("2 - поиск в таблице Crtl+F или кнопка - "));
     const QStringList texts = labels(&window);
     for (const QString &expected :
@@ -177,19 +177,37 @@ TEST(HelpWindowsTest, CommandsHandTheAddressesToTheShell)
 
 TEST(HelpWindowsTest, GuideOpensOnlyWhenItIsThere)
 {
-    UrlRecorder recorder;
+    // Files go to the desktop's opener: one on a PATH of its own writes down what it was given.
+    QTemporaryDir tools;
+    const QByteArray log = QFile::encodeName(tools.filePath(QStringLiteral("opened")));
+    for (const auto &[name, body] : {std::pair{"xdg-open", "echo \"$1\" >> '" + log + "'"},
+                                     std::pair{"xdg-mime", QByteArray("echo browser.desktop")}}) {
+        QFile tool(tools.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\n" + body + "\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()));
+    const auto opened = [&] {
+        QFile file(QString::fromLocal8Bit(log));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n').mid(0, 1) : QList<QByteArray>();
+    };
+
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_FALSE(OpenGuide(dir.path()));
-    EXPECT_TRUE(recorder.urls.isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
 
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("help")));
     QFile guide(dir.filePath(QStringLiteral("help/hguide.htm")));
     ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
     guide.close();
     EXPECT_TRUE(OpenGuide(dir.path()));
-    ASSERT_EQ(recorder.urls.size(), 1);
-    EXPECT_EQ(recorder.urls[0].toLocalFile(), QFileInfo(guide).absoluteFilePath());
+    qputenv("PATH", path);
+    ASSERT_EQ(opened().size(), 1);
+    EXPECT_EQ(QUrl::fromEncoded(opened().front()).toLocalFile(), QFileInfo(guide).absoluteFilePath());
 }
 
 #include "HelpWindowsTest.moc"

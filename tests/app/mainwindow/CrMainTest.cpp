@@ -417,6 +417,34 @@ TEST_F(CrMainTest, FormulasRunForTheEditedRowOnlyAndNeverOnLoad)
     EXPECT_EQ(window.table().Cell(1, 3), QStringLiteral("Чай"));
 }
 
+TEST_F(CrMainTest, AnEditRunsTheRowsFormulasOncePerKeystrokeAndOnceWhenTheEditorCloses)
+{
+    // A formula naming its own target doubles on every run, so it counts them.
+    QFile formulas(m_dir.filePath(QStringLiteral("formuli.rtf")));
+    ASSERT_TRUE(formulas.open(QIODevice::WriteOnly));
+    formulas.write(CodePage::toWindows1251(QStringLiteral("<Наименование> := <Наименование> * 2;")));
+    formulas.close();
+    TCrMain_ window(&m_prompts);
+    window.show();
+    window.table().SetCell(1, 2, QStringLiteral("1"));
+    window.table().SelectCell(2, 2);
+    type(window, QStringLiteral("10"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents(); // the delegate closes the editor on Enter through the queue
+    // Two keystrokes and the closing: 1 * 2 * 2 * 2.
+    EXPECT_EQ(window.table().Cell(1, 2), QStringLiteral("8") + QLocale().decimalPoint() + QStringLiteral("00"));
+    EXPECT_EQ(window.table().Cell(2, 2), QStringLiteral("10"));
+
+    // Leaving the editor by a click on another row closes it for the edited row, not the new one.
+    window.table().SetCell(1, 1, QStringLiteral("1"));
+    window.table().SetCell(1, 3, QStringLiteral("1"));
+    window.table().SelectCell(2, 1);
+    type(window, QStringLiteral("5"));
+    window.table().SelectCell(2, 3);
+    EXPECT_EQ(window.table().Cell(1, 1), QStringLiteral("4") + QLocale().decimalPoint() + QStringLiteral("00"));
+    EXPECT_EQ(window.table().Cell(1, 3), QStringLiteral("1"));
+}
+
 // Capitals and "+" come with Shift held: they start editing like any other typed character,
 // and never jump to a row that starts with the letter.
 TEST_F(CrMainTest, TypingWithShiftEditsTheSelectedCell)

@@ -50,6 +50,18 @@ TEST_F(CrExpdTest, OpensUncheckedWithWordAndCollectsFieldsInColumnOrder)
     EXPECT_EQ(dialog.fields(), (QStringList{QStringLiteral("Наименование"), QStringLiteral("Ед. изм.")}));
 }
 
+TEST_F(CrExpdTest, OffersTheFieldsLastChosenForEachEditor)
+{
+    TCrExpd_ dialog(table, nullptr);
+    dialog.offerFields(PriceListEditor::Word, {QStringLiteral("Цена"), QStringLiteral("Нет такого")});
+    dialog.offerFields(PriceListEditor::Excel, {QStringLiteral("Наименование"), QStringLiteral("Ед. изм.")});
+    EXPECT_EQ(dialog.fields(), QStringList{QStringLiteral("Цена")});
+    dialog.editorList()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.fields(), (QStringList{QStringLiteral("Наименование"), QStringLiteral("Ед. изм.")}));
+    dialog.editorList()->setCurrentIndex(0);
+    EXPECT_EQ(dialog.fields(), QStringList{QStringLiteral("Цена")});
+}
+
 TEST_F(CrExpdTest, EditTemplateUsesTheChosenEditorAndKeepsTheDialogOpen)
 {
     QList<PriceListEditor> edited;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -16,24 +18,36 @@
 
 namespace {
 
-// LibreOffice renders the file to PDF; pdftotext reads it back line by line, blanks collapsed.
-QString renderedText(const QString &path, const QString &work)
+// LibreOffice converts the file to the format in outDir, in a Russian locale (the one whose
+// decimal comma the lists are written for); returns the converted file's path.
+QString converted(const QString &path, const QString &work, const QString &format)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (soffice.isEmpty() || pdftotext.isEmpty())
+    if (soffice.isEmpty())
         return QString();
     // Calc and Writer pick their import by content, but the name must not say ".doc" for a
     // workbook: the copy gets the extension of what it really is.
-    const QString outDir = work + QStringLiteral("/pdf");
+    const QString outDir = work + QLatin1Char('/') + format;
     QDir().mkpath(outDir);
     QProcess office;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    office.setProcessEnvironment(env);
     office.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work + QStringLiteral("/profile")).toString(),
                            QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                           QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir, path});
+                           format, QStringLiteral("--outdir"), outDir, path});
     if (!office.waitForFinished(180000))
         return QString();
-    const QString pdf = outDir + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".pdf");
+    return outDir + u'/' + QFileInfo(path).completeBaseName() + u'.' + format;
+}
+
+// LibreOffice renders the file to PDF; pdftotext reads it back line by line, blanks collapsed.
+QString renderedText(const QString &path, const QString &work)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return QString();
+    const QString pdf = converted(path, work, QStringLiteral("pdf"));
     QProcess reader;
     reader.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     if (!reader.waitForFinished(60000))
@@ -69,15 +83,20 @@ protected:
         }
     }
 
-    QString listAs(PriceListEditor editor, const QString &extension)
+    QString listCopy(PriceListEditor editor, const QString &extension)
     {
-        PriceListExport list(table, dir.path());
+        PriceListExport list(table, dir.path(), u',');
         NullProgress progress;
         EXPECT_TRUE(list.run({QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("Код")}, editor, progress))
             << list.errorString().toStdString();
         const QString copy = dir.filePath(QStringLiteral("list.") + extension);
         copyFile(list.outputPath(), copy);
-        return renderedText(copy, dir.path());
+        return copy;
+    }
+
+    QString listAs(PriceListEditor editor, const QString &extension)
+    {
+        return renderedText(listCopy(editor, extension), dir.path());
     }
 
     QTemporaryDir dir;
@@ -108,6 +127,31 @@ TEST_F(PriceListInteropTest, BothListsShowTheListedValuesInOrder)
     const QString excel = listAs(PriceListEditor::Excel, QStringLiteral("xlsx"));
     expectInOrder(excel, QStringList{PriceListTexts::Title} + values + QStringList{PriceListTexts::Signature});
     EXPECT_FALSE(excel.contains(PriceListTexts::Marker));
+}
+
+TEST_F(PriceListInteropTest, LibreOfficeReadsTheExcelListsNumbersAsNumbers)
+{
+    // The flat OpenDocument file says what each cell holds and what it shows.
+    const QByteArray flat = fileBytes(converted(listCopy(PriceListEditor::Excel, QStringLiteral("xlsx")), dir.path(),
+                                                QStringLiteral("fods")));
+    ASSERT_FALSE(flat.isEmpty());
+    const QString text = QString::fromUtf8(flat);
+    struct Shown
+    {
+        const char *value;
+        const char16_t *shown;
+    };
+    for (const Shown &cell : {Shown{"89.9", u"89,9"}, Shown{"45.5", u"45,50"}, Shown{"1234250.45", u"1234250,45"},
+                              Shown{"4601234567890", u"4601234567890"}, Shown{"125", u"00125"}}) {
+        const QRegularExpression number(QStringLiteral("office:value-type=\"float\" office:value=\"%1\"[^>]*>\\s*<text:p>%2</text:p>")
+                                            .arg(QRegularExpression::escape(QString::fromLatin1(cell.value)),
+                                                 QRegularExpression::escape(QString::fromUtf16(cell.shown))));
+        EXPECT_TRUE(number.match(text).hasMatch()) << cell.value;
+    }
+    // A name that merely holds digits stays a text.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("office:value-type=\"string\"[^>]*>\\s*<text:p>Молоко 3,2%</text:p>"))
+                    .match(text)
+                    .hasMatch());
 }
 
 TEST_F(PriceListInteropTest, ABinaryExcelTemplateWrittenByLibreOfficeWorks)

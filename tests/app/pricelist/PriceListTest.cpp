@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+void PrintTo(const PriceListNumber &number, std::ostream *os)
+{
+    *os << number.value << " as " << number.format.toStdString();
+}
+
 namespace {
 
 struct CountingProgress : Progress2Sink
@@ -45,7 +50,7 @@ protected:
 
     bool run(const QStringList &fields, PriceListEditor editor)
     {
-        PriceListExport list(table, dir.path());
+        PriceListExport list(table, dir.path(), u',');
         const bool ok = list.run(fields, editor, progress);
         error = list.errorString();
         EXPECT_EQ(list.outputPath(), PriceListOutputPath(editor, dir.path()));
@@ -64,6 +69,15 @@ protected:
         QStringList texts;
         for (int c = 1; c <= columns; ++c)
             texts.append(book.cellText(0, row, c));
+        return texts;
+    }
+
+    // What a spreadsheet in a Russian locale shows.
+    QStringList shownRow(const XlsxWorkbook &book, int row, int columns)
+    {
+        QStringList texts;
+        for (int c = 1; c <= columns; ++c)
+            texts.append(book.displayedText(0, row, c, QLocale(QLocale::Russian, QLocale::Russia)));
         return texts;
     }
 
@@ -170,10 +184,16 @@ TEST_F(PriceListTest, TheExcelListFillsFromTheMarkerRowDown)
     const auto book = excelOutput();
     EXPECT_EQ(book->cellText(0, 2, 1), QStringLiteral("Прайс-лист"));
     EXPECT_EQ(excelRow(*book, 5, 3), (QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("Код")}));
-    EXPECT_EQ(excelRow(*book, 6, 3), (QStringList{QStringLiteral("Молоко \"Луговое\""), QStringLiteral("89,9"),
+    EXPECT_EQ(shownRow(*book, 6, 3), (QStringList{QStringLiteral("Молоко \"Луговое\""), QStringLiteral("89,9"),
                                                  QStringLiteral("4601234567890")}));
     // The last listed row lands on the marker's row and replaces the marker and the hint.
-    EXPECT_EQ(excelRow(*book, 7, 3), (QStringList{QStringLiteral("Масло"), QStringLiteral("1234250,45"), QString()}));
+    EXPECT_EQ(shownRow(*book, 7, 3), (QStringList{QStringLiteral("Масло"), QStringLiteral("1234250,45"), QString()}));
+    // Prices and codes are numbers the sheet can sum; names stay texts.
+    EXPECT_EQ(book->cell(0, 6, 2).type, XlsxCellValue::Type::Number);
+    EXPECT_EQ(book->cell(0, 6, 2).number, 89.9);
+    EXPECT_EQ(book->cell(0, 7, 2).number, 1234250.45);
+    EXPECT_EQ(book->cell(0, 6, 3).number, 4601234567890.0);
+    EXPECT_EQ(book->cell(0, 6, 1).type, XlsxCellValue::Type::Text);
     EXPECT_EQ(book->cellText(0, 9, 1), PriceListTexts::Signature);
     EXPECT_FALSE(book->find(0, PriceListTexts::Marker).isValid());
 
@@ -229,11 +249,53 @@ TEST_F(PriceListTest, AFieldListedTwiceTakesItsLastColumnAndItsFirstWidth)
     table.SetCell(5, 0, QStringLiteral("Цена"));
     table.SetCell(5, 1, QStringLiteral("99,00"));
     table.SetColumnWidth(5, 300);
-    PriceListExport list(table, dir.path());
+    PriceListExport list(table, dir.path(), u',');
     EXPECT_EQ(list.excelColumnWidth(QStringLiteral("цена")), 10);
     EXPECT_EQ(list.listedRows(), (std::vector<int>{1, 4}));
     ASSERT_TRUE(run({QStringLiteral("Цена")}, PriceListEditor::Excel)) << error.toStdString();
-    EXPECT_EQ(excelOutput()->cellText(0, 6, 1), QStringLiteral("99,00"));
+    EXPECT_EQ(shownRow(*excelOutput(), 6, 1), QStringList{QStringLiteral("99,00")});
+}
+
+struct NumberCase
+{
+    const char16_t *text;
+    QChar separator;
+    std::optional<PriceListNumber> number;
+};
+
+TEST(PriceListNumberTest, ACellGoesInAsANumberOnlyWhenItReadsAsOneWithTheTablesSeparator)
+{
+    const auto number = [](double value, const char *format) {
+        return std::optional<PriceListNumber>(PriceListNumber{value, QString::fromLatin1(format)});
+    };
+    const NumberCase cases[] = {
+        {u"89,90", u',', number(89.9, "0.00")},
+        {u"45", u',', number(45, "0")},
+        {u"-5,5", u',', number(-5.5, "0.0")},
+        {u"0,05", u',', number(0.05, "0.00")},
+        {u"00125", u',', number(125, "00000")},
+        {u"0", u',', number(0, "0")},
+        {u"4601234567890", u',', number(4601234567890.0, "0")},
+        {u"123456789012345", u',', number(123456789012345.0, "0")},
+        {u"89.90", u'.', number(89.9, "0.00")},
+        // Not with this table's separator, not digits alone, or more than a spreadsheet keeps.
+        {u"89.90", u',', std::nullopt},
+        {u"1234567890123456", u',', std::nullopt},
+        {u"1 234,50", u',', std::nullopt},
+        {u"89,", u',', std::nullopt},
+        {u",5", u',', std::nullopt},
+        {u"+5", u',', std::nullopt},
+        {u"-0,00", u',', std::nullopt},
+        {u" 5", u',', std::nullopt},
+        {u"5 руб.", u',', std::nullopt},
+        {u"1e5", u',', std::nullopt},
+        {u"", u',', std::nullopt},
+        {u"-", u',', std::nullopt},
+        {u"١٢", u',', std::nullopt},
+    };
+    for (const NumberCase &c : cases)
+        EXPECT_EQ(PriceListExport::numberOf(QString::fromUtf16(c.text), c.separator), c.number)
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST_F(PriceListTest, TemplatesWrittenByLibreOfficeWork)
@@ -281,8 +343,13 @@ TEST_F(PriceListTest, ABrokenTemplateIsReportedNotShown)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a document");
     broken.close();
+    QFile old(PriceListOutputPath(PriceListEditor::Word, dir.path()));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the last list");
+    old.close();
     EXPECT_FALSE(run(AllFields, PriceListEditor::Word));
-    EXPECT_TRUE(error.contains(QStringLiteral("Прайс-лист.doc"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Шаблон прайс-листа.doc"))) << error.toStdString();
+    EXPECT_EQ(fileBytes(PriceListOutputPath(PriceListEditor::Word, dir.path())), QByteArray("the last list"));
 }
 
 } // namespace

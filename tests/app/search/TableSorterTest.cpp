@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QLocale Russian(QLocale::Russian, QLocale::Russia);
@@ -48,8 +50,22 @@ QStringList referenceIds(const QStringList &keys, bool descending)
     QCollator collator(Russian);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QStringList sortedKeys = keys;
-    std::sort(sortedKeys.begin(), sortedKeys.end(),
-              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    // The random keys' numbers are whole ones; a column of them and empty cells sorts by value.
+    const bool numbers = std::any_of(keys.begin(), keys.end(), [](const QString &k) { return !k.isEmpty(); })
+                         && std::all_of(keys.begin(), keys.end(), [](const QString &k) {
+                                bool ok = k.isEmpty();
+                                if (!ok)
+                                    k.toLongLong(&ok);
+                                return ok;
+                            });
+    if (numbers) {
+        std::stable_sort(sortedKeys.begin(), sortedKeys.end(), [](const QString &a, const QString &b) {
+            return a.isEmpty() != b.isEmpty() ? a.isEmpty() : !a.isEmpty() && a.toLongLong() < b.toLongLong();
+        });
+    } else {
+        std::sort(sortedKeys.begin(), sortedKeys.end(),
+                  [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    }
     if (descending)
         std::reverse(sortedKeys.begin(), sortedKeys.end());
     std::vector<bool> taken(keys.size(), false);
@@ -133,14 +149,56 @@ INSTANTIATE_TEST_SUITE_P(Clicks, SortDirectionTest, testing::Values(
         return name;
     });
 
-TEST(TableSorterTest, DigitsCompareAsText)
+struct ValueOrderCase
+{
+    QStringList keys;
+    QStringList ascending;
+};
+
+void PrintTo(const ValueOrderCase &c, std::ostream *os)
+{
+    *os << c.keys.join(QLatin1Char(' ')).toStdString();
+}
+
+class SortValueOrderTest : public testing::TestWithParam<ValueOrderCase> {};
+
+TEST_P(SortValueOrderTest, NumbersSortByValueOtherColumnsAsText)
 {
     GoodsTable table;
-    fill(table, {QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("100")});
+    fill(table, GetParam().keys);
     SortState state;
     SortByColumn(table, 1, state, none, Russian);
-    EXPECT_EQ(column(table, 1),
-              QStringList({QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("9")}));
+    EXPECT_EQ(column(table, 1), GetParam().ascending);
+    SortByColumn(table, 1, state, none, Russian);
+    QStringList descending = GetParam().ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(column(table, 1), descending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, SortValueOrderTest, testing::Values(
+    // Prices: by value, whichever separator, signs and empty cells (first) included.
+    ValueOrderCase{{u"1090"_s, u"100"_s, u"139"_s}, {u"100"_s, u"139"_s, u"1090"_s}},
+    ValueOrderCase{{u"89,90"_s, u"9"_s, QString(), u"-5"_s, u"12.5"_s, u"0,5"_s, u" 7 "_s},
+                   {QString(), u"-5"_s, u"0,5"_s, u" 7 "_s, u"9"_s, u"12.5"_s, u"89,90"_s}},
+    ValueOrderCase{{u"-1,5"_s, u"-10"_s, u"-1,25"_s, u"0"_s}, {u"-10"_s, u"-1,5"_s, u"-1,25"_s, u"0"_s}},
+    // Codes longer than any machine number still compare exactly.
+    ValueOrderCase{{u"123456789012345678901234567891"_s, u"123456789012345678901234567890"_s, u"99"_s},
+                   {u"99"_s, u"123456789012345678901234567890"_s, u"123456789012345678901234567891"_s}},
+    // One cell that is not a number: the whole column as text, digits digit by digit.
+    ValueOrderCase{{u"10"_s, u"9"_s, u"100"_s, u"шт"_s}, {u"10"_s, u"100"_s, u"9"_s, u"шт"_s}},
+    ValueOrderCase{{u"10"_s, u"9"_s, u"1 000"_s}, {u"1 000"_s, u"10"_s, u"9"_s}},
+    ValueOrderCase{{u"2"_s, u"+"_s, u"10"_s}, {u"+"_s, u"10"_s, u"2"_s}},
+    ValueOrderCase{{u"1,2,3"_s, u"5"_s}, {u"1,2,3"_s, u"5"_s}}));
+
+TEST(TableSorterTest, EqualValuesWrittenDifferentlyKeepTheirOrderBothWays)
+{
+    GoodsTable table;
+    fill(table, {u"5"_s, u"05,00"_s, u"3"_s, u"5.0"_s, u"-0"_s, u"0"_s});
+    SortState state;
+    SortByColumn(table, 1, state, none, Russian);
+    EXPECT_EQ(ids(table), QStringList({u"4"_s, u"5"_s, u"2"_s, u"0"_s, u"1"_s, u"3"_s}));
+    SortByColumn(table, 1, state, none, Russian);
+    EXPECT_EQ(ids(table), QStringList({u"0"_s, u"1"_s, u"3"_s, u"2"_s, u"4"_s, u"5"_s}));
 }
 
 TEST(TableSorterTest, CyrillicInAlphabeticalOrderLetterCaseIgnored)

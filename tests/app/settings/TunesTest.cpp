@@ -25,7 +25,7 @@ TEST(TunesTest, DefaultsWrittenInTableOrderWithCrLf)
 {
     TTunes tunes;
     tunes.ResetSettings();
-    EXPECT_EQ(tunes.Count(), 19);
+    EXPECT_EQ(tunes.Count(), 21);
     const QString expected = QStringLiteral(
         "Окно подсказок=true\r\nЦенник по умолчанию=\r\nЛевая координата главного окна=0\r\n"
         "Верхняя координата главного окна=0\r\nШирина главного окна=0\r\nВысота главного окна=0\r\n"
@@ -34,8 +34,26 @@ TEST(TunesTest, DefaultsWrittenInTableOrderWithCrLf)
         "Шрифт главной таблицы -> Набор символов=204\r\nШрифт главной таблицы -> Цвет=0\r\n"
         "Шрифт главной таблицы -> Размер=10\r\nШрифт главной таблицы -> Стиль=\r\n"
         "Загрузка из файла DBF=\r\nВывод на принтер=0\r\nПауза диалога вывода на принтер=0\r\n"
-        "Отключить диалоги меток=false\r\n");
+        "Отключить диалоги меток=false\r\nПоля прайс-листа Word=\r\nПоля прайс-листа Excel=\r\n");
     EXPECT_EQ(tunes.Serialize(), CodePage::toWindows1251(expected));
+}
+
+TEST(TunesTest, PriceListFieldsPerEditorAreKeptAndAnOldFileReadsAsBefore)
+{
+    // A file of an earlier version has no such keys: everything else reads, the fields stay empty.
+    const TTunes old = tunesFrom(QStringLiteral("Окно подсказок=false\r\nОтключить диалоги меток=true\r\n"));
+    EXPECT_FALSE(old.GetBool(TuneKeys::HintPanel));
+    EXPECT_TRUE(old.GetBool(TuneKeys::NoMarkDialogs));
+    EXPECT_EQ(PriceListFieldsFromSetting(old.GetString(TuneKeys::PriceListWordFields)), QStringList());
+
+    TTunes tunes;
+    tunes.ResetSettings();
+    const QStringList word{QStringLiteral("Наименование"), QStringLiteral("Цена, руб."), QStringLiteral("Ед. изм.")};
+    tunes.SetSetting(TuneKeys::PriceListWordFields, PriceListFieldsSetting(word));
+    tunes.SetSetting(TuneKeys::PriceListExcelFields, PriceListFieldsSetting({QStringLiteral("Код")}));
+    const TTunes back = tunesFrom(CodePage::fromWindows1251(tunes.Serialize()));
+    EXPECT_EQ(PriceListFieldsFromSetting(back.GetString(TuneKeys::PriceListWordFields)), word);
+    EXPECT_EQ(PriceListFieldsFromSetting(back.GetString(TuneKeys::PriceListExcelFields)), QStringList{QStringLiteral("Код")});
 }
 
 TEST(TunesTest, ReadingAppliesOnlyWellFormedValues)
@@ -113,7 +131,7 @@ TEST(TunesTest, FileRoundTripDropsExtraLinesAndKeepsOrder)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = CodePage::fromWindows1251(file.readAll()).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 20);
+    ASSERT_EQ(lines.size(), TTunes::EntryCount + 1);
     EXPECT_EQ(lines[0], QStringLiteral("Окно подсказок=false"));
     EXPECT_EQ(lines[16], QStringLiteral("Вывод на принтер=1"));
     EXPECT_FALSE(lines.join(QString()).contains(QStringLiteral("Лишний")));

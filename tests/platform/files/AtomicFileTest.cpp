@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <utime.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,15 +98,26 @@ TEST(AtomicFileTest, TemporariesOfAKilledSaveAreSweptByTheNextSave)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("db.cnn"));
-    const QString stale = dir.filePath(QStringLiteral(".db.cnn.Ab12Cd"));
-    const QString fresh = dir.filePath(QStringLiteral(".db.cnn.Zz99Yy"));
-    writeRaw(stale, "killed");
-    writeRaw(fresh, "another copy still saving");
-    const utimbuf hourAgo{::time(nullptr) - 3600, ::time(nullptr) - 3600};
-    ::utime(QFile::encodeName(stale).constData(), &hourAgo);
+    const QString killed = dir.filePath(QStringLiteral(".db.cnn.Ab12Cd"));
+    const QString running = dir.filePath(QStringLiteral(".db.cnn.Zz99Yy"));
+    const QString otherFile = dir.filePath(QStringLiteral(".tune.txt.Qq11Ww"));
+    writeRaw(killed, "killed a moment ago");
+    writeRaw(running, "another copy still saving");
+    writeRaw(otherFile, "another file's save");
+    // A save still running holds its temporary file locked; a killed one holds nothing.
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    ASSERT_TRUE(AtomicFile::save(path, "table"));
-    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral(".db.cnn.Zz99Yy"), QStringLiteral("db.cnn")}));
+    AtomicFile file(path);
+    ASSERT_TRUE(file.open());
+    EXPECT_FALSE(QFileInfo::exists(killed)) << "swept when the next save of the same file starts";
+    ASSERT_TRUE(file.write("table") && file.commit());
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral(".db.cnn.Zz99Yy"), QStringLiteral(".tune.txt.Qq11Ww"),
+                                                QStringLiteral("db.cnn")}));
+    ::close(held);
+    ASSERT_TRUE(AtomicFile::save(path, "table again"));
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral(".tune.txt.Qq11Ww"), QStringLiteral("db.cnn")}));
 }
 
 struct FaultCase

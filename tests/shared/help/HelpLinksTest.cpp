@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,4 +74,12 @@ TEST(HelpLinksTest, TheGuideIsInTheProgramDirectory)
     const QString text = QString::fromUtf8(guide.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("<meta charset=\"utf-8\">")));
     EXPECT_TRUE(text.contains(QStringLiteral("###f&amp;")));
+    // Every picture it shows is shipped beside it.
+    const QRegularExpression image(QStringLiteral("<img src=\"([^\"]+)\""));
+    int pictures = 0;
+    for (const QRegularExpressionMatch &m : image.globalMatch(text)) {
+        ++pictures;
+        EXPECT_TRUE(QFileInfo(QStringLiteral(DIST_DIR "/help/") + m.captured(1)).isFile()) << m.captured(1).toStdString();
+    }
+    EXPECT_GT(pictures, 0);
 }

@@ -137,7 +137,6 @@ TEST_F(WordFillTest, HidingAndShowingTheLine)
     reopen();
     ASSERT_TRUE(WordLineVisible(1, visible));
     EXPECT_FALSE(visible);
-    EXPECT_FALSE(WordSetLineTransparency(1, 0.5)); // a hidden line has no colour to carry it
     ASSERT_TRUE(WordSetLineVisible(1, true));
     ASSERT_TRUE(WordLineVisible(1, visible));
     EXPECT_TRUE(visible);
@@ -145,6 +144,37 @@ TEST_F(WordFillTest, HidingAndShowingTheLine)
     ASSERT_TRUE(WordSetLineColor(1, 0x00FF0000)); // choosing a colour shows the line
     ASSERT_TRUE(WordLineVisible(1, visible));
     EXPECT_TRUE(visible);
+}
+
+TEST_F(WordFillTest, PatternColourAndTransparencyWaitForThePatternAndTheShownLine)
+{
+    // As the word processor does: the values are kept and used once the line can carry them,
+    // so the designer's controls work in any order.
+    ASSERT_TRUE(WordSetLinePatternColor(1, 0x00FF00));
+    ASSERT_TRUE(WordSetLinePattern(1, 7));
+    QByteArray xml = savedPart(QStringLiteral("word/document.xml"));
+    EXPECT_TRUE(xml.contains(R"(<a:bgClr><a:srgbClr val="00FF00"/></a:bgClr>)")) << xml.toStdString();
+
+    ASSERT_TRUE(WordSetLineVisible(1, false));
+    ASSERT_TRUE(WordSetLineTransparency(1, 0.4));
+    double read = 0;
+    ASSERT_TRUE(WordLineTransparency(1, read));
+    EXPECT_NEAR(read, 0.4, 1e-5);
+    bool visible = true;
+    ASSERT_TRUE(WordLineVisible(1, visible));
+    EXPECT_FALSE(visible) << "setting the density does not show the line";
+    ASSERT_TRUE(WordSetLineVisible(1, true));
+    reopen();
+    ASSERT_TRUE(WordLineTransparency(1, read));
+    EXPECT_NEAR(read, 0.4, 1e-5);
+
+    // A colour chosen for a hidden line shows it with the density set before.
+    ASSERT_TRUE(WordSetLineVisible(1, false));
+    ASSERT_TRUE(WordSetLineTransparency(1, 0.25));
+    ASSERT_TRUE(WordSetLineColor(1, 0x000000FF));
+    reopen();
+    ASSERT_TRUE(WordLineTransparency(1, read));
+    EXPECT_NEAR(read, 0.25, 1e-5);
 }
 
 TEST_F(WordFillTest, TexturesAndPicturesAreTold)
@@ -221,7 +251,6 @@ TEST_F(WordFillTest, BadValuesAndFilesChangeNothing)
     EXPECT_FALSE(WordSetLinePattern(1, 49));
     EXPECT_FALSE(WordSetLineWeight(1, -1));
     EXPECT_FALSE(WordSetLineWeight(1, std::nan("")));
-    EXPECT_FALSE(WordSetLinePatternColor(1, 0xFF)); // the line has no pattern yet
     for (const QString &path : {missing, text.fileName(), cut.fileName(), dir.path(), QString()}) {
         EXPECT_FALSE(WordSetFillPicture(1, path)) << path.toStdString();
         EXPECT_FALSE(WordSetFillUserTexture(1, path)) << path.toStdString();
