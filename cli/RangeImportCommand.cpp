@@ -4,7 +4,6 @@
 #include "app/goods/GoodsTable.h"
 #include "app/imports/GoodsCallbacks.h"
 #include "platform/xlsx/XlsxWorkbook.h"
-#include "shared/excel/ExcelLayer.h"
 #include "shared/progress/Progress.h"
 #include "tagtools/excelimport/ExcelRangeImport.h"
 
@@ -46,16 +45,6 @@ bool readOptions(const QStringList &args, RangeOptions &options, QTextStream &er
     return true;
 }
 
-// Quits the spreadsheet layer however the command ends.
-struct ExcelSession
-{
-    ~ExcelSession()
-    {
-        ExcelCloseWorkbook();
-        ExcelQuit();
-    }
-};
-
 } // namespace
 
 int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -80,30 +69,34 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
         return 1;
     }
 
-    ExcelStart();
-    const ExcelSession session;
-    if (!ExcelOpenWorkbook(QFileInfo(options.workbook).absoluteFilePath())) {
-        err << ExcelLastError() << Qt::endl;
+    // The rows are read as the sheet part is inflated: a workbook of a million rows is never
+    // built whole.
+    const QString bookName = QFileInfo(options.workbook).fileName();
+    XlsxWorkbook book;
+    if (!book.openForRows(QFileInfo(options.workbook).absoluteFilePath())) {
+        err << book.errorString() << Qt::endl;
         return 1;
     }
-    XlsxWorkbook *book = ExcelActiveWorkbook();
+    int sheet = book.activeSheet();
     if (!options.sheet.isEmpty()) {
-        const int sheet = book->sheetIndex(options.sheet);
+        sheet = book.sheetIndex(options.sheet);
         if (sheet < 0) {
-            err << QStringLiteral("В книге \"%1\" нет листа \"%2\".").arg(QFileInfo(options.workbook).fileName(), options.sheet)
-                << Qt::endl;
+            err << QStringLiteral("В книге \"%1\" нет листа \"%2\".").arg(bookName, options.sheet) << Qt::endl;
             return 2;
         }
-        ExcelSelectSheet(sheet + 1);
     }
-    book->setSelection(book->activeSheet(), range, {range.row, range.column});
 
     table.SelectCell(1, 1);
     int copied = 0;
     {
         const GoodsCallbacks host(table, {}, {});
         ExcelRangeImport import(host.record());
-        import.readSelection();
+        if (const QString refused = import.setRange(range); !refused.isEmpty()) {
+            err << QStringLiteral("Книга \"%1\", диапазон %2: %3 Укажите ограниченный диапазон, например A2:D10.")
+                       .arg(bookName, options.range.trimmed(), refused)
+                << Qt::endl;
+            return 2;
+        }
         const QStringList letters = import.columnLetters();
         QStringList columns;
         QList<bool> ticked;
@@ -112,7 +105,13 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
             ticked.append(true);
         }
         NullProgress progress;
-        copied = import.copy(columns, ticked, progress);
+        copied = import.copyRows(book, sheet, columns, ticked, progress, error);
+        if (copied < 0) {
+            err << error << Qt::endl;
+            return 1;
+        }
+        if (const QString lost = import.storageMessage(); !lost.isEmpty())
+            err << lost << Qt::endl;
     }
     if (!DataFile::SaveToFile(table, tablePath, &error)) {
         err << error << Qt::endl;

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 /// A spreadsheet workbook (Office Open XML content, any file extension) as the Excel layer
@@ -37,6 +38,18 @@ public:
     bool open(const QString &path);
     /// Reads an Office Open XML package held in data; displayName names it in messages.
     bool openData(const QByteArray &data, const QString &displayName);
+    /// Opens the workbook as open() does but builds no sheet: only readRows() gives its cells,
+    /// from each sheet part read as it is inflated, so that a sheet of a million rows needs
+    /// little memory. Every other reading accessor sees empty sheets.
+    bool openForRows(const QString &path);
+    bool openDataForRows(const QByteArray &data, const QString &displayName);
+    /// Calls visit in row order for the rows of range that hold a cell, with the displayed texts
+    /// (as displayedText() gives them) of the range's columns; rows not visited are empty.
+    /// Returning false from visit ends the reading. A sheet not built is read from its part,
+    /// and every other such sheet is checked too, so that a damaged workbook is refused as
+    /// open() refuses it: false, with errorString().
+    bool readRows(int sheet, const XlsxRange &range, const std::function<bool(int row, const QStringList &texts)> &visit,
+                  const QLocale &locale = QLocale());
     /// Reads a binary Excel 97-2003 file through freexl: values of every sheet, no formats.
     bool openLegacyValues(const QString &path);
     /// Writes the Office Open XML format whatever the extension, through a temporary file

@@ -1,0 +1,219 @@
+#include "platform/xlsx/XlsxSheetRows.h"
+
+#include "platform/xlsx/XlsxXml.h"
+
+#include <cstring>
+
+namespace {
+
+// Rows are parsed in batches of about this many bytes.
+constexpr qsizetype BatchSize = 1 << 20;
+
+// The local name of the tag that starts at tag[0] == '<' ("x:row" gives "row").
+QByteArray tagLocalName(const char *tag, qsizetype length)
+{
+    qsizetype i = 1;
+    if (i < length && tag[i] == '/')
+        ++i;
+    const qsizetype start = i;
+    while (i < length && tag[i] != ' ' && tag[i] != '\t' && tag[i] != '\r' && tag[i] != '\n' && tag[i] != '/'
+           && tag[i] != '>')
+        ++i;
+    QByteArray name(tag + start, i - start);
+    const qsizetype colon = name.indexOf(':');
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+} // namespace
+
+XlsxRowStream::XlsxRowStream(const QString &partName, int sharedStrings, RowVisitor visit)
+    : m_part(partName), m_sharedStrings(sharedStrings), m_visit(std::move(visit))
+{
+}
+
+bool XlsxRowStream::fail(const QString &why)
+{
+    m_failed = true;
+    m_error = QStringLiteral("часть %1: %2").arg(m_part, why);
+    return false;
+}
+
+bool XlsxRowStream::feed(const char *data, size_t size)
+{
+    if (m_failed || m_stopped)
+        return false;
+    m_pending.append(data, qsizetype(size));
+    return scan();
+}
+
+// Walks the pending bytes tag by tag. Only whole markup is consumed; a tag cut by the end of the
+// piece waits for the next one. Comments, CDATA and processing instructions are passed over as
+// units, so that a "<row" inside them counts for nothing.
+bool XlsxRowStream::scan()
+{
+    const char *p = m_pending.constData();
+    const qsizetype n = m_pending.size();
+    qsizetype i = 0;
+    qsizetype consumed = 0;
+    const auto take = [&](qsizetype upTo) {
+        (m_phase == Phase::Rows ? m_rows : m_skeleton).append(p + consumed, upTo - consumed);
+        consumed = upTo;
+    };
+    while (i < n) {
+        const char *lt = static_cast<const char *>(std::memchr(p + i, '<', size_t(n - i)));
+        if (!lt) {
+            i = n;
+            break;
+        }
+        i = lt - p;
+        qsizetype end = -1;
+        bool element = false;
+        const auto findFrom = [&](const char *marker, qsizetype from) {
+            const qsizetype at = m_pending.indexOf(marker, from);
+            return at < 0 ? qsizetype(-1) : at + qsizetype(std::strlen(marker));
+        };
+        if (n - i < 9) {
+            break; // too short to tell what the markup is
+        } else if (std::memcmp(p + i, "<!--", 4) == 0) {
+            end = findFrom("-->", i + 4);
+        } else if (std::memcmp(p + i, "<![CDATA[", 9) == 0) {
+            end = findFrom("]]>", i + 9);
+        } else if (p[i + 1] == '?') {
+            end = findFrom("?>", i + 2);
+        } else if (p[i + 1] == '!') {
+            // A document type declaration; its internal subset may hold '>' in brackets.
+            int brackets = 0;
+            for (qsizetype j = i + 2; j < n; ++j) {
+                if (p[j] == '[')
+                    ++brackets;
+                else if (p[j] == ']')
+                    --brackets;
+                else if (p[j] == '>' && brackets <= 0) {
+                    end = j + 1;
+                    break;
+                }
+            }
+        } else {
+            element = true;
+            char quote = 0;
+            for (qsizetype j = i + 1; j < n; ++j) {
+                if (quote) {
+                    if (p[j] == quote)
+                        quote = 0;
+                } else if (p[j] == '"' || p[j] == '\'') {
+                    quote = p[j];
+                } else if (p[j] == '>') {
+                    end = j + 1;
+                    break;
+                }
+            }
+        }
+        if (end < 0)
+            break; // the markup goes on in the next piece
+        if (!element) {
+            i = end;
+            continue;
+        }
+        const bool closing = p[i + 1] == '/';
+        const bool selfClosing = !closing && p[end - 2] == '/';
+        if (m_phase == Phase::Head) {
+            if (!closing && m_depth == 1 && tagLocalName(p + i, end - i) == "sheetData" && !selfClosing) {
+                take(end);
+                m_phase = Phase::Rows;
+                m_depth = 0;
+            } else if (closing) {
+                --m_depth;
+            } else if (!selfClosing) {
+                ++m_depth;
+            }
+        } else if (m_phase == Phase::Rows) {
+            if (closing && m_depth == 0) {
+                // The end of the sheet data: what follows belongs to the rest of the part.
+                take(i);
+                if (!flushRows())
+                    return false;
+                m_phase = Phase::Tail;
+                m_depth = 1;
+                i = end;
+                continue;
+            }
+            if (closing)
+                --m_depth;
+            else if (!selfClosing)
+                ++m_depth;
+            if (m_depth == 0) {
+                take(end);
+                if (m_rows.size() >= BatchSize && !flushRows())
+                    return false;
+            }
+        }
+        i = end;
+    }
+    // In the head and the tail every byte goes to the skeleton as it is met; in the rows only
+    // whole top-level elements leave the pending bytes.
+    if (m_phase != Phase::Rows)
+        take(i);
+    m_pending.remove(0, consumed);
+    if (m_pending.size() > 64LL * 1024 * 1024)
+        return fail(QStringLiteral("элемент листа слишком велик"));
+    return true;
+}
+
+bool XlsxRowStream::flushRows()
+{
+    if (m_rows.isEmpty())
+        return true;
+    // The same depth as in the part, so that the nesting limit counts alike.
+    m_rows.prepend("<worksheet><sheetData>");
+    m_rows.append("</sheetData></worksheet>");
+    QString why;
+    if (!XlsxXml::parse(m_batch, m_rows, m_part, why)) {
+        m_failed = true;
+        m_error = why;
+        return false;
+    }
+    m_rows.clear();
+    const CellVisitor keep = [this](int column, const pugi::xml_node &, const XlsxCellValue &value) {
+        m_cells.emplace_back(column, value);
+    };
+    for (pugi::xml_node r = m_batch.document_element().first_child().first_child(); r; r = r.next_sibling()) {
+        if (!XlsxXml::isNamed(r, "row"))
+            continue;
+        int number = 0;
+        m_cells.clear();
+        if (!readRowElement(r, m_previousRow, m_sharedStrings, number, why, keep))
+            return fail(why);
+        if (!m_visit(number, m_cells)) {
+            m_stopped = true;
+            return false;
+        }
+    }
+    m_batch.reset();
+    return true;
+}
+
+bool XlsxRowStream::finish()
+{
+    if (m_failed)
+        return false;
+    if (m_stopped)
+        return true;
+    if (m_phase == Phase::Rows) {
+        // A part cut inside its sheet data; the skeleton check below names the damage.
+        m_skeleton.append(m_rows).append(m_pending);
+        m_rows.clear();
+    } else {
+        m_skeleton.append(m_pending);
+    }
+    m_pending.clear();
+    pugi::xml_document doc;
+    QString why;
+    if (!XlsxXml::parse(doc, m_skeleton, m_part, why)) {
+        m_failed = true;
+        m_error = why;
+        return false;
+    }
+    if (!XlsxXml::isNamed(doc.document_element(), "worksheet"))
+        return fail(QStringLiteral("это не лист книги"));
+    return true;
+}
