@@ -2,9 +2,15 @@
 
 #include "platform/xlsx/XlsxXml.h"
 
+void XlsxSharedStrings::clear()
+{
+    m_pool.clear();
+    m_starts.assign(1, 0);
+}
+
 bool XlsxSharedStrings::load(const QByteArray &xml, const QString &partName, QString &error)
 {
-    m_strings.clear();
+    clear();
     pugi::xml_document doc;
     if (!XlsxXml::parse(doc, xml, partName, error))
         return false;
@@ -14,13 +20,20 @@ bool XlsxSharedStrings::load(const QByteArray &xml, const QString &partName, QSt
         return false;
     }
     for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) {
-        if (XlsxXml::isNamed(si, "si"))
-            m_strings.push_back(XlsxXml::stringItemText(si));
+        if (XlsxXml::isNamed(si, "si")) {
+            m_pool += XlsxXml::stringItemText(si).toUtf8();
+            m_starts.push_back(m_pool.size());
+        }
     }
+    m_pool.squeeze();
+    m_starts.shrink_to_fit();
     return true;
 }
 
 QString XlsxSharedStrings::text(int index) const
 {
-    return index >= 0 && size_t(index) < m_strings.size() ? m_strings[size_t(index)] : QString();
+    if (index < 0 || index >= count())
+        return QString();
+    const qsizetype start = m_starts[size_t(index)];
+    return QString::fromUtf8(m_pool.constData() + start, m_starts[size_t(index) + 1] - start);
 }

@@ -53,7 +53,8 @@ bool XlsxRowStream::scan()
 {
     const char *p = m_pending.constData();
     const qsizetype n = m_pending.size();
-    qsizetype i = 0;
+    // Markup before m_scanFrom was counted already; it waits only to leave as a whole element.
+    qsizetype i = m_scanFrom;
     qsizetype consumed = 0;
     const auto take = [&](qsizetype upTo) {
         (m_phase == Phase::Rows ? m_rows : m_skeleton).append(p + consumed, upTo - consumed);
@@ -154,6 +155,7 @@ bool XlsxRowStream::scan()
     if (m_phase != Phase::Rows)
         take(i);
     m_pending.remove(0, consumed);
+    m_scanFrom = i - consumed;
     if (m_pending.size() > 64LL * 1024 * 1024)
         return fail(QStringLiteral("элемент листа слишком велик"));
     return true;

@@ -56,7 +56,8 @@ private:
     int m_sharedStrings = 0;
     RowVisitor m_visit;
     Phase m_phase = Phase::Head;
-    QByteArray m_pending;   // bytes not yet scanned
+    QByteArray m_pending;   // bytes not yet handed on
+    qsizetype m_scanFrom = 0; // where in m_pending the scanning goes on
     QByteArray m_skeleton;  // the part without its rows
     QByteArray m_rows;      // whole top-level elements of the sheet data not yet parsed
     int m_depth = 0;        // element depth: of the part in the head, below sheetData in the rows
