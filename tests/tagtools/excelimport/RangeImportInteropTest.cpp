@@ -81,8 +81,21 @@ TEST(ExcelRangeImportInteropTest, BadWorkbooksRangesAndSheetsAreRefusedInRussian
         int code;
         const char16_t *message;
     };
+    const auto damaged = [&](const char *name) { return QStringLiteral(TEST_DATA_DIR "/fuzz/workbook/") + QString::fromUtf8(name); };
+    const auto range = [&](const QString &file, const char *cells) {
+        return QStringList{QStringLiteral("--dir"), dir.path(), file, QStringLiteral("--range"), QString::fromUtf8(cells)};
+    };
     const Case cases[] = {
         {{QStringLiteral("--dir"), dir.path(), book, QStringLiteral("--range"), QStringLiteral("A0:B2")}, 2, u"Неверный диапазон"},
+        // Whole columns and rows are as long as the sheet allows: refused, as the window does.
+        {range(book, "A1:D1048576"), 2, u"весь столбец"},
+        {range(book, "$A$1:$XFD$9"), 2, u"вся строка"},
+        {range(book, "A1:XFD1048576"), 2, u"вся таблица"},
+        // Damaged workbooks are refused, naming the file and the damage.
+        {range(damaged("ole-random-bytes.xls"), "A1:C9"), 1, u"\"ole-random-bytes.xls\" не является книгой Excel"},
+        {range(damaged("shared-string-past-table.xlsx"), "A1:C2"), 1, u"ячейка A2 ссылается на строку 58, а в книге их 3"},
+        {range(damaged("cell-number-unreadable.xlsx"), "A1:B1"), 1, u"ячейка B1 содержит значение, которое не читается"},
+        {range(damaged("cell-type-unknown.xlsx"), "A1:B1"), 1, u"cell-type-unknown.xlsx"},
         {{QStringLiteral("--dir"), dir.path(), book, QStringLiteral("--range"), QStringLiteral("A1:B2"), QStringLiteral("--sheet"),
           QStringLiteral("Нет")},
          2, u"нет листа \"Нет\""},
@@ -100,6 +113,7 @@ TEST(ExcelRangeImportInteropTest, BadWorkbooksRangesAndSheetsAreRefusedInRussian
         QTextStream out(&outText), err(&errText);
         EXPECT_EQ(runRangeImportCommand(c.args, out, err), c.code) << errText.toStdString();
         EXPECT_TRUE(errText.contains(QString::fromUtf16(c.message))) << errText.toStdString();
+        EXPECT_FALSE(errText.contains(QStringLiteral("Загружено строк"))) << errText.toStdString();
     }
     QFile after(dir.filePath(QStringLiteral("db.cnn")));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
