@@ -3,6 +3,7 @@
 #include "platform/codepage/CodePage.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstring>
 
@@ -16,7 +17,10 @@ PRICELLA_EXPORT void ImportXlsEx(const char *workbook, const TableCallbacks *cal
     {
         TImpXLS_ window(CodePage::fromWindows1251(workbook, qsizetype(std::strlen(workbook))), callbacks,
                         QApplication::activeWindow());
-        window.exec();
+        if (!window.openError().isEmpty())
+            QMessageBox::warning(QApplication::activeWindow(), window.windowTitle(), window.openError());
+        else
+            window.exec();
     }
     // The library is unloaded when the call returns: nothing of it may wait in the event queue.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
