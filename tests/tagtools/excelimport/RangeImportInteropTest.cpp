@@ -67,6 +67,36 @@ TEST(ExcelRangeImportInteropTest, EveryGoodsWorkbookImportsTheSameGoods)
     QLocale::setDefault(QLocale::c());
 }
 
+// A 13-digit code stored as a General number arrives whole, a "dd/mm/yy" date with the Russian
+// separator, and a character Windows-1251 lacks is reported as the text import reports it.
+TEST(ExcelRangeImportInteropTest, CodesDatesAndForeignLettersArriveAsTheSpreadsheetShowsThem)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTemporaryDir dir;
+    GoodsTable table;
+    table.Resize(4, 2);
+    table.SetCell(1, 0, QStringLiteral("Наименование"));
+    table.SetCell(2, 0, QStringLiteral("Код"));
+    table.SetCell(3, 0, QStringLiteral("Дата"));
+    ASSERT_TRUE(DataFile::SaveToFile(table, dir.filePath(QStringLiteral("db.cnn"))));
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    ASSERT_EQ(runRangeImportCommand({QStringLiteral("--dir"), dir.path(), QStringLiteral(TEST_DATA_DIR "/workbooks/general-codes.xlsx"),
+                                     QStringLiteral("--range"), QStringLiteral("A1:C2")},
+                                    out, err),
+              0)
+        << errText.toStdString();
+    EXPECT_TRUE(errText.contains(QStringLiteral("Символ «é» нельзя сохранить в таблице"))) << errText.toStdString();
+    GoodsTable loaded;
+    ASSERT_TRUE(DataFile::LoadFromFile(loaded, dir.filePath(QStringLiteral("db.cnn"))));
+    EXPECT_EQ(loaded.Cell(1, 1), QStringLiteral("Caf? «Ромашка»"));
+    EXPECT_EQ(loaded.Cell(2, 1), QStringLiteral("4601234567890"));
+    EXPECT_EQ(loaded.Cell(3, 1), QStringLiteral("28.02.13"));
+    EXPECT_EQ(loaded.Cell(2, 2), QStringLiteral("460123456789"));
+    EXPECT_EQ(loaded.Cell(3, 2), QStringLiteral("01.03.13"));
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST(ExcelRangeImportInteropTest, BadWorkbooksRangesAndSheetsAreRefusedInRussian)
 {
     QTemporaryDir dir;
