@@ -39,8 +39,10 @@ QString inputName(const QString &path)
     return suffix.isEmpty() ? QStringLiteral("input") : QStringLiteral("input.") + suffix;
 }
 
-// The fresh profile's settings: macros never run, and links to pictures or other files on the
-// network or the disk are not followed for a document from an untrusted place.
+// The fresh profile's settings: macros never run, links to pictures or other files on the
+// network or the disk are not followed for a document from an untrusted place, and the locale
+// is Russian, so that formats that follow the system (a binary workbook's short date, the
+// words of a boolean) are written as a Russian installation shows them.
 const char ProfileSettings[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
@@ -51,6 +53,8 @@ const char ProfileSettings[] =
     "oor:op=\"fuse\"><value>true</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"BlockUntrustedRefererLinks\" "
     "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Setup/L10N\"><prop oor:name=\"ooSetupSystemLocale\" "
+    "oor:op=\"fuse\"><value>ru-RU</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"UseLocking\" "
     "oor:op=\"fuse\"><value>false</value></prop></item>\n"
     "</oor:items>\n";

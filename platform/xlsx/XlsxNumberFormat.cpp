@@ -177,6 +177,49 @@ Section parseSection(const QString &code)
     return s;
 }
 
+// The magnitude with decimals places, rounded as the spreadsheet rounds: on its 15 significant
+// digits, half away from zero (166330.775 shows as 166330.78, though the double lies below).
+QString fixedText(double magnitude, int decimals)
+{
+    if (magnitude == 0 || !std::isfinite(magnitude) || magnitude >= 1e15 || decimals > 30)
+        return QString::number(magnitude, 'f', decimals);
+    const QString scientific = QString::number(magnitude, 'e', 14);
+    const qsizetype e = scientific.indexOf(u'e');
+    const QString digits = scientific.left(1) + scientific.mid(2, e - 2);
+    const int exponent = scientific.mid(e + 1).toInt();
+    // magnitude * 10^decimals == digits * 10^shift
+    const int shift = exponent - 14 + decimals;
+    QString whole;
+    if (shift >= 0) {
+        whole = digits + QString(shift, u'0');
+    } else {
+        const int cut = -shift;
+        if (cut > int(digits.size())) {
+            whole = QStringLiteral("0");
+        } else {
+            whole = digits.left(digits.size() - cut);
+            if (digits[digits.size() - cut] >= u'5') {
+                qsizetype i = whole.size() - 1;
+                while (i >= 0 && whole[i] == u'9')
+                    whole[i--] = u'0';
+                if (i < 0)
+                    whole.prepend(u'1');
+                else
+                    whole[i] = QChar(whole[i].unicode() + 1);
+            }
+            if (whole.isEmpty())
+                whole = QStringLiteral("0");
+        }
+    }
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole.remove(0, 1);
+    if (decimals == 0)
+        return whole;
+    if (whole.size() <= decimals)
+        whole = QString(decimals + 1 - whole.size(), u'0') + whole;
+    return whole.left(whole.size() - decimals) + u'.' + whole.right(decimals);
+}
+
 QString groupDigits(const QString &digits, const QLocale &locale)
 {
     const QString separator = locale.groupSeparator();
@@ -222,7 +265,7 @@ QString formatNumberSection(const Section &s, double value, const QLocale &local
         exponent = int(std::floor(std::log10(std::fabs(value)))) - std::max(integerPlaces, 1) + 1;
         value /= std::pow(10.0, exponent);
     }
-    const QString fixed = QString::number(std::fabs(value), 'f', decimalPlaces);
+    const QString fixed = fixedText(std::fabs(value), decimalPlaces);
     const qsizetype point = fixed.indexOf(u'.');
     QString integerDigits = point < 0 ? fixed : fixed.left(point);
     const QString decimalDigits = point < 0 ? QString() : fixed.mid(point + 1);
@@ -389,11 +432,34 @@ QString formatDateSection(const Section &s, double serial, const QLocale &locale
     const SpreadsheetDay date = serialToDay(serial, epoch1904);
     const QTime time = date.time;
     bool twelveHour = false;
-    for (const Token &token : s.tokens)
-        twelveHour = twelveHour || token.kind == Token::AmPm;
-    QString out;
+    // Beside a day the month is named in the genitive ("3 мая"), alone in the nominative.
+    bool withDay = false;
     for (const Token &token : s.tokens) {
+        twelveHour = twelveHour || token.kind == Token::AmPm;
+        withDay = withDay || (token.kind == Token::DatePart && (token.text == u"d" || token.text == u"dd"));
+    }
+    QString out;
+    bool afterSeconds = false;
+    for (qsizetype t = 0; t < s.tokens.size(); ++t) {
+        const Token &token = s.tokens[t];
         const QString &c = token.text;
+        // "ss.00": fractions of a second, with the locale's decimal sign.
+        if (token.kind == Token::Point && afterSeconds) {
+            int places = 0;
+            while (t + 1 + places < s.tokens.size() && s.tokens[t + 1 + places].kind == Token::Digit
+                   && s.tokens[t + 1 + places].digit == u'0')
+                ++places;
+            if (places > 0) {
+                const int fraction = time.msec();
+                const QString millis = QString::number(fraction).rightJustified(3, u'0');
+                out += locale.decimalPoint();
+                out += (millis + QString(places, u'0')).left(places);
+                t += places;
+                afterSeconds = false;
+                continue;
+            }
+        }
+        afterSeconds = token.kind == Token::DatePart && token.text.startsWith(u's');
         switch (token.kind) {
         case Token::Literal:
             out += c;
@@ -428,11 +494,13 @@ QString formatDateSection(const Section &s, double serial, const QLocale &locale
             else if (c == u"mm")
                 out += twoDigits(date.month);
             else if (c == u"mmm")
-                out += locale.standaloneMonthName(date.month, QLocale::ShortFormat);
+                out += withDay ? locale.monthName(date.month, QLocale::ShortFormat)
+                               : locale.standaloneMonthName(date.month, QLocale::ShortFormat);
             else if (c == u"mmmmm")
                 out += locale.standaloneMonthName(date.month, QLocale::LongFormat).left(1);
             else if (c.startsWith(u"mmmm"))
-                out += locale.standaloneMonthName(date.month, QLocale::LongFormat);
+                out += withDay ? locale.monthName(date.month, QLocale::LongFormat)
+                               : locale.standaloneMonthName(date.month, QLocale::LongFormat);
             else if (c == u"d")
                 out += QString::number(date.day);
             else if (c == u"dd")
@@ -516,7 +584,9 @@ QString general(double value, const QLocale &locale)
              + twoDigits(std::abs(exponent));
     } else {
         const int integerDigits = magnitude == 0 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-        text = QString::number(value, 'f', std::clamp(15 - integerDigits, 0, 24));
+        text = fixedText(magnitude, std::clamp(15 - integerDigits, 0, 24));
+        if (value < 0)
+            text.prepend(u'-');
         if (text.contains(u'.')) {
             while (text.endsWith(u'0'))
                 text.chop(1);

@@ -54,7 +54,16 @@ INSTANTIATE_TEST_SUITE_P(Codes, XlsxNumberFormatTest, testing::Values(
     FormatCase{14.7, "0.00\" руб.\"", u"14,70 руб."},
     FormatCase{45000, "dd.mm.yyyy", u"15.03.2023"},
     FormatCase{45000.75, "dd.mm.yyyy hh:mm", u"15.03.2023 18:00"},
-    FormatCase{45000, "d mmmm yyyy", u"15 март 2023"},
+    FormatCase{45000, "d mmmm yyyy", u"15 марта 2023"},
+    FormatCase{45000, "mmmm yyyy", u"март 2023"},
+    FormatCase{0.4237282807, "hh:mm:ss.00", u"10:10:10,12"},
+    // Rounded on 15 significant digits, as the spreadsheet rounds: the double of 166330.775
+    // lies just below it.
+    FormatCase{166330.775, "0.00", u"166330,78"},
+    FormatCase{1.005, "0.00", u"1,01"},
+    FormatCase{0.5, "0", u"1"},
+    FormatCase{99.995, "#,##0.00", u"100,00"},
+    FormatCase{0.004, "0.00", u"0,00"},
     FormatCase{0.5, "h:mm:ss", u"12:00:00"},
     FormatCase{1.25, "[h]:mm", u"30:00"},
     FormatCase{1e300, "dd.mm.yyyy", u"###########"},
