@@ -54,6 +54,30 @@ QString resolveTarget(const QString &sourcePart, const QString &target)
     return parts.join(u'/');
 }
 
+// The relationship id of a sheet element: "r:id" as usual, or the "id" of whatever prefix the
+// file binds to the relationships namespace ("ns:id").
+QString relationshipId(xml_node sheet)
+{
+    if (pugi::xml_attribute usual = sheet.attribute("r:id"))
+        return XlsxXml::text(usual.value());
+    for (pugi::xml_attribute a = sheet.first_attribute(); a; a = a.next_attribute()) {
+        const char *name = a.name();
+        const char *colon = std::strchr(name, ':');
+        if (!colon || std::strcmp(colon + 1, "id") != 0)
+            continue;
+        const std::string declaration = "xmlns:" + std::string(name, size_t(colon - name));
+        for (xml_node n = sheet; n; n = n.parent()) {
+            if (pugi::xml_attribute d = n.attribute(declaration.c_str())) {
+                if (std::strcmp(d.value(), RelationshipsNamespace) == 0
+                    || std::strcmp(d.value(), "http://purl.oclc.org/ooxml/officeDocument/relationships") == 0)
+                    return XlsxXml::text(a.value());
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
 QString relationshipsPart(const QString &part)
 {
     const qsizetype slash = part.lastIndexOf(u'/');
@@ -65,6 +89,16 @@ bool isOpenDocument(const QByteArray &data)
     // An OpenDocument package starts with its uncompressed "mimetype" entry.
     return data.startsWith("PK") && data.mid(30, 8) == "mimetype"
         && data.mid(38, 60).contains("application/vnd.oasis.opendocument");
+}
+
+// An Excel 2.x to 4.0 worksheet: a bare stream of BIFF records, no compound file around it,
+// starting with its beginning-of-file record (0x0009, 0x0209 or 0x0409).
+bool isOldBiff(const QByteArray &data)
+{
+    if (data.size() < 8 || data[0] != '\x09' || (data[1] != '\x00' && data[1] != '\x02' && data[1] != '\x04'))
+        return false;
+    const int length = uchar(data[2]) | uchar(data[3]) << 8;
+    return length >= 4 && length <= 20;
 }
 
 // The import filter LibreOffice must use for an OpenDocument package, empty for other kinds.
@@ -191,7 +225,7 @@ bool XlsxWorkbook::Private::readSheets(const QHash<QString, QString> &targets)
         if (!XlsxXml::isNamed(s, "sheet"))
             continue;
         // Chart sheets and dialog sheets hold no cells; only worksheets are counted.
-        const QString target = targets.value(XlsxXml::text(s.attribute("r:id").value()));
+        const QString target = targets.value(relationshipId(s));
         if (target.isEmpty())
             continue;
         if (sheets.size() >= size_t(MaxSheets))
@@ -384,6 +418,21 @@ bool XlsxWorkbook::open(const QString &path)
         QString error;
         const std::optional<QByteArray> converted =
             OfficeConverter::convert(path, QStringLiteral("xlsx"), QStringLiteral("книга Excel 97-2003"), error, filter);
+        if (!converted) {
+            d->error = error;
+            return false;
+        }
+        data = *converted;
+    } else if (isOldBiff(data)) {
+        if (!OfficeConverter::isAvailable()) {
+            d->error = QStringLiteral("Файл \"%1\" — лист Excel 2.x-4.0. Чтобы открыть его, установите LibreOffice "
+                                      "(программа soffice не найдена).")
+                           .arg(name);
+            return false;
+        }
+        QString error;
+        const std::optional<QByteArray> converted = OfficeConverter::convert(
+            path, QStringLiteral("xlsx"), QStringLiteral("лист Excel 2.x-4.0"), error, QStringLiteral("MS Excel 4.0"));
         if (!converted) {
             d->error = error;
             return false;
