@@ -1,3 +1,4 @@
+#include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxPackage.h"
 #include "platform/shell/CompoundFile.h"
 #include "platform/shell/OfficeConverter.h"
@@ -175,6 +176,14 @@ TEST(OfficeConverterInteropTest, BinaryJunkIsNotConvertedAsText)
     QFile word(QStringLiteral(FIXTURES_DIR "/tag_basic.doc"));
     ASSERT_TRUE(word.open(QIODevice::ReadOnly));
     EXPECT_EQ(CompoundFile::officeFilter(word.readAll()), QStringLiteral("MS Word 97"));
+
+    // As a Word document it is refused before LibreOffice is asked.
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("Ценник.doc"));
+    ASSERT_TRUE(QFile::copy(junk.fileName(), doc));
+    QString wordError;
+    EXPECT_FALSE(DocxLegacyConverter::convert(doc, bytes, wordError));
+    EXPECT_TRUE(wordError.contains(QStringLiteral("\"Ценник.doc\" не является документом Word"))) << wordError.toStdString();
 
     if (!OfficeConverter::isAvailable())
         GTEST_SKIP() << "LibreOffice is not installed";
