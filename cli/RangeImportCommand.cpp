@@ -86,6 +86,10 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
         }
     }
 
+    // The copy ends with the row after the last one copied; sized once, the table's columns do
+    // not grow row by row (a million rows would double them many times over).
+    if (range.rows < XlsxAddress::MaxRows && range.columns < XlsxAddress::MaxColumns)
+        table.Resize(table.ColumnCount(), std::max(table.RowCountWithHeader(), range.rows + 2));
     table.SelectCell(1, 1);
     int copied = 0;
     {

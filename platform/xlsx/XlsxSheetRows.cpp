@@ -26,19 +26,20 @@ QByteArray tagLocalName(const char *tag, qsizetype length)
 
 } // namespace
 
-XlsxRowStream::XlsxRowStream(const QString &partName, int sharedStrings, RowVisitor visit)
-    : m_part(partName), m_sharedStrings(sharedStrings), m_visit(std::move(visit))
+XlsxElementStream::XlsxElementStream(const QString &partName, const char *root, const char *container,
+                                     BatchVisitor visit)
+    : m_part(partName), m_root(root), m_container(container ? container : ""), m_visit(std::move(visit))
 {
 }
 
-bool XlsxRowStream::fail(const QString &why)
+bool XlsxElementStream::fail(const QString &why)
 {
     m_failed = true;
     m_error = QStringLiteral("часть %1: %2").arg(m_part, why);
     return false;
 }
 
-bool XlsxRowStream::feed(const char *data, size_t size)
+bool XlsxElementStream::feed(const char *data, size_t size)
 {
     if (m_failed || m_stopped)
         return false;
@@ -49,7 +50,7 @@ bool XlsxRowStream::feed(const char *data, size_t size)
 // Walks the pending bytes tag by tag. Only whole markup is consumed; a tag cut by the end of the
 // piece waits for the next one. Comments, CDATA and processing instructions are passed over as
 // units, so that a "<row" inside them counts for nothing.
-bool XlsxRowStream::scan()
+bool XlsxElementStream::scan()
 {
     const char *p = m_pending.constData();
     const qsizetype n = m_pending.size();
@@ -57,7 +58,7 @@ bool XlsxRowStream::scan()
     qsizetype i = m_scanFrom;
     qsizetype consumed = 0;
     const auto take = [&](qsizetype upTo) {
-        (m_phase == Phase::Rows ? m_rows : m_skeleton).append(p + consumed, upTo - consumed);
+        (m_phase == Phase::Items ? m_items : m_skeleton).append(p + consumed, upTo - consumed);
         consumed = upTo;
     };
     while (i < n) {
@@ -73,8 +74,9 @@ bool XlsxRowStream::scan()
             const qsizetype at = m_pending.indexOf(marker, from);
             return at < 0 ? qsizetype(-1) : at + qsizetype(std::strlen(marker));
         };
-        if (n - i < 9) {
-            break; // too short to tell what the markup is
+        // "<!" starts a comment, CDATA or a declaration: enough bytes must be there to tell which.
+        if (n - i < 2 || (p[i + 1] == '!' && n - i < 9)) {
+            break;
         } else if (std::memcmp(p + i, "<!--", 4) == 0) {
             end = findFrom("-->", i + 4);
         } else if (std::memcmp(p + i, "<![CDATA[", 9) == 0) {
@@ -118,20 +120,22 @@ bool XlsxRowStream::scan()
         const bool closing = p[i + 1] == '/';
         const bool selfClosing = !closing && p[end - 2] == '/';
         if (m_phase == Phase::Head) {
-            if (!closing && m_depth == 1 && tagLocalName(p + i, end - i) == "sheetData" && !selfClosing) {
+            const bool isContainer = !closing && !selfClosing
+                && (m_container.isEmpty() ? m_depth == 0 : m_depth == 1 && tagLocalName(p + i, end - i) == m_container);
+            if (isContainer) {
                 take(end);
-                m_phase = Phase::Rows;
+                m_phase = Phase::Items;
                 m_depth = 0;
             } else if (closing) {
                 --m_depth;
             } else if (!selfClosing) {
                 ++m_depth;
             }
-        } else if (m_phase == Phase::Rows) {
+        } else if (m_phase == Phase::Items) {
             if (closing && m_depth == 0) {
-                // The end of the sheet data: what follows belongs to the rest of the part.
+                // The end of the container: what follows belongs to the rest of the part.
                 take(i);
-                if (!flushRows())
+                if (!flush())
                     return false;
                 m_phase = Phase::Tail;
                 m_depth = 1;
@@ -144,15 +148,15 @@ bool XlsxRowStream::scan()
                 ++m_depth;
             if (m_depth == 0) {
                 take(end);
-                if (m_rows.size() >= BatchSize && !flushRows())
+                if (m_items.size() >= BatchSize && !flush())
                     return false;
             }
         }
         i = end;
     }
-    // In the head and the tail every byte goes to the skeleton as it is met; in the rows only
-    // whole top-level elements leave the pending bytes.
-    if (m_phase != Phase::Rows)
+    // In the head and the tail every byte goes to the skeleton as it is met; in the items only
+    // whole children leave the pending bytes.
+    if (m_phase != Phase::Items)
         take(i);
     m_pending.remove(0, consumed);
     m_scanFrom = i - consumed;
@@ -161,49 +165,53 @@ bool XlsxRowStream::scan()
     return true;
 }
 
-bool XlsxRowStream::flushRows()
+bool XlsxElementStream::flush()
 {
-    if (m_rows.isEmpty())
+    if (m_items.isEmpty())
         return true;
     // The same depth as in the part, so that the nesting limit counts alike.
-    m_rows.prepend("<worksheet><sheetData>");
-    m_rows.append("</sheetData></worksheet>");
+    if (m_container.isEmpty()) {
+        m_items.prepend("<r>");
+        m_items.append("</r>");
+    } else {
+        m_items.prepend("<r><c>");
+        m_items.append("</c></r>");
+    }
     QString why;
-    if (!XlsxXml::parse(m_batch, m_rows, m_part, why)) {
+    if (!XlsxXml::parse(m_batch, m_items, m_part, why)) {
         m_failed = true;
         m_error = why;
         return false;
     }
-    m_rows.clear();
-    const CellVisitor keep = [this](int column, const pugi::xml_node &, const XlsxCellValue &value) {
-        m_cells.emplace_back(column, value);
-    };
-    for (pugi::xml_node r = m_batch.document_element().first_child().first_child(); r; r = r.next_sibling()) {
-        if (!XlsxXml::isNamed(r, "row"))
-            continue;
-        int number = 0;
-        m_cells.clear();
-        if (!readRowElement(r, m_previousRow, m_sharedStrings, number, why, keep))
-            return fail(why);
-        if (!m_visit(number, m_cells)) {
-            m_stopped = true;
-            return false;
-        }
-    }
+    m_items.clear();
+    pugi::xml_node container = m_batch.document_element();
+    if (!m_container.isEmpty())
+        container = container.first_child();
+    why.clear();
+    const bool going = m_visit(container, why);
     m_batch.reset();
+    if (!why.isEmpty()) {
+        m_failed = true;
+        m_error = why;
+        return false;
+    }
+    if (!going) {
+        m_stopped = true;
+        return false;
+    }
     return true;
 }
 
-bool XlsxRowStream::finish()
+bool XlsxElementStream::finish(const QString &notRoot)
 {
     if (m_failed)
         return false;
     if (m_stopped)
         return true;
-    if (m_phase == Phase::Rows) {
-        // A part cut inside its sheet data; the skeleton check below names the damage.
-        m_skeleton.append(m_rows).append(m_pending);
-        m_rows.clear();
+    if (m_phase == Phase::Items) {
+        // A part cut inside the container; the skeleton check below names the damage.
+        m_skeleton.append(m_items).append(m_pending);
+        m_items.clear();
     } else {
         m_skeleton.append(m_pending);
     }
@@ -215,7 +223,36 @@ bool XlsxRowStream::finish()
         m_error = why;
         return false;
     }
-    if (!XlsxXml::isNamed(doc.document_element(), "worksheet"))
-        return fail(QStringLiteral("это не лист книги"));
+    if (!XlsxXml::isNamed(doc.document_element(), m_root.constData())) {
+        m_failed = true;
+        m_error = notRoot;
+        return false;
+    }
     return true;
+}
+
+XlsxRowStream::XlsxRowStream(const QString &partName, int sharedStrings, RowVisitor visit)
+    : m_part(partName),
+      m_sharedStrings(sharedStrings),
+      m_visit(std::move(visit)),
+      m_stream(partName, "worksheet", "sheetData", [this, partName](const pugi::xml_node &sheetData, QString &error) {
+          const CellVisitor keep = [this](int column, const pugi::xml_node &, const XlsxCellValue &value) {
+              m_cells.emplace_back(column, value);
+          };
+          for (pugi::xml_node r = sheetData.first_child(); r; r = r.next_sibling()) {
+              if (!XlsxXml::isNamed(r, "row"))
+                  continue;
+              int number = 0;
+              m_cells.clear();
+              QString why;
+              if (!readRowElement(r, m_previousRow, m_sharedStrings, number, why, keep)) {
+                  error = QStringLiteral("часть %1: %2").arg(partName, why);
+                  return false;
+              }
+              if (!m_visit(number, m_cells))
+                  return false;
+          }
+          return true;
+      })
+{
 }

@@ -26,9 +26,51 @@ using CellVisitor = std::function<void(int column, const pugi::xml_node &c, cons
 bool readRowElement(const pugi::xml_node &r, int &previousRow, int sharedStrings, int &number, QString &error,
                     const CellVisitor &visit);
 
-/// A worksheet part read piece by piece as it is inflated, never held whole: the rows of its
-/// sheet data are parsed a batch at a time and handed over in order, and the rest of the part is
-/// parsed at the end, so that a damaged part is refused as the whole-sheet reader refuses it.
+/// A part read piece by piece as it is inflated, never held whole: the children of one element
+/// (a worksheet's sheetData, or the root itself) are parsed a batch at a time and handed over in
+/// order, and the rest of the part is parsed at the end, so that a damaged part is refused as a
+/// reader of the whole part refuses it.
+class XlsxElementStream
+{
+public:
+    /// Receives a batch: container is an element holding the next whole children in order.
+    /// Returning false stops the reading; set error to refuse the part instead.
+    using BatchVisitor = std::function<bool(const pugi::xml_node &container, QString &error)>;
+
+    /// root is the local name the part's root must have; container the local name of the root's
+    /// child whose children are streamed, or nullptr for the root's own children.
+    XlsxElementStream(const QString &partName, const char *root, const char *container, BatchVisitor visit);
+
+    /// False once the part is found damaged or the visitor stopped; see error().
+    bool feed(const char *data, size_t size);
+    /// Ends the part; false when it is damaged. notRoot is the reason given for a wrong root.
+    bool finish(const QString &notRoot);
+    bool stopped() const { return m_stopped; }
+    QString error() const { return m_error; }
+
+private:
+    enum class Phase { Head, Items, Tail };
+    bool scan();
+    bool flush();
+    bool fail(const QString &why);
+
+    QString m_part;
+    QByteArray m_root;
+    QByteArray m_container;
+    BatchVisitor m_visit;
+    Phase m_phase = Phase::Head;
+    QByteArray m_pending;     // bytes not yet handed on
+    qsizetype m_scanFrom = 0; // where in m_pending the scanning goes on
+    QByteArray m_skeleton;    // the part without the streamed children
+    QByteArray m_items;       // whole streamed children not yet parsed
+    int m_depth = 0;          // element depth: of the part in the head, below the container in the items
+    bool m_stopped = false;
+    bool m_failed = false;
+    QString m_error;
+    pugi::xml_document m_batch;
+};
+
+/// A worksheet part's rows, read with XlsxElementStream.
 class XlsxRowStream
 {
 public:
@@ -39,32 +81,16 @@ public:
 
     XlsxRowStream(const QString &partName, int sharedStrings, RowVisitor visit);
 
-    /// False once the part is found damaged or the visitor stopped; see error().
-    bool feed(const char *data, size_t size);
-    /// Ends the part; false when it is damaged.
-    bool finish();
-    bool stopped() const { return m_stopped; }
-    QString error() const { return m_error; }
+    bool feed(const char *data, size_t size) { return m_stream.feed(data, size); }
+    bool finish() { return m_stream.finish(QStringLiteral("часть %1: это не лист книги").arg(m_part)); }
+    bool stopped() const { return m_stream.stopped(); }
+    QString error() const { return m_stream.error(); }
 
 private:
-    enum class Phase { Head, Rows, Tail };
-    bool scan();
-    bool flushRows();
-    bool fail(const QString &why);
-
     QString m_part;
     int m_sharedStrings = 0;
-    RowVisitor m_visit;
-    Phase m_phase = Phase::Head;
-    QByteArray m_pending;   // bytes not yet handed on
-    qsizetype m_scanFrom = 0; // where in m_pending the scanning goes on
-    QByteArray m_skeleton;  // the part without its rows
-    QByteArray m_rows;      // whole top-level elements of the sheet data not yet parsed
-    int m_depth = 0;        // element depth: of the part in the head, below sheetData in the rows
     int m_previousRow = 0;
-    bool m_stopped = false;
-    bool m_failed = false;
-    QString m_error;
-    pugi::xml_document m_batch;
+    RowVisitor m_visit;
     Cells m_cells;
+    XlsxElementStream m_stream;
 };

@@ -283,11 +283,16 @@ bool XlsxWorkbook::Private::readWorkbook()
         styles.createDefault();
     }
     if (!sharedTarget.isEmpty() && package.contains(sharedTarget)) {
-        const std::optional<QByteArray> bytes = readBytes(sharedTarget);
-        if (!bytes)
-            return false;
-        if (!sharedStrings.load(*bytes, sharedTarget, why))
+        const auto source = [&](const std::function<void(const char *, size_t)> &sink) {
+            return package.readPieces(sharedTarget, sink);
+        };
+        if (!sharedStrings.load(source, sharedTarget, why)) {
+            if (why.isEmpty()) {
+                error = package.errorString();
+                return false;
+            }
             return fail(why);
+        }
     }
     return readSheets(targets);
 }
@@ -404,7 +409,12 @@ bool XlsxWorkbook::open(const QString &path)
         d->error = QStringLiteral("Файл \"%1\" слишком велик.").arg(name);
         return false;
     }
-    QByteArray data = file.readAll();
+    // Read at its exact size: a large workbook stays in memory while its rows are read.
+    QByteArray data(qsizetype(file.size()), Qt::Uninitialized);
+    if (file.read(data.data(), data.size()) != data.size()) {
+        d->error = QStringLiteral("Не удалось прочитать файл \"%1\": %2.").arg(name, file.errorString());
+        return false;
+    }
     file.close();
     if (XlsxLegacyReader::isCompoundFile(data)) {
         // Only the Excel import may read it: LibreOffice would take anything else as plain text.
