@@ -20,6 +20,21 @@
 
 namespace {
 
+// Everything of a one-sheet package but the sheet and its shared strings.
+void writeWorkbookParts(DocxPackage &zip)
+{
+    zip.write(QStringLiteral("_rels/.rels"),
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
+    zip.write(QStringLiteral("xl/_rels/workbook.xml.rels"),
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+              R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
+    zip.write(QStringLiteral("xl/workbook.xml"),
+              R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+              R"(<sheets><sheet name="Товары" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+}
+
 QByteArray largeWorkbook(int rows, int columns)
 {
     QByteArray sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
@@ -43,16 +58,7 @@ QByteArray largeWorkbook(int rows, int columns)
     sheet += "</sheetData></worksheet>";
     strings += "</sst>";
     DocxPackage zip;
-    zip.write(QStringLiteral("_rels/.rels"),
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
-    zip.write(QStringLiteral("xl/_rels/workbook.xml.rels"),
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-              R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
-    zip.write(QStringLiteral("xl/workbook.xml"),
-              R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-              R"(<sheets><sheet name="Товары" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+    writeWorkbookParts(zip);
     zip.write(QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
     zip.write(QStringLiteral("xl/sharedStrings.xml"), strings);
     return *zip.serialize();
@@ -82,16 +88,7 @@ BENCHMARK(BM_OpenWorkbook100kRows)->Arg(100000)->Unit(benchmark::kMillisecond)->
 QByteArray millionRowWorkbook(int rows)
 {
     DocxPackage zip;
-    zip.write(QStringLiteral("_rels/.rels"),
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
-    zip.write(QStringLiteral("xl/_rels/workbook.xml.rels"),
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-              R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
-    zip.write(QStringLiteral("xl/workbook.xml"),
-              R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-              R"(<sheets><sheet name="Товары" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+    writeWorkbookParts(zip);
     zip.writeStreamed(QStringLiteral("xl/worksheets/sheet1.xml"), [&](const DocxPackage::Sink &sink) {
         const QByteArray head = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
         sink(head.constData(), size_t(head.size()));
