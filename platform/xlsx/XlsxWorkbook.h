@@ -15,10 +15,13 @@
 /// drives it: worksheets, cells, displayed texts, cell formats, column widths, row insertion,
 /// find and the saved selection. Sheets are 0-based here; rows and columns 1-based.
 ///
-/// open() also reads a binary Excel 97-2003 file and an OpenDocument spreadsheet: through
-/// LibreOffice when it is installed (once, at opening; the workbook is saved as Office Open
-/// XML afterwards), a binary file otherwise through freexl (values only, no formats).
-/// Every part and element the engine does not touch is saved as read.
+/// open() also reads a binary Excel 97-2003 (or 5.0/95) file, an Excel 2.x-4.0 worksheet and an
+/// OpenDocument spreadsheet: through LibreOffice when it is installed (once, at opening, held to
+/// the file's own import filter; the workbook is saved as Office Open XML afterwards), a binary
+/// file otherwise through freexl (values only, no formats). A compound file without a workbook
+/// stream, and a cell whose value does not read (or refers to a shared string the workbook does
+/// not have), refuse the whole file. Every part and element the engine does not touch is saved
+/// as read.
 ///
 /// For fuzzing and tests, openData() reads a package from memory; it never starts a process.
 class XlsxWorkbook
