@@ -61,6 +61,14 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
         err << QStringLiteral("Неверный диапазон \"%1\": ожидается, например, A2:D10.").arg(options.range) << Qt::endl;
         return 2;
     }
+    const QString bookName = QFileInfo(options.workbook).fileName();
+    // A whole column or row is refused before anything is read, as the import window does.
+    if (const QString refused = ExcelRangeImport::refusal(range.rows, range.columns); !refused.isEmpty()) {
+        err << QStringLiteral("Книга \"%1\", диапазон %2: %3 Укажите ограниченный диапазон, например A2:D10.")
+                   .arg(bookName, options.range.trimmed(), refused)
+            << Qt::endl;
+        return 2;
+    }
     const QString tablePath = QDir(options.dir).filePath(QStringLiteral("db.cnn"));
     GoodsTable table;
     QString error;
@@ -71,7 +79,6 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
 
     // The rows are read as the sheet part is inflated: a workbook of a million rows is never
     // built whole.
-    const QString bookName = QFileInfo(options.workbook).fileName();
     XlsxWorkbook book;
     if (!book.openForRows(QFileInfo(options.workbook).absoluteFilePath())) {
         err << book.errorString() << Qt::endl;
@@ -88,19 +95,13 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
 
     // The copy ends with the row after the last one copied; sized once, the table's columns do
     // not grow row by row (a million rows would double them many times over).
-    if (range.rows < XlsxAddress::MaxRows && range.columns < XlsxAddress::MaxColumns)
-        table.Resize(table.ColumnCount(), std::max(table.RowCountWithHeader(), range.rows + 2));
+    table.Resize(table.ColumnCount(), std::max(table.RowCountWithHeader(), range.rows + 2));
     table.SelectCell(1, 1);
     int copied = 0;
     {
         const GoodsCallbacks host(table, {}, {});
         ExcelRangeImport import(host.record());
-        if (const QString refused = import.setRange(range); !refused.isEmpty()) {
-            err << QStringLiteral("Книга \"%1\", диапазон %2: %3 Укажите ограниченный диапазон, например A2:D10.")
-                       .arg(bookName, options.range.trimmed(), refused)
-                << Qt::endl;
-            return 2;
-        }
+        import.setRange(range);
         const QStringList letters = import.columnLetters();
         QStringList columns;
         QList<bool> ticked;
