@@ -39,12 +39,75 @@ bool XlsxElementStream::fail(const QString &why)
     return false;
 }
 
+namespace {
+
+// True when the part is UTF-8 as the scanner reads it: no UTF-16 or UTF-32 text and no
+// declaration of another encoding (which the XML reader would honour for the whole part).
+bool isPlainUtf8(const QByteArray &head)
+{
+    QByteArray text = head;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    if (text.size() >= 2 && (uchar(text[0]) == 0 || uchar(text[1]) == 0 || uchar(text[0]) == 0xFE || uchar(text[0]) == 0xFF))
+        return false;
+    if (!text.startsWith("<?xml"))
+        return true;
+    const qsizetype end = text.indexOf("?>");
+    const QByteArray declaration = (end < 0 ? text : text.left(end)).toLower();
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return true;
+    const QByteArray rest = declaration.mid(at + 8).trimmed();
+    return rest.startsWith("=") && (rest.mid(1).trimmed().startsWith("\"utf-8\"") || rest.mid(1).trimmed().startsWith("'utf-8'"));
+}
+
+constexpr qsizetype EncodingHead = 256;
+
+} // namespace
+
 bool XlsxElementStream::feed(const char *data, size_t size)
 {
     if (m_failed || m_stopped)
         return false;
     m_pending.append(data, qsizetype(size));
+    if (m_encoding == Encoding::Unknown) {
+        if (m_pending.size() < EncodingHead)
+            return true;
+        m_encoding = isPlainUtf8(m_pending.left(EncodingHead)) ? Encoding::Utf8 : Encoding::Other;
+    }
+    // Another encoding is read whole at the end, as the reader of the whole part reads it.
+    if (m_encoding == Encoding::Other)
+        return true;
     return scan();
+}
+
+bool XlsxElementStream::finishWhole(const QString &notRoot)
+{
+    pugi::xml_document doc;
+    QString why;
+    if (!XlsxXml::parse(doc, m_pending, m_part, why)) {
+        m_failed = true;
+        m_error = why;
+        return false;
+    }
+    m_pending.clear();
+    const pugi::xml_node root = doc.document_element();
+    if (!XlsxXml::isNamed(root, m_root.constData())) {
+        m_failed = true;
+        m_error = notRoot;
+        return false;
+    }
+    const pugi::xml_node container = m_container.isEmpty() ? root : XlsxXml::child(root, m_container.constData());
+    if (!container)
+        return true;
+    const bool going = m_visit(container, why);
+    if (!why.isEmpty()) {
+        m_failed = true;
+        m_error = why;
+        return false;
+    }
+    m_stopped = !going;
+    return true;
 }
 
 // Walks the pending bytes tag by tag. Only whole markup is consumed; a tag cut by the end of the
@@ -120,7 +183,11 @@ bool XlsxElementStream::scan()
         const bool closing = p[i + 1] == '/';
         const bool selfClosing = !closing && p[end - 2] == '/';
         if (m_phase == Phase::Head) {
-            const bool isContainer = !closing && !selfClosing
+            // Only the first top-level element is the part's root, as a reader of the whole part
+            // takes it; a later one is not searched.
+            if (!closing && m_depth == 0)
+                ++m_roots;
+            const bool isContainer = !closing && !selfClosing && m_roots == 1
                 && (m_container.isEmpty() ? m_depth == 0 : m_depth == 1 && tagLocalName(p + i, end - i) == m_container);
             if (isContainer) {
                 take(end);
@@ -208,6 +275,13 @@ bool XlsxElementStream::finish(const QString &notRoot)
         return false;
     if (m_stopped)
         return true;
+    if (m_encoding == Encoding::Unknown) {
+        m_encoding = isPlainUtf8(m_pending) ? Encoding::Utf8 : Encoding::Other;
+        if (m_encoding == Encoding::Utf8 && !scan())
+            return !m_failed;
+    }
+    if (m_encoding == Encoding::Other)
+        return finishWhole(notRoot);
     if (m_phase == Phase::Items) {
         // A part cut inside the container; the skeleton check below names the damage.
         m_skeleton.append(m_items).append(m_pending);

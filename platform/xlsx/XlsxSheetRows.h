@@ -50,7 +50,9 @@ public:
 
 private:
     enum class Phase { Head, Items, Tail };
+    enum class Encoding { Unknown, Utf8, Other };
     bool scan();
+    bool finishWhole(const QString &notRoot);
     bool flush();
     bool fail(const QString &why);
 
@@ -64,6 +66,8 @@ private:
     QByteArray m_skeleton;    // the part without the streamed children
     QByteArray m_items;       // whole streamed children not yet parsed
     int m_depth = 0;          // element depth: of the part in the head, below the container in the items
+    int m_roots = 0;          // top-level elements met
+    Encoding m_encoding = Encoding::Unknown;
     bool m_stopped = false;
     bool m_failed = false;
     QString m_error;

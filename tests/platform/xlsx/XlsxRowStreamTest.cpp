@@ -112,6 +112,32 @@ TEST(XlsxRowStreamTest, MarkupAroundAndInsideTheRowsIsReadAsXml)
     EXPECT_EQ(middle, (Rows{{1501, {QStringLiteral("1501,5")}}, {1502, {QStringLiteral("1502,5")}}}));
 }
 
+// A part in another encoding than UTF-8 (UTF-16, or Latin-1 by its declaration) is read whole,
+// as the whole-sheet reader reads it: the same cells, none lost.
+TEST(XlsxRowStreamTest, APartInAnotherEncodingIsReadAsTheBuiltSheetReadsIt)
+{
+    const QString sheet = QStringLiteral(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                                         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Café</t></is></c><c r="B1"><v>89.9</v></c></row>)"
+                                         R"(</sheetData></worksheet>)");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(sheet.utf16()), sheet.size() * 2);
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + sheet.toLatin1();
+    for (const QByteArray &part : {utf16, latin1}) {
+        DocxPackage zip;
+        ASSERT_TRUE(zip.openData(XlsxTestFiles::package("<sheetData/>"), QStringLiteral("t.xlsx")));
+        zip.write(QStringLiteral("xl/worksheets/sheet1.xml"), part);
+        const QByteArray package = *zip.serialize();
+        XlsxWorkbook built;
+        ASSERT_TRUE(built.openData(package, QStringLiteral("t.xlsx"))) << built.errorString().toStdString();
+        ASSERT_EQ(builtRows(built, 0), (Rows{{1, {QStringLiteral("Café"), QStringLiteral("89,9")}}}));
+        XlsxWorkbook streamed;
+        ASSERT_TRUE(streamed.openDataForRows(package, QStringLiteral("t.xlsx")));
+        bool ok = false;
+        EXPECT_EQ(streamedRows(streamed, 0, XlsxRange{1, 1, 1, 2}, ok), builtRows(built, 0));
+        EXPECT_TRUE(ok) << streamed.errorString().toStdString();
+    }
+}
+
 struct Damage
 {
     const char *what;
@@ -146,6 +172,23 @@ TEST(XlsxRowStreamTest, DamageAnywhereInThePartIsRefusedAsTheBuiltSheetRefusesIt
         EXPECT_TRUE(streamed.errorString().contains(QString::fromUtf16(c.message)))
             << c.what << ": " << streamed.errorString().toStdString();
         EXPECT_TRUE(streamed.errorString().contains(QStringLiteral("t.xlsx"))) << c.what;
+    }
+    // Rows in a second top-level element are not the sheet's, read whole or row by row.
+    {
+        DocxPackage zip;
+        ASSERT_TRUE(zip.openData(XlsxTestFiles::package("<sheetData>" + good + "</sheetData>"), QStringLiteral("t.xlsx")));
+        zip.write(QStringLiteral("xl/worksheets/sheet1.xml"),
+                  R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/><x><sheetData>)" + good
+                      + "</sheetData></x>");
+        const QByteArray twoRoots = *zip.serialize();
+        XlsxWorkbook built;
+        ASSERT_TRUE(built.openData(twoRoots, QStringLiteral("t.xlsx"))) << built.errorString().toStdString();
+        EXPECT_EQ(built.usedRange(0).rows, 0);
+        XlsxWorkbook streamed;
+        ASSERT_TRUE(streamed.openDataForRows(twoRoots, QStringLiteral("t.xlsx")));
+        bool ok = false;
+        EXPECT_TRUE(streamedRows(streamed, 0, XlsxRange{1, 1, 2, 1}, ok).isEmpty());
+        EXPECT_TRUE(ok) << streamed.errorString().toStdString();
     }
     // A part cut short inside its rows.
     DocxPackage zip;
