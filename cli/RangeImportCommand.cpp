@@ -6,7 +6,6 @@
 #include "app/goods/GoodsTable.h"
 #include "app/imports/GoodsCallbacks.h"
 #include "platform/xlsx/XlsxWorkbook.h"
-#include "shared/excel/ExcelLayer.h"
 #include "shared/progress/Progress.h"
 #include "tagtools/excelimport/ExcelRangeImport.h"
 
@@ -21,16 +20,6 @@ struct RangeOptions
     QString range;
     QString sheet;
     QString workbook;
-};
-
-// Quits the spreadsheet layer however the command ends.
-struct ExcelSession
-{
-    ~ExcelSession()
-    {
-        ExcelCloseWorkbook();
-        ExcelQuit();
-    }
 };
 
 } // namespace
@@ -50,6 +39,12 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
     XlsxRange range;
     if (!XlsxAddress::parseRange(options.range.trimmed(), range))
         return line.refuse(err, QStringLiteral("Неверный диапазон \"%1\": ожидается, например, A2:D10.").arg(options.range));
+    const QString bookName = QFileInfo(options.workbook).fileName();
+    // A whole column or row is refused before anything is read, as the import window does.
+    if (const QString refused = ExcelRangeImport::refusal(range.rows, range.columns); !refused.isEmpty()) {
+        return line.refuse(err, QStringLiteral("Книга \"%1\", диапазон %2: %3 Укажите ограниченный диапазон, например A2:D10.")
+                                    .arg(bookName, options.range.trimmed(), refused));
+    }
     const QString tablePath = QDir(options.dir).filePath(QStringLiteral("db.cnn"));
     GoodsTable table;
     QString error;
@@ -58,30 +53,31 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
         return 1;
     }
 
-    ExcelStart();
-    const ExcelSession session;
-    if (!ExcelOpenWorkbook(QFileInfo(options.workbook).absoluteFilePath())) {
-        err << ExcelLastError() << Qt::endl;
+    // The rows are read as the sheet part is inflated: a workbook of a million rows is never
+    // built whole.
+    XlsxWorkbook book;
+    if (!book.openForRows(QFileInfo(options.workbook).absoluteFilePath())) {
+        err << book.errorString() << Qt::endl;
         return 1;
     }
-    XlsxWorkbook *book = ExcelActiveWorkbook();
+    int sheet = book.activeSheet();
     if (!options.sheet.isEmpty()) {
-        const int sheet = book->sheetIndex(options.sheet);
+        sheet = book.sheetIndex(options.sheet);
         if (sheet < 0) {
-            err << QStringLiteral("В книге \"%1\" нет листа \"%2\".").arg(QFileInfo(options.workbook).fileName(), options.sheet)
-                << Qt::endl;
+            err << QStringLiteral("В книге \"%1\" нет листа \"%2\".").arg(bookName, options.sheet) << Qt::endl;
             return 2;
         }
-        ExcelSelectSheet(sheet + 1);
     }
-    book->setSelection(book->activeSheet(), range, {range.row, range.column});
 
+    // The copy ends with the row after the last one copied; sized once, the table's columns do
+    // not grow row by row (a million rows would double them many times over).
+    table.Resize(table.ColumnCount(), std::max(table.RowCountWithHeader(), range.rows + 2));
     table.SelectCell(1, 1);
     int copied = 0;
     {
         const GoodsCallbacks host(table, {}, {});
         ExcelRangeImport import(host.record());
-        import.readSelection();
+        import.setRange(range);
         const QStringList letters = import.columnLetters();
         QStringList columns;
         QList<bool> ticked;
@@ -90,7 +86,13 @@ int runRangeImportCommand(const QStringList &args, QTextStream &out, QTextStream
             ticked.append(true);
         }
         NullProgress progress;
-        copied = import.copy(columns, ticked, progress);
+        copied = import.copyRows(book, sheet, columns, ticked, progress, error);
+        if (copied < 0) {
+            err << error << Qt::endl;
+            return 1;
+        }
+        if (const QString lost = import.storageMessage(); !lost.isEmpty())
+            err << lost << Qt::endl;
     }
     if (!DataFile::SaveToFile(table, tablePath, &error)) {
         err << error << Qt::endl;

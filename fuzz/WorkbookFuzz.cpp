@@ -73,6 +73,34 @@ void saveAndReread(XlsxWorkbook &book)
     readAll(again);
 }
 
+// The same package read row by row as the range import reads it: every row the built first sheet
+// shows, and only those, with the same texts; a refusal there says why.
+void readStreamed(const QByteArray &input, const XlsxWorkbook *built)
+{
+    XlsxWorkbook streamed;
+    if (!streamed.openDataForRows(input, QStringLiteral("goods.xlsx"))) {
+        check(!built, "a workbook opens for rows when it opens whole");
+        return;
+    }
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const XlsxRange range{1, 1, 200, 8};
+    QList<QPair<int, QStringList>> rows;
+    const bool read = streamed.readRows(0, range, [&](int row, const QStringList &texts) {
+        rows.append({row, texts});
+        return true;
+    }, russian);
+    if (!built) {
+        check(!read, "a workbook refused whole is refused row by row");
+        check(!streamed.errorString().isEmpty(), "a refused row reading says why");
+        return;
+    }
+    check(read, "a workbook read whole reads row by row");
+    for (const auto &[row, texts] : rows) {
+        for (int c = 0; c < range.columns; ++c)
+            check(texts[c] == built->displayedText(0, row, range.column + c, russian), "a streamed cell shows as the built one");
+    }
+}
+
 void exercise(XlsxWorkbook &book)
 {
     readAll(book);
@@ -92,8 +120,10 @@ int FuzzEntries::workbook(const uint8_t *data, size_t size)
     XlsxWorkbook book;
     if (!book.openData(input, QStringLiteral("goods.xlsx"))) {
         check(!book.errorString().isEmpty(), "a refused workbook says why");
+        readStreamed(input, nullptr);
         return 0;
     }
+    readStreamed(input, &book);
     exercise(book);
     return 0;
 }
@@ -119,8 +149,10 @@ int FuzzEntries::workbookParts(const uint8_t *data, size_t size)
     XlsxWorkbook book;
     if (!book.openData(*built, QStringLiteral("parts.xlsx"))) {
         check(!book.errorString().isEmpty(), "a refused workbook says why");
+        readStreamed(*built, nullptr);
         return 0;
     }
+    readStreamed(*built, &book);
     exercise(book);
     return 0;
 }

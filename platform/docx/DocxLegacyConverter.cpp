@@ -1,6 +1,9 @@
 #include "platform/docx/DocxLegacyConverter.h"
 
+#include "platform/shell/CompoundFile.h"
 #include "platform/shell/OfficeConverter.h"
+
+#include <QFileInfo>
 
 namespace DocxLegacyConverter {
 
@@ -30,9 +33,18 @@ bool needsConversion(const QByteArray &data)
 
 std::optional<QByteArray> convert(const QString &path, const QByteArray &data, QString &error)
 {
-    const QString kind = isOpenDocumentText(data) ? QStringLiteral("документ OpenDocument")
-                                                  : QStringLiteral("документ в старом формате Word 97-2003");
-    return OfficeConverter::convert(path, QStringLiteral("docx"), kind, error);
+    if (isOpenDocumentText(data))
+        return OfficeConverter::convert(path, QStringLiteral("docx"), QStringLiteral("документ OpenDocument"), error,
+                                        QStringLiteral("writer8"));
+    // Only the Word import may read it: LibreOffice would take anything else as plain text.
+    const QString filter = CompoundFile::officeFilter(data);
+    if (!filter.startsWith(u"MS Word")) {
+        error = QStringLiteral("Файл \"%1\" не является документом Word: в нём нет текста документа или он повреждён.")
+                    .arg(QFileInfo(path).fileName());
+        return std::nullopt;
+    }
+    return OfficeConverter::convert(path, QStringLiteral("docx"), QStringLiteral("документ в старом формате Word 97-2003"),
+                                    error, filter);
 }
 
 } // namespace DocxLegacyConverter

@@ -200,20 +200,38 @@ bool DocxPackage::contains(const QString &name) const
 
 std::optional<QByteArray> DocxPackage::read(const QString &name) const
 {
+    QByteArray out;
+    const int i = indexOf(name);
+    if (i >= 0 && m_entries[i].sourceIndex >= 0) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_archive->zip, zip_uint64_t(m_entries[i].sourceIndex), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            out.reserve(qsizetype(std::min<qint64>(qint64(st.size), 64 * 1024 * 1024)));
+    }
+    if (!readPieces(name, [&](const char *data, size_t size) { out.append(data, qsizetype(size)); }))
+        return std::nullopt;
+    return out;
+}
+
+bool DocxPackage::readPieces(const QString &name, const std::function<void(const char *, size_t)> &sink) const
+{
     const int i = indexOf(name);
     if (i < 0) {
         m_error = QStringLiteral("В файле \"%1\" нет части %2.").arg(m_displayName, name);
-        return std::nullopt;
+        return false;
     }
     const Entry &entry = m_entries[i];
-    if (entry.sourceIndex < 0 && entry.deflated)
-        return inflated(entry);
-    if (entry.sourceIndex < 0)
-        return entry.data;
+    if (entry.sourceIndex < 0) {
+        const std::optional<QByteArray> data = entry.deflated ? inflated(entry) : std::optional<QByteArray>(entry.data);
+        if (!data)
+            return false;
+        sink(data->constData(), size_t(data->size()));
+        return true;
+    }
 
     const auto fail = [&](const QString &why) {
         m_error = QStringLiteral("Файл \"%1\": часть %2 не читается (%3).").arg(m_displayName, name, why);
-        return std::nullopt;
+        return false;
     };
     zip_stat_t st;
     zip_stat_init(&st);
@@ -223,9 +241,8 @@ std::optional<QByteArray> DocxPackage::read(const QString &name) const
     zip_file_t *file = zip_fopen_index(m_archive->zip, zip_uint64_t(entry.sourceIndex), 0);
     if (!file)
         return fail(zipErrorText(zip_error_code_zip(zip_get_error(m_archive->zip))));
-    QByteArray out;
-    out.reserve(qsizetype(std::min<qint64>(declared, 64 * 1024 * 1024)));
     char buffer[65536];
+    qint64 total = 0;
     bool ok = true;
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -236,16 +253,17 @@ std::optional<QByteArray> DocxPackage::read(const QString &name) const
         if (n == 0)
             break;
         // A declared size that lies about the inflated data is the mark of a zip bomb.
-        if (out.size() + n > declared) {
+        if (total + n > declared) {
             zip_fclose(file);
             return fail(QStringLiteral("распакованный размер больше заявленного"));
         }
-        out.append(buffer, qsizetype(n));
+        total += n;
+        sink(buffer, size_t(n));
     }
     zip_fclose(file);
     if (!ok)
         return fail(QStringLiteral("повреждённые сжатые данные"));
-    return out;
+    return true;
 }
 
 std::optional<QByteArray> DocxPackage::inflated(const Entry &entry) const

@@ -67,6 +67,9 @@ public:
     /// The uncompressed bytes of an entry; std::nullopt (and errorString()) when it is missing or
     /// cannot be inflated within the limits.
     std::optional<QByteArray> read(const QString &name) const;
+    /// The uncompressed bytes of an entry handed to sink piece by piece as they are inflated,
+    /// so that a large part is never held whole; false (and errorString()) as read() fails.
+    bool readPieces(const QString &name, const std::function<void(const char *data, size_t size)> &sink) const;
     /// Replaces an entry or adds it at the end.
     void write(const QString &name, const QByteArray &data);
     /// Adds an entry the caller knows to be new, without looking for one of that name.

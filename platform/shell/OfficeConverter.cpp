@@ -39,7 +39,60 @@ QString inputName(const QString &path)
     return suffix.isEmpty() ? QStringLiteral("input") : QStringLiteral("input.") + suffix;
 }
 
+// The fresh profile's settings: macros never run, links to pictures or other files on the
+// network or the disk are not followed for a document from an untrusted place, and the locale
+// is Russian, so that formats that follow the system (a binary workbook's short date, the
+// words of a boolean) are written as a Russian installation shows them.
+const char ProfileSettings[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"MacroSecurityLevel\" "
+    "oor:op=\"fuse\"><value>3</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"DisableMacrosExecution\" "
+    "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"BlockUntrustedRefererLinks\" "
+    "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Setup/L10N\"><prop oor:name=\"ooSetupSystemLocale\" "
+    "oor:op=\"fuse\"><value>ru-RU</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"UseLocking\" "
+    "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+    "</oor:items>\n";
+
+bool writeProfile(const QString &profile)
+{
+    if (!QDir().mkpath(profile + QStringLiteral("/user")))
+        return false;
+    QFile file(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    return file.open(QIODevice::WriteOnly) && file.write(ProfileSettings) == qint64(sizeof ProfileSettings - 1);
+}
+
+// "unshare -rn" gives the converter a network namespace of its own with nothing in it, not even
+// a working loopback. Some systems forbid namespaces to ordinary users; the check runs once.
+QString unsharePath()
+{
+    static const QString path = [] {
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (found.isEmpty())
+            return QString();
+        QProcess probe;
+        probe.start(found, {QStringLiteral("-rn"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            probe.kill();
+            probe.waitForFinished(1000);
+            return QString();
+        }
+        return found;
+    }();
+    return path;
+}
+
 } // namespace
+
+bool runsWithoutNetwork()
+{
+    return !unsharePath().isEmpty();
+}
 
 void setTimeout(int milliseconds)
 {
@@ -52,7 +105,7 @@ bool isAvailable()
 }
 
 std::optional<QByteArray> convert(const QString &path, const QString &targetFormat, const QString &kindText,
-                                  QString &error)
+                                  QString &error, const QString &inputFilter)
 {
     const QString fileName = QFileInfo(path).fileName();
     const QString soffice = sofficePath();
@@ -70,6 +123,10 @@ std::optional<QByteArray> convert(const QString &path, const QString &targetForm
     const QString outDir = work.filePath(QStringLiteral("out"));
     const QString profile = work.filePath(QStringLiteral("profile"));
     QDir().mkpath(outDir);
+    if (!writeProfile(profile)) {
+        error = QStringLiteral("Не удалось подготовить преобразование файла \"%1\": временный каталог не записывается.").arg(fileName);
+        return std::nullopt;
+    }
     // A fixed input name: odd characters in the user's file name cannot confuse the converter,
     // and the result's name is known.
     const QString input = work.filePath(inputName(path));
@@ -77,11 +134,20 @@ std::optional<QByteArray> convert(const QString &path, const QString &targetForm
         error = QStringLiteral("Не удалось прочитать файл \"%1\".").arg(fileName);
         return std::nullopt;
     }
+    QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore")};
+    if (!inputFilter.isEmpty())
+        arguments << QStringLiteral("--infilter=") + inputFilter;
+    arguments << QStringLiteral("--convert-to") << targetFormat << QStringLiteral("--outdir") << outDir << input;
     QProcess process;
-    process.setProgram(soffice);
-    process.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("--convert-to"), targetFormat, QStringLiteral("--outdir"), outDir, input});
+    // unshare replaces itself with the converter, so the process (and its group) stays the same.
+    if (const QString unshare = unsharePath(); !unshare.isEmpty()) {
+        process.setProgram(unshare);
+        process.setArguments(QStringList{QStringLiteral("-rn"), soffice} + arguments);
+    } else {
+        process.setProgram(soffice);
+        process.setArguments(arguments);
+    }
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Its own process group: the launcher does not take soffice.bin down with it, so a hung
     // conversion is ended by killing the whole group.
@@ -105,7 +171,13 @@ std::optional<QByteArray> convert(const QString &path, const QString &targetForm
         error = QStringLiteral("LibreOffice не смог преобразовать файл \"%1\" (%2).").arg(fileName, kindText);
         return std::nullopt;
     }
-    return result.readAll();
+    QByteArray bytes = result.readAll();
+    // Office Open XML results are zip packages; anything else is not what was asked for.
+    if ((targetFormat == u"docx" || targetFormat == u"xlsx") && !bytes.startsWith("PK\x03\x04")) {
+        error = QStringLiteral("LibreOffice не смог преобразовать файл \"%1\" (%2).").arg(fileName, kindText);
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace OfficeConverter

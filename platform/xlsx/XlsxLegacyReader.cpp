@@ -20,6 +20,14 @@ constexpr unsigned MaxRows = 65536;
 constexpr unsigned MaxColumns = 256;
 constexpr qint64 MaxCells = 4000000;
 
+QString columnLetters(int column)
+{
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
 struct Handle
 {
     const void *xls = nullptr;
@@ -75,8 +83,10 @@ bool readWithFreexl(const QString &path, QList<XlsxLegacyReader::Sheet> &sheets,
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue value;
+                // A cell freexl cannot give is damage; skipping it would shift nothing but lose data.
                 if (freexl_get_cell_value(handle.xls, r, c, &value) != FREEXL_OK)
-                    continue;
+                    return refuse(QStringLiteral("ячейка %1%2 листа %3 не читается")
+                                      .arg(columnLetters(int(c) + 1)).arg(r + 1).arg(sheet.name));
                 Cell cell;
                 cell.row = int(r) + 1;
                 cell.column = int(c) + 1;
@@ -96,8 +106,11 @@ bool readWithFreexl(const QString &path, QList<XlsxLegacyReader::Sheet> &sheets,
                 case FREEXL_CELL_TIME:
                     cell.text = QString::fromUtf8(value.value.text_value);
                     break;
-                default:
+                case FREEXL_CELL_NULL:
                     continue;
+                default:
+                    return refuse(QStringLiteral("ячейка %1%2 листа %3 не читается")
+                                      .arg(columnLetters(int(c) + 1)).arg(r + 1).arg(sheet.name));
                 }
                 if (++cells > MaxCells)
                     return refuse(QStringLiteral("слишком много ячеек"));

@@ -13,7 +13,7 @@ namespace {
 // One piece of a format section after brackets and quotes are resolved.
 struct Token
 {
-    enum Kind { Literal, Digit, Point, Percent, Exponent, DatePart, AmPm, Text, General };
+    enum Kind { Literal, Digit, Point, Percent, Exponent, DatePart, AmPm, Text, General, Slash };
     Kind kind = Literal;
     QString text;  // literal text, or the date code ("yyyy", "mm", "h" ...)
     QChar digit;   // '0', '#' or '?'
@@ -139,6 +139,9 @@ Section parseSection(const QString &code)
             s.tokens.append({Token::AmPm, QStringLiteral("A/P"), QChar(), false});
             s.hasDate = true;
             i += 2;
+        } else if (c == u'/') {
+            // In a date the locale's date separator, as the spreadsheet shows it.
+            s.tokens.append({Token::Slash, QStringLiteral("/"), QChar(), false});
         } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's') {
             qsizetype j = i;
             while (j < n && code[j].toLower() == lower)
@@ -172,6 +175,49 @@ Section parseSection(const QString &code)
             token.text = token.text.size() == 1 ? QStringLiteral("n") : QStringLiteral("nn");
     }
     return s;
+}
+
+// The magnitude with decimals places, rounded as the spreadsheet rounds: on its 15 significant
+// digits, half away from zero (166330.775 shows as 166330.78, though the double lies below).
+QString fixedText(double magnitude, int decimals)
+{
+    if (magnitude == 0 || !std::isfinite(magnitude) || magnitude >= 1e15 || decimals > 30)
+        return QString::number(magnitude, 'f', decimals);
+    const QString scientific = QString::number(magnitude, 'e', 14);
+    const qsizetype e = scientific.indexOf(u'e');
+    const QString digits = scientific.left(1) + scientific.mid(2, e - 2);
+    const int exponent = scientific.mid(e + 1).toInt();
+    // magnitude * 10^decimals == digits * 10^shift
+    const int shift = exponent - 14 + decimals;
+    QString whole;
+    if (shift >= 0) {
+        whole = digits + QString(shift, u'0');
+    } else {
+        const int cut = -shift;
+        if (cut > int(digits.size())) {
+            whole = QStringLiteral("0");
+        } else {
+            whole = digits.left(digits.size() - cut);
+            if (digits[digits.size() - cut] >= u'5') {
+                qsizetype i = whole.size() - 1;
+                while (i >= 0 && whole[i] == u'9')
+                    whole[i--] = u'0';
+                if (i < 0)
+                    whole.prepend(u'1');
+                else
+                    whole[i] = QChar(whole[i].unicode() + 1);
+            }
+            if (whole.isEmpty())
+                whole = QStringLiteral("0");
+        }
+    }
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole.remove(0, 1);
+    if (decimals == 0)
+        return whole;
+    if (whole.size() <= decimals)
+        whole = QString(decimals + 1 - whole.size(), u'0') + whole;
+    return whole.left(whole.size() - decimals) + u'.' + whole.right(decimals);
 }
 
 QString groupDigits(const QString &digits, const QLocale &locale)
@@ -219,7 +265,7 @@ QString formatNumberSection(const Section &s, double value, const QLocale &local
         exponent = int(std::floor(std::log10(std::fabs(value)))) - std::max(integerPlaces, 1) + 1;
         value /= std::pow(10.0, exponent);
     }
-    const QString fixed = QString::number(std::fabs(value), 'f', decimalPlaces);
+    const QString fixed = fixedText(std::fabs(value), decimalPlaces);
     const qsizetype point = fixed.indexOf(u'.');
     QString integerDigits = point < 0 ? fixed : fixed.left(point);
     const QString decimalDigits = point < 0 ? QString() : fixed.mid(point + 1);
@@ -260,6 +306,9 @@ QString formatNumberSection(const Section &s, double value, const QLocale &local
             break;
         case Token::Percent:
             out += u'%';
+            break;
+        case Token::Slash:
+            out += u'/';
             break;
         case Token::Point:
             afterPoint = true;
@@ -320,7 +369,18 @@ QString formatNumberSection(const Section &s, double value, const QLocale &local
     return out;
 }
 
-QDateTime serialToDateTime(double serial, bool epoch1904)
+// A day as the spreadsheet counts it: in the 1900 system serial 0 is "0 January 1900" and 60 the
+// 29 February 1900 that never was, and the weekday follows its count (serial 1 is a Sunday).
+struct SpreadsheetDay
+{
+    int year = 1900;
+    int month = 1;
+    int day = 0;
+    int dayOfWeek = 6; // 1 Monday ... 7 Sunday
+    QTime time;
+};
+
+SpreadsheetDay serialToDay(double serial, bool epoch1904)
 {
     double days = std::floor(serial);
     double fraction = serial - days;
@@ -329,14 +389,37 @@ QDateTime serialToDateTime(double serial, bool epoch1904)
         ms -= 86400000;
         days += 1;
     }
+    SpreadsheetDay out;
+    out.time = QTime(0, 0).addMSecs(int(ms));
     QDate date;
-    if (epoch1904)
+    if (epoch1904) {
         date = QDate(1904, 1, 1).addDays(qint64(days));
-    else if (days < 60)
-        date = QDate(1899, 12, 31).addDays(qint64(days)); // before the year 1900's phantom 29 February
-    else
-        date = QDate(1899, 12, 30).addDays(qint64(days));
-    return QDateTime(date, QTime(0, 0).addMSecs(int(ms)));
+        out.dayOfWeek = date.dayOfWeek();
+    } else {
+        out.dayOfWeek = int((qint64(days) + 5) % 7) + 1;
+        if (days == 0)
+            return out;
+        if (days == 60) {
+            out.month = 2;
+            out.day = 29;
+            return out;
+        }
+        date = days < 60 ? QDate(1899, 12, 31).addDays(qint64(days)) : QDate(1899, 12, 30).addDays(qint64(days));
+    }
+    out.year = date.year();
+    out.month = date.month();
+    out.day = date.day();
+    return out;
+}
+
+// "dd.MM.yyyy" gives "."; a locale whose short date has no separator takes the spreadsheet's "/".
+QString dateSeparator(const QLocale &locale)
+{
+    for (QChar c : locale.dateFormat(QLocale::ShortFormat)) {
+        if (!c.isLetter() && !c.isSpace() && c != u'\'' )
+            return QString(c);
+    }
+    return QStringLiteral("/");
 }
 
 QString twoDigits(int n)
@@ -346,21 +429,46 @@ QString twoDigits(int n)
 
 QString formatDateSection(const Section &s, double serial, const QLocale &locale, bool epoch1904)
 {
-    const QDateTime when = serialToDateTime(serial, epoch1904);
-    const QDate date = when.date();
-    const QTime time = when.time();
+    const SpreadsheetDay date = serialToDay(serial, epoch1904);
+    const QTime time = date.time;
     bool twelveHour = false;
-    for (const Token &token : s.tokens)
-        twelveHour = twelveHour || token.kind == Token::AmPm;
-    QString out;
+    // Beside a day the month is named in the genitive ("3 мая"), alone in the nominative.
+    bool withDay = false;
     for (const Token &token : s.tokens) {
+        twelveHour = twelveHour || token.kind == Token::AmPm;
+        withDay = withDay || (token.kind == Token::DatePart && (token.text == u"d" || token.text == u"dd"));
+    }
+    QString out;
+    bool afterSeconds = false;
+    for (qsizetype t = 0; t < s.tokens.size(); ++t) {
+        const Token &token = s.tokens[t];
         const QString &c = token.text;
+        // "ss.00": fractions of a second, with the locale's decimal sign.
+        if (token.kind == Token::Point && afterSeconds) {
+            int places = 0;
+            while (t + 1 + places < s.tokens.size() && s.tokens[t + 1 + places].kind == Token::Digit
+                   && s.tokens[t + 1 + places].digit == u'0')
+                ++places;
+            if (places > 0) {
+                const int fraction = time.msec();
+                const QString millis = QString::number(fraction).rightJustified(3, u'0');
+                out += locale.decimalPoint();
+                out += (millis + QString(places, u'0')).left(places);
+                t += places;
+                afterSeconds = false;
+                continue;
+            }
+        }
+        afterSeconds = token.kind == Token::DatePart && token.text.startsWith(u's');
         switch (token.kind) {
         case Token::Literal:
             out += c;
             break;
         case Token::Point:
             out += u'.'; // in a date "dd.mm.yyyy" the points are literal
+            break;
+        case Token::Slash:
+            out += dateSeparator(locale);
             break;
         case Token::Digit:
             out += token.digit == u'#' ? QString() : QString(token.digit);
@@ -380,25 +488,27 @@ QString formatDateSection(const Section &s, double serial, const QLocale &locale
             if (c == u"[h]")
                 out += QString::number(qint64(std::floor(serial * 24)));
             else if (c.startsWith(u'y'))
-                out += c.size() <= 2 ? twoDigits(date.year() % 100) : QString::number(date.year());
+                out += c.size() <= 2 ? twoDigits(date.year % 100) : QString::number(date.year);
             else if (c == u"m")
-                out += QString::number(date.month());
+                out += QString::number(date.month);
             else if (c == u"mm")
-                out += twoDigits(date.month());
+                out += twoDigits(date.month);
             else if (c == u"mmm")
-                out += locale.standaloneMonthName(date.month(), QLocale::ShortFormat);
+                out += withDay ? locale.monthName(date.month, QLocale::ShortFormat)
+                               : locale.standaloneMonthName(date.month, QLocale::ShortFormat);
             else if (c == u"mmmmm")
-                out += locale.standaloneMonthName(date.month(), QLocale::LongFormat).left(1);
+                out += locale.standaloneMonthName(date.month, QLocale::LongFormat).left(1);
             else if (c.startsWith(u"mmmm"))
-                out += locale.standaloneMonthName(date.month(), QLocale::LongFormat);
+                out += withDay ? locale.monthName(date.month, QLocale::LongFormat)
+                               : locale.standaloneMonthName(date.month, QLocale::LongFormat);
             else if (c == u"d")
-                out += QString::number(date.day());
+                out += QString::number(date.day);
             else if (c == u"dd")
-                out += twoDigits(date.day());
+                out += twoDigits(date.day);
             else if (c == u"ddd")
-                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+                out += locale.dayName(date.dayOfWeek, QLocale::ShortFormat);
             else if (c.startsWith(u"dddd"))
-                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+                out += locale.dayName(date.dayOfWeek, QLocale::LongFormat);
             else if (c == u"h")
                 out += QString::number(hour);
             else if (c.startsWith(u'h'))
@@ -461,7 +571,8 @@ QString general(double value, const QLocale &locale)
         return QStringLiteral("#ЧИСЛО!");
     const double magnitude = std::fabs(value);
     QString text;
-    if (magnitude != 0 && (magnitude >= 1e11 || magnitude < 1e-9)) {
+    // A wide column shows up to 15 significant digits without an exponent.
+    if (magnitude != 0 && (magnitude >= 1e15 || magnitude < 1e-9)) {
         text = QString::number(value, 'E', 5);
         // "1.23457E+011" style exponents have three digits in C++; the spreadsheet shows two.
         const qsizetype e = text.indexOf(u'E');
@@ -473,7 +584,9 @@ QString general(double value, const QLocale &locale)
              + twoDigits(std::abs(exponent));
     } else {
         const int integerDigits = magnitude == 0 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-        text = QString::number(value, 'f', std::clamp(10 - integerDigits, 0, 19));
+        text = fixedText(magnitude, std::clamp(15 - integerDigits, 0, 24));
+        if (value < 0)
+            text.prepend(u'-');
         if (text.contains(u'.')) {
             while (text.endsWith(u'0'))
                 text.chop(1);

@@ -1,7 +1,9 @@
 #include "platform/xlsx/XlsxSheet.h"
 
+#include "platform/xlsx/XlsxSheetRows.h"
 #include "platform/xlsx/XlsxXml.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 #include <algorithm>
@@ -74,7 +76,10 @@ double parseDouble(const char *s, bool &ok)
     const char *end = s + std::strlen(s);
     // from_chars ignores the C locale, which Qt sets from the environment.
     const auto [ptr, ec] = std::from_chars(s, end, value);
-    ok = ec == std::errc() && ptr != s;
+    const char *rest = ptr;
+    while (rest < end && (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r'))
+        ++rest;
+    ok = ec == std::errc() && ptr != s && rest == end;
     return value;
 }
 
@@ -167,6 +172,129 @@ std::string shiftFormula(const std::string &formula, int row, int count)
     return out;
 }
 
+
+// A date cell ("t=d") holds an ISO 8601 date and time; it becomes the serial the spreadsheet
+// would store for it.
+bool isoDateSerial(const char *raw, double &serial)
+{
+    const QString text = XlsxXml::text(raw).trimmed();
+    QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!when.isValid()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (date.isValid())
+            when = QDateTime(date, QTime(0, 0));
+        else if (const QTime time = QTime::fromString(text, Qt::ISODateWithMs); time.isValid())
+            when = QDateTime(QDate(1899, 12, 30), time);
+    }
+    if (!when.isValid())
+        return false;
+    const qint64 days = QDate(1899, 12, 30).daysTo(when.date());
+    serial = double(days) + when.time().msecsSinceStartOfDay() / 86400000.0;
+    // Before 1 March 1900 the spreadsheet counts the phantom 29 February 1900 too.
+    if (days < 61 && days > 0)
+        serial -= 1;
+    return true;
+}
+
+} // namespace
+
+bool readCellValue(const pugi::xml_node &c, XlsxCellValue &value)
+{
+    value = XlsxCellValue();
+    value.style = c.attribute("s").as_int();
+    const char *type = c.attribute("t").value();
+    const xml_node v = XlsxXml::child(c, "v");
+    if (std::strcmp(type, "inlineStr") == 0) {
+        if (xml_node is = XlsxXml::child(c, "is")) {
+            value.type = XlsxCellValue::Type::Text;
+            value.text = XlsxXml::stringItemText(is);
+        }
+        return true;
+    }
+    if (!v)
+        return true;
+    const char *raw = v.child_value();
+    if (std::strcmp(type, "s") == 0) {
+        int index = -1;
+        if (!parseInt(raw, index) || index < 0)
+            return false;
+        value.type = XlsxCellValue::Type::Text;
+        value.sharedString = index;
+    } else if (std::strcmp(type, "str") == 0) {
+        value.type = XlsxCellValue::Type::Text;
+        value.text = XlsxXml::text(raw);
+    } else if (std::strcmp(type, "b") == 0) {
+        value.type = XlsxCellValue::Type::Boolean;
+        value.number = std::strcmp(raw, "0") == 0 ? 0 : 1;
+    } else if (std::strcmp(type, "e") == 0) {
+        value.type = XlsxCellValue::Type::Error;
+        value.text = XlsxXml::text(raw);
+    } else if (std::strcmp(type, "d") == 0) {
+        if (!isoDateSerial(raw, value.number))
+            return false;
+        value.type = XlsxCellValue::Type::Number;
+    } else if (*type == 0 || std::strcmp(type, "n") == 0) {
+        bool ok = false;
+        const double number = parseDouble(raw, ok);
+        if (ok) {
+            value.type = XlsxCellValue::Type::Number;
+            value.number = number;
+        } else if (*raw != 0) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool readRowElement(const pugi::xml_node &r, int &previousRow, int sharedStrings, int &number, QString &error,
+                    const CellVisitor &visit)
+{
+    number = previousRow + 1;
+    if (pugi::xml_attribute a = r.attribute("r"); a && !parseInt(a.value(), number)) {
+        error = QStringLiteral("неверный номер строки \"%1\"").arg(XlsxXml::text(a.value()));
+        return false;
+    }
+    if (number <= previousRow || number > XlsxAddress::MaxRows) {
+        error = QStringLiteral("строка %1 стоит не на своём месте").arg(number);
+        return false;
+    }
+    previousRow = number;
+    int previousColumn = 0;
+    for (xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (!XlsxXml::isNamed(c, "c"))
+            continue;
+        int rowOfCell = number;
+        int column = previousColumn + 1;
+        if (pugi::xml_attribute a = c.attribute("r"); a && !parseCellName(a.value(), rowOfCell, column)) {
+            error = QStringLiteral("неверный адрес ячейки \"%1\" в строке %2").arg(XlsxXml::text(a.value())).arg(number);
+            return false;
+        }
+        if (rowOfCell != number || column <= previousColumn || column > XlsxAddress::MaxColumns) {
+            error = QStringLiteral("ячейка %1 стоит не на своём месте").arg(XlsxXml::text(c.attribute("r").value()));
+            return false;
+        }
+        previousColumn = column;
+        // A value the reader would have to drop is damage, not an empty cell.
+        XlsxCellValue value;
+        if (!readCellValue(c, value)) {
+            error = QStringLiteral("ячейка %1 содержит значение, которое не читается").arg(XlsxAddress::cellName(number, column));
+            return false;
+        }
+        if (value.sharedString >= sharedStrings) {
+            error = QStringLiteral("ячейка %1 ссылается на строку %2, а в книге их %3")
+                        .arg(XlsxAddress::cellName(number, column))
+                        .arg(value.sharedString + 1)
+                        .arg(sharedStrings);
+            return false;
+        }
+        visit(column, c, value);
+    }
+    return true;
+}
+
+namespace {
 } // namespace
 
 struct XlsxSheet::Private
@@ -177,6 +305,8 @@ struct XlsxSheet::Private
     std::vector<RowEntry> rows;
     std::vector<xml_node> formulaCells;
     bool modified = false;
+
+    int sharedStrings = 0;
 
     bool index(QString &error);
     std::vector<RowEntry>::iterator findRow(int number);
@@ -213,36 +343,15 @@ bool XlsxSheet::Private::index(QString &error)
     for (xml_node r = sheetData.first_child(); r; r = r.next_sibling()) {
         if (!XlsxXml::isNamed(r, "row"))
             continue;
-        int number = previousRow + 1;
-        if (pugi::xml_attribute a = r.attribute("r"); a && !parseInt(a.value(), number)) {
-            error = QStringLiteral("неверный номер строки \"%1\"").arg(XlsxXml::text(a.value()));
+        RowEntry entry{0, r, {}};
+        const bool read = readRowElement(r, previousRow, sharedStrings, entry.number, error,
+                                         [&](int column, const xml_node &c, const XlsxCellValue &) {
+                                             entry.cells.push_back({column, c});
+                                             if (XlsxXml::child(c, "f"))
+                                                 formulaCells.push_back(c);
+                                         });
+        if (!read)
             return false;
-        }
-        if (number <= previousRow || number > XlsxAddress::MaxRows) {
-            error = QStringLiteral("строка %1 стоит не на своём месте").arg(number);
-            return false;
-        }
-        previousRow = number;
-        RowEntry entry{number, r, {}};
-        int previousColumn = 0;
-        for (xml_node c = r.first_child(); c; c = c.next_sibling()) {
-            if (!XlsxXml::isNamed(c, "c"))
-                continue;
-            int rowOfCell = number;
-            int column = previousColumn + 1;
-            if (pugi::xml_attribute a = c.attribute("r"); a && !parseCellName(a.value(), rowOfCell, column)) {
-                error = QStringLiteral("неверный адрес ячейки \"%1\" в строке %2").arg(XlsxXml::text(a.value())).arg(number);
-                return false;
-            }
-            if (rowOfCell != number || column <= previousColumn || column > XlsxAddress::MaxColumns) {
-                error = QStringLiteral("ячейка %1 стоит не на своём месте").arg(XlsxXml::text(c.attribute("r").value()));
-                return false;
-            }
-            previousColumn = column;
-            entry.cells.push_back({column, c});
-            if (XlsxXml::child(c, "f"))
-                formulaCells.push_back(c);
-        }
         rows.push_back(std::move(entry));
     }
     return true;
@@ -318,9 +427,10 @@ xml_node XlsxSheet::Private::ensureCell(int rowNumber, int column)
 XlsxSheet::XlsxSheet() : d(std::make_unique<Private>()) {}
 XlsxSheet::~XlsxSheet() = default;
 
-bool XlsxSheet::load(const QByteArray &xml, const QString &partName, QString &error)
+bool XlsxSheet::load(const QByteArray &xml, const QString &partName, QString &error, int sharedStrings)
 {
     d = std::make_unique<Private>();
+    d->sharedStrings = sharedStrings;
     if (!XlsxXml::parse(d->doc, xml, partName, error))
         return false;
     QString why;
@@ -388,45 +498,8 @@ bool XlsxSheet::isModified() const
 XlsxCellValue XlsxSheet::cell(int row, int column) const
 {
     XlsxCellValue value;
-    const xml_node c = d->cellNode(row, column);
-    if (!c)
-        return value;
-    value.style = c.attribute("s").as_int();
-    const char *type = c.attribute("t").value();
-    const xml_node v = XlsxXml::child(c, "v");
-    if (std::strcmp(type, "inlineStr") == 0) {
-        if (xml_node is = XlsxXml::child(c, "is")) {
-            value.type = XlsxCellValue::Type::Text;
-            value.text = XlsxXml::stringItemText(is);
-        }
-        return value;
-    }
-    if (!v)
-        return value;
-    const char *raw = v.child_value();
-    if (std::strcmp(type, "s") == 0) {
-        int index = -1;
-        if (parseInt(raw, index) && index >= 0) {
-            value.type = XlsxCellValue::Type::Text;
-            value.sharedString = index;
-        }
-    } else if (std::strcmp(type, "str") == 0) {
-        value.type = XlsxCellValue::Type::Text;
-        value.text = XlsxXml::text(raw);
-    } else if (std::strcmp(type, "b") == 0) {
-        value.type = XlsxCellValue::Type::Boolean;
-        value.number = std::strcmp(raw, "0") == 0 ? 0 : 1;
-    } else if (std::strcmp(type, "e") == 0) {
-        value.type = XlsxCellValue::Type::Error;
-        value.text = XlsxXml::text(raw);
-    } else {
-        bool ok = false;
-        const double number = parseDouble(raw, ok);
-        if (ok) {
-            value.type = XlsxCellValue::Type::Number;
-            value.number = number;
-        }
-    }
+    if (const xml_node c = d->cellNode(row, column))
+        readCellValue(c, value);
     return value;
 }
 

@@ -31,8 +31,9 @@ public:
     XlsxSheet(const XlsxSheet &) = delete;
     XlsxSheet &operator=(const XlsxSheet &) = delete;
 
-    /// Reads the part. On failure returns false and sets error (without the file name).
-    bool load(const QByteArray &xml, const QString &partName, QString &error);
+    /// Reads the part. On failure returns false and sets error (without the file name); a cell
+    /// whose value does not read, or that refers to a shared string past sharedStrings, fails it.
+    bool load(const QByteArray &xml, const QString &partName, QString &error, int sharedStrings);
     /// An empty sheet, as a new workbook has.
     void createEmpty();
     QByteArray save() const;

@@ -1,10 +1,12 @@
 #include "platform/xlsx/XlsxWorkbook.h"
 
 #include "platform/docx/DocxPackage.h"
+#include "platform/shell/CompoundFile.h"
 #include "platform/shell/OfficeConverter.h"
 #include "platform/xlsx/XlsxLegacyReader.h"
 #include "platform/xlsx/XlsxNumberFormat.h"
 #include "platform/xlsx/XlsxSharedStrings.h"
+#include "platform/xlsx/XlsxSheetRows.h"
 #include "platform/xlsx/XlsxXml.h"
 #include "platform/files/AtomicFile.h"
 
@@ -53,6 +55,30 @@ QString resolveTarget(const QString &sourcePart, const QString &target)
     return parts.join(u'/');
 }
 
+// The relationship id of a sheet element: "r:id" as usual, or the "id" of whatever prefix the
+// file binds to the relationships namespace ("ns:id").
+QString relationshipId(xml_node sheet)
+{
+    if (pugi::xml_attribute usual = sheet.attribute("r:id"))
+        return XlsxXml::text(usual.value());
+    for (pugi::xml_attribute a = sheet.first_attribute(); a; a = a.next_attribute()) {
+        const char *name = a.name();
+        const char *colon = std::strchr(name, ':');
+        if (!colon || std::strcmp(colon + 1, "id") != 0)
+            continue;
+        const std::string declaration = "xmlns:" + std::string(name, size_t(colon - name));
+        for (xml_node n = sheet; n; n = n.parent()) {
+            if (pugi::xml_attribute d = n.attribute(declaration.c_str())) {
+                if (std::strcmp(d.value(), RelationshipsNamespace) == 0
+                    || std::strcmp(d.value(), "http://purl.oclc.org/ooxml/officeDocument/relationships") == 0)
+                    return XlsxXml::text(a.value());
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
 QString relationshipsPart(const QString &part)
 {
     const qsizetype slash = part.lastIndexOf(u'/');
@@ -64,6 +90,27 @@ bool isOpenDocument(const QByteArray &data)
     // An OpenDocument package starts with its uncompressed "mimetype" entry.
     return data.startsWith("PK") && data.mid(30, 8) == "mimetype"
         && data.mid(38, 60).contains("application/vnd.oasis.opendocument");
+}
+
+// An Excel 2.x to 4.0 worksheet: a bare stream of BIFF records, no compound file around it,
+// starting with its beginning-of-file record (0x0009, 0x0209 or 0x0409).
+bool isOldBiff(const QByteArray &data)
+{
+    if (data.size() < 8 || data[0] != '\x09' || (data[1] != '\x00' && data[1] != '\x02' && data[1] != '\x04'))
+        return false;
+    const int length = uchar(data[2]) | uchar(data[3]) << 8;
+    return length >= 4 && length <= 20;
+}
+
+// The import filter LibreOffice must use for an OpenDocument package, empty for other kinds.
+QString openDocumentFilter(const QByteArray &data)
+{
+    const QByteArray type = data.mid(38, 60);
+    if (type.startsWith("application/vnd.oasis.opendocument.spreadsheet-template"))
+        return QStringLiteral("calc8_template");
+    if (type.startsWith("application/vnd.oasis.opendocument.spreadsheet"))
+        return QStringLiteral("calc8");
+    return QString();
 }
 
 QString numberText(double value)
@@ -93,6 +140,9 @@ struct XlsxWorkbook::Private
     XlsxSharedStrings sharedStrings;
     bool epoch1904 = false;
     bool workbookModified = false;
+    bool forRows = false; // sheets are read by readRows() only
+
+    bool streamSheet(int index, const XlsxRowStream::RowVisitor &visit);
 
     void clear();
     bool fail(const QString &why);
@@ -102,6 +152,7 @@ struct XlsxWorkbook::Private
     bool readRelationships(QString &styles, QString &sharedStrings, QHash<QString, QString> &targets);
     bool readSheets(const QHash<QString, QString> &targets);
     XlsxSheet *sheet(int index) const;
+    QString shown(const XlsxCellValue &value, const QLocale &locale) const;
     void buildNew();
     xml_node workbookView(bool create);
 };
@@ -115,6 +166,7 @@ void XlsxWorkbook::Private::clear()
     sharedStrings.clear();
     epoch1904 = false;
     workbookModified = false;
+    forRows = false;
     error.clear();
 }
 
@@ -174,17 +226,23 @@ bool XlsxWorkbook::Private::readSheets(const QHash<QString, QString> &targets)
         if (!XlsxXml::isNamed(s, "sheet"))
             continue;
         // Chart sheets and dialog sheets hold no cells; only worksheets are counted.
-        const QString target = targets.value(XlsxXml::text(s.attribute("r:id").value()));
+        const QString target = targets.value(relationshipId(s));
         if (target.isEmpty())
             continue;
         if (sheets.size() >= size_t(MaxSheets))
             return fail(QStringLiteral("слишком много листов"));
+        if (forRows) {
+            if (!package.contains(target))
+                return fail(QStringLiteral("нет части %1").arg(target));
+            sheets.push_back({XlsxXml::text(s.attribute("name").value()), target, nullptr});
+            continue;
+        }
         const std::optional<QByteArray> bytes = readBytes(target);
         if (!bytes)
             return false;
         auto content = std::make_unique<XlsxSheet>();
         QString why;
-        if (!content->load(*bytes, target, why))
+        if (!content->load(*bytes, target, why, sharedStrings.count()))
             return fail(why);
         sheets.push_back({XlsxXml::text(s.attribute("name").value()), target, std::move(content)});
     }
@@ -226,11 +284,16 @@ bool XlsxWorkbook::Private::readWorkbook()
         styles.createDefault();
     }
     if (!sharedTarget.isEmpty() && package.contains(sharedTarget)) {
-        const std::optional<QByteArray> bytes = readBytes(sharedTarget);
-        if (!bytes)
-            return false;
-        if (!sharedStrings.load(*bytes, sharedTarget, why))
+        const auto source = [&](const std::function<void(const char *, size_t)> &sink) {
+            return package.readPieces(sharedTarget, sink);
+        };
+        if (!sharedStrings.load(source, sharedTarget, why)) {
+            if (why.isEmpty()) {
+                error = package.errorString();
+                return false;
+            }
             return fail(why);
+        }
     }
     return readSheets(targets);
 }
@@ -302,9 +365,17 @@ void XlsxWorkbook::createNew()
     d->buildNew();
 }
 
+bool XlsxWorkbook::openDataForRows(const QByteArray &data, const QString &displayName)
+{
+    d->forRows = true;
+    return openData(data, displayName);
+}
+
 bool XlsxWorkbook::openData(const QByteArray &data, const QString &displayName)
 {
+    const bool forRows = d->forRows;
     d->clear();
+    d->forRows = forRows;
     d->displayName = displayName;
     try {
         if (!d->package.openData(data, displayName)) {
@@ -317,8 +388,18 @@ bool XlsxWorkbook::openData(const QByteArray &data, const QString &displayName)
     }
 }
 
+bool XlsxWorkbook::openForRows(const QString &path)
+{
+    d->forRows = true;
+    const bool opened = open(path);
+    d->forRows = opened && d->forRows;
+    return opened;
+}
+
 bool XlsxWorkbook::open(const QString &path)
 {
+    const bool forRows = d->forRows;
+    d->forRows = false;
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -329,14 +410,40 @@ bool XlsxWorkbook::open(const QString &path)
         d->error = QStringLiteral("Файл \"%1\" слишком велик.").arg(name);
         return false;
     }
-    QByteArray data = file.readAll();
+    // Read at its exact size: a large workbook stays in memory while its rows are read.
+    QByteArray data(qsizetype(file.size()), Qt::Uninitialized);
+    if (file.read(data.data(), data.size()) != data.size()) {
+        d->error = QStringLiteral("Не удалось прочитать файл \"%1\": %2.").arg(name, file.errorString());
+        return false;
+    }
     file.close();
     if (XlsxLegacyReader::isCompoundFile(data)) {
+        // Only the Excel import may read it: LibreOffice would take anything else as plain text.
+        const QString filter = CompoundFile::officeFilter(data);
+        if (!filter.startsWith(u"MS Excel")) {
+            d->error = QStringLiteral("Файл \"%1\" не является книгой Excel: в нём нет листов книги или он повреждён.").arg(name);
+            return false;
+        }
         if (!OfficeConverter::isAvailable())
             return openLegacyValues(path);
         QString error;
         const std::optional<QByteArray> converted =
-            OfficeConverter::convert(path, QStringLiteral("xlsx"), QStringLiteral("книга Excel 97-2003"), error);
+            OfficeConverter::convert(path, QStringLiteral("xlsx"), QStringLiteral("книга Excel 97-2003"), error, filter);
+        if (!converted) {
+            d->error = error;
+            return false;
+        }
+        data = *converted;
+    } else if (isOldBiff(data)) {
+        if (!OfficeConverter::isAvailable()) {
+            d->error = QStringLiteral("Файл \"%1\" — лист Excel 2.x-4.0. Чтобы открыть его, установите LibreOffice "
+                                      "(программа soffice не найдена).")
+                           .arg(name);
+            return false;
+        }
+        QString error;
+        const std::optional<QByteArray> converted = OfficeConverter::convert(
+            path, QStringLiteral("xlsx"), QStringLiteral("лист Excel 2.x-4.0"), error, QStringLiteral("MS Excel 4.0"));
         if (!converted) {
             d->error = error;
             return false;
@@ -345,13 +452,15 @@ bool XlsxWorkbook::open(const QString &path)
     } else if (isOpenDocument(data)) {
         QString error;
         const std::optional<QByteArray> converted =
-            OfficeConverter::convert(path, QStringLiteral("xlsx"), QStringLiteral("таблица OpenDocument"), error);
+            OfficeConverter::convert(path, QStringLiteral("xlsx"), QStringLiteral("таблица OpenDocument"), error,
+                                     openDocumentFilter(data));
         if (!converted) {
             d->error = error;
             return false;
         }
         data = *converted;
     }
+    d->forRows = forRows;
     if (!openData(data, name))
         return false;
     d->path = path;
@@ -467,7 +576,7 @@ int XlsxWorkbook::sheetCount() const
 
 QString XlsxWorkbook::sheetName(int sheet) const
 {
-    return d->sheet(sheet) ? d->sheets[size_t(sheet)].name : QString();
+    return sheet >= 0 && size_t(sheet) < d->sheets.size() ? d->sheets[size_t(sheet)].name : QString();
 }
 
 int XlsxWorkbook::sheetIndex(const QString &name) const
@@ -487,7 +596,7 @@ int XlsxWorkbook::activeSheet() const
 
 void XlsxWorkbook::setActiveSheet(int sheet)
 {
-    if (!d->sheet(sheet) || sheet == activeSheet())
+    if (sheet < 0 || sheet >= sheetCount() || sheet == activeSheet())
         return;
     xml_node view = d->workbookView(true);
     if (!view.attribute("activeTab"))
@@ -527,19 +636,96 @@ QString XlsxWorkbook::cellText(int sheet, int row, int column) const
 
 QString XlsxWorkbook::displayedText(int sheet, int row, int column, const QLocale &locale) const
 {
-    const XlsxCellValue value = cell(sheet, row, column);
+    return d->shown(cell(sheet, row, column), locale);
+}
+
+QString XlsxWorkbook::Private::shown(const XlsxCellValue &value, const QLocale &locale) const
+{
     switch (value.type) {
     case XlsxCellValue::Type::Number:
-        return XlsxNumberFormat::format(value.number, d->styles.numberFormatCode(value.style), locale, d->epoch1904);
+        return XlsxNumberFormat::format(value.number, styles.numberFormatCode(value.style), locale, epoch1904);
     case XlsxCellValue::Type::Boolean:
         return value.number != 0 ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
     case XlsxCellValue::Type::Text:
+        return value.sharedString >= 0 ? sharedStrings.text(value.sharedString) : value.text;
     case XlsxCellValue::Type::Error:
         return value.text;
     case XlsxCellValue::Type::Empty:
         break;
     }
     return QString();
+}
+
+bool XlsxWorkbook::Private::streamSheet(int index, const XlsxRowStream::RowVisitor &visit)
+{
+    const Sheet &s = sheets[size_t(index)];
+    XlsxRowStream stream(s.part, sharedStrings.count(), visit);
+    bool going = true;
+    const bool read = package.readPieces(s.part, [&](const char *data, size_t size) {
+        if (going)
+            going = stream.feed(data, size);
+    });
+    if (!read) {
+        error = package.errorString();
+        return false;
+    }
+    if (stream.stopped())
+        return true;
+    if (!stream.finish())
+        return fail(stream.error());
+    return true;
+}
+
+bool XlsxWorkbook::readRows(int sheet, const XlsxRange &range,
+                            const std::function<bool(int row, const QStringList &texts)> &visit, const QLocale &locale)
+{
+    if (sheet < 0 || sheet >= sheetCount() || range.rows < 1 || range.columns < 1) {
+        d->error = QStringLiteral("В книге \"%1\" нет листа %2.").arg(d->displayName).arg(sheet + 1);
+        return false;
+    }
+    const int first = range.column;
+    const int last = range.lastColumn();
+    if (d->sheet(sheet)) {
+        for (int row = range.row; row <= range.lastRow(); ++row) {
+            QStringList texts;
+            for (int column = first; column <= last; ++column)
+                texts.append(displayedText(sheet, row, column, locale));
+            if (!visit(row, texts))
+                break;
+        }
+        return true;
+    }
+    try {
+        QStringList texts;
+        bool stopped = false;
+        const bool read = d->streamSheet(sheet, [&](int row, const XlsxRowStream::Cells &cells) {
+            if (stopped || row < range.row)
+                return !stopped;
+            if (row > range.lastRow())
+                return true; // read on: the rest of the part must be sound too
+            texts.fill(QString(), last - first + 1);
+            bool any = false;
+            for (const auto &[column, value] : cells) {
+                if (column >= first && column <= last) {
+                    texts[column - first] = d->shown(value, locale);
+                    any = true;
+                }
+            }
+            if (any && !visit(row, texts))
+                stopped = true;
+            return true;
+        });
+        if (!read)
+            return false;
+        // The other sheets are read only to refuse a damaged workbook as a whole.
+        for (int other = 0; !stopped && other < sheetCount(); ++other) {
+            if (other != sheet && !d->sheet(other) && !d->streamSheet(other, [](int, const XlsxRowStream::Cells &) { return true; }))
+                return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        return d->fail(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 bool XlsxWorkbook::setCellText(int sheet, int row, int column, const QString &text)

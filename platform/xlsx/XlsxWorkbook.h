@@ -8,16 +8,20 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 /// A spreadsheet workbook (Office Open XML content, any file extension) as the Excel layer
 /// drives it: worksheets, cells, displayed texts, cell formats, column widths, row insertion,
 /// find and the saved selection. Sheets are 0-based here; rows and columns 1-based.
 ///
-/// open() also reads a binary Excel 97-2003 file and an OpenDocument spreadsheet: through
-/// LibreOffice when it is installed (once, at opening; the workbook is saved as Office Open
-/// XML afterwards), a binary file otherwise through freexl (values only, no formats).
-/// Every part and element the engine does not touch is saved as read.
+/// open() also reads a binary Excel 97-2003 (or 5.0/95) file, an Excel 2.x-4.0 worksheet and an
+/// OpenDocument spreadsheet: through LibreOffice when it is installed (once, at opening, held to
+/// the file's own import filter; the workbook is saved as Office Open XML afterwards), a binary
+/// file otherwise through freexl (values only, no formats). A compound file without a workbook
+/// stream, and a cell whose value does not read (or refers to a shared string the workbook does
+/// not have), refuse the whole file. Every part and element the engine does not touch is saved
+/// as read.
 ///
 /// For fuzzing and tests, openData() reads a package from memory; it never starts a process.
 class XlsxWorkbook
@@ -37,6 +41,18 @@ public:
     bool open(const QString &path);
     /// Reads an Office Open XML package held in data; displayName names it in messages.
     bool openData(const QByteArray &data, const QString &displayName);
+    /// Opens the workbook as open() does but builds no sheet: only readRows() gives its cells,
+    /// from each sheet part read as it is inflated, so that a sheet of a million rows needs
+    /// little memory. Every other reading accessor sees empty sheets.
+    bool openForRows(const QString &path);
+    bool openDataForRows(const QByteArray &data, const QString &displayName);
+    /// Calls visit in row order for the rows of range that hold a cell, with the displayed texts
+    /// (as displayedText() gives them) of the range's columns; rows not visited are empty.
+    /// Returning false from visit ends the reading. A sheet not built is read from its part,
+    /// and every other such sheet is checked too, so that a damaged workbook is refused as
+    /// open() refuses it: false, with errorString().
+    bool readRows(int sheet, const XlsxRange &range, const std::function<bool(int row, const QStringList &texts)> &visit,
+                  const QLocale &locale = QLocale());
     /// Reads a binary Excel 97-2003 file through freexl: values of every sheet, no formats.
     bool openLegacyValues(const QString &path);
     /// Writes the Office Open XML format whatever the extension, through a temporary file

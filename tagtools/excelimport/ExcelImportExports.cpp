@@ -4,6 +4,7 @@
 #include "shared/libraryexport/LibraryExport.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstring>
 
@@ -16,7 +17,10 @@ PRICELLA_EXPORT int ImportXlsEx(const char *workbook, const TableCallbacks *call
     return LibraryExport::run(PRICELLA_EXPORT_IMPORT_XLS, LibraryExport::Needs::Windows, [&] {
         TImpXLS_ window(CodePage::fromWindows1251(workbook, qsizetype(std::strlen(workbook))), callbacks,
                         QApplication::activeWindow());
-        window.exec();
+        if (!window.openError().isEmpty())
+            QMessageBox::warning(QApplication::activeWindow(), window.windowTitle(), window.openError());
+        else
+            window.exec();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ExcelRangeImport.h"
 
 #include "platform/xlsx/XlsxCellRef.h"
+#include "platform/xlsx/XlsxWorkbook.h"
 #include "shared/excel/ExcelLayer.h"
 #include "shared/progress/Progress.h"
 
@@ -42,6 +43,70 @@ QString ExcelRangeImport::readSelection()
     for (int offset = 0; offset < columns; ++offset)
         m_letters.append(ExcelShiftColumn(address, offset));
     return QString();
+}
+
+QString ExcelRangeImport::setRange(const XlsxRange &range)
+{
+    m_letters.clear();
+    m_rows = 0;
+    const QString refused = refusal(range.rows, range.columns);
+    if (!refused.isEmpty())
+        return refused;
+    m_address = XlsxAddress::absoluteCellName(range.row, range.column);
+    m_rows = range.rows;
+    for (int offset = 0; offset < range.columns; ++offset)
+        m_letters.append(XlsxAddress::columnLetters(range.column + offset));
+    return QString();
+}
+
+int ExcelRangeImport::copyRows(XlsxWorkbook &book, int sheet, const QStringList &columns, const QList<bool> &ticked,
+                               ProgressSink &progress, QString &error)
+{
+    std::vector<QByteArray> names;
+    for (const QString &name : m_fields)
+        names.push_back(CallbackTable::EncodeFieldName(name));
+    const XlsxCellRef topLeft = XlsxAddress::parseCell(m_address);
+    if (!topLeft.isValid() || m_rows < 1)
+        return 0;
+    // Field n takes the range column its letters name: an index into the texts of a row.
+    std::vector<int> source(size_t(m_fields.size()), -1);
+    for (qsizetype n = 0; n < m_fields.size(); ++n) {
+        const QString column = n < columns.size() ? columns[n] : QString();
+        if (!column.isEmpty() && n < ticked.size() && ticked[n])
+            source[size_t(n)] = int(m_letters.indexOf(column));
+    }
+    const XlsxRange range{topLeft.row, topLeft.column, m_rows, int(m_letters.size())};
+    m_table.BeginChange();
+    progress.open(m_rows, QStringLiteral("Импорт данных из файла Excel"));
+    int copied = 0;
+    const QStringList none;
+    const auto emitRow = [&](const QStringList &texts) {
+        for (size_t n = 0; n < names.size(); ++n) {
+            m_table.SetFieldEmpty(names[n]);
+            if (source[n] >= 0 && source[n] < texts.size())
+                m_table.SetFieldValue(names[n], texts[source[n]]);
+        }
+        m_table.NextRow();
+        progress.step();
+        ++copied;
+    };
+    const bool read = book.readRows(sheet, range, [&](int row, const QStringList &texts) {
+        while (range.row + copied < row)
+            emitRow(none);
+        emitRow(texts);
+        return true;
+    });
+    if (read) {
+        while (copied < m_rows)
+            emitRow(none);
+    }
+    progress.close();
+    m_table.EndChange();
+    if (!read) {
+        error = book.errorString();
+        return -1;
+    }
+    return copied;
 }
 
 int ExcelRangeImport::copy(const QStringList &columns, const QList<bool> &ticked, ProgressSink &progress)

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 class ProgressSink;
+class XlsxWorkbook;
+struct XlsxRange;
 
 /// The Excel-range import without its window: the fields of the goods table, the selection read
 /// from the spreadsheet layer's active workbook, and the copy of its rows through the callbacks.
@@ -22,6 +24,8 @@ public:
     QString readSelection();
     /// The refusal for a selection of that size, or an empty text.
     static QString refusal(int rows, int columns);
+    /// Takes range as the selection, as readSelection() takes the workbook's; the same refusal.
+    QString setRange(const XlsxRange &range);
     /// The letters of the selected columns, left to right; empty before a selection was read.
     QStringList columnLetters() const { return m_letters; }
     QString topLeft() const { return m_address; }
@@ -32,6 +36,14 @@ public:
     /// is field n's column letters (empty: none). Returns the number of rows copied; a workbook
     /// that disappears ends the copy.
     int copy(const QStringList &columns, const QList<bool> &ticked, ProgressSink &progress);
+    /// The same copy from a sheet of book read row by row (XlsxWorkbook::readRows), for a
+    /// workbook opened for rows. -1, with error, when the sheet turns out to be damaged; the
+    /// rows copied before then are in the table, which the caller must then not keep.
+    int copyRows(XlsxWorkbook &book, int sheet, const QStringList &columns, const QList<bool> &ticked,
+                 ProgressSink &progress, QString &error);
+    /// What the copied texts lose in the table's code page or length, in one message; empty
+    /// when nothing.
+    QString storageMessage() const { return m_table.storageMessage(); }
 
 private:
     CallbackTable m_table;

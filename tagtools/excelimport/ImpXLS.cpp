@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const QString Step0Text = QStringLiteral("В таблице Excel мышкой выделите ограниченный прямоугольный фрагмент, который "
@@ -82,7 +84,8 @@ TImpXLS_::TImpXLS_(const QString &workbook, const TableCallbacks *callbacks, QWi
     m_text = new TMyStaticText(this);
     m_text->setGeometry(287, 4, 161, 160);
     QFont textFont = font();
-    textFont.setPixelSize(16);
+    // The first step's instruction must fit the panel whole.
+    textFont.setPixelSize(13);
     m_text->setFont(textFont);
     QPalette instruction = m_text->palette();
     instruction.setColor(QPalette::Window, Qt::white);
@@ -110,14 +113,48 @@ TImpXLS_::TImpXLS_(const QString &workbook, const TableCallbacks *callbacks, QWi
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // Without the workbook nothing is reported: there is simply no selection to read.
+    // Without the workbook there is no selection to read; the caller shows openError().
     if (ExcelStart() && ExcelOpenWorkbook(workbook)) {
         ExcelSetVisible(true);
         m_excelOpened = true;
-        m_sheet = std::make_unique<XlsxSheetWindow>(*ExcelActiveWorkbook());
+        // A window of the wizard's own: the wizard is modal, and only its own windows take
+        // the mouse and the keyboard while it waits.
+        m_sheet = std::make_unique<XlsxSheetWindow>(*ExcelActiveWorkbook(), this);
+        m_sheet->setWindowFlags(Qt::Window);
+        placeWindows();
         m_sheet->show();
     } else {
+        m_openError = ExcelLastError();
         ExcelQuit();
+    }
+}
+
+void TImpXLS_::placeWindows()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Side by side within the screen's free area, leaving room for the frames the window
+    // system adds; on a narrow screen the wizard, which stays on top, covers the sheet's corner.
+    constexpr int FrameWidth = 8;
+    constexpr int TitleHeight = 32;
+    constexpr int Gap = 8;
+    const QRect area = screen->availableGeometry();
+    const int wizardWidth = width() + 2 * FrameWidth;
+    const int wizardHeight = height() + TitleHeight + FrameWidth;
+    const int sideBySide = area.width() - wizardWidth - Gap - 2 * FrameWidth;
+    const int sheetWidth = std::max(320, std::min(760, sideBySide));
+    const int sheetHeight = std::max(240, std::min(520, area.height() - TitleHeight - FrameWidth));
+    m_sheet->resize(std::min(sheetWidth, area.width() - 2 * FrameWidth), std::min(sheetHeight, area.height()));
+    if (sideBySide >= 320) {
+        const int total = sheetWidth + 2 * FrameWidth + Gap + wizardWidth;
+        const int left = area.left() + (area.width() - total) / 2;
+        const int sheetTop = area.top() + std::max(0, (area.height() - sheetHeight - TitleHeight - FrameWidth) / 2);
+        m_sheet->move(left, sheetTop);
+        move(left + sheetWidth + 2 * FrameWidth + Gap, area.top() + std::max(0, (area.height() - wizardHeight) / 2));
+    } else {
+        m_sheet->move(area.topLeft());
+        move(area.right() + 1 - wizardWidth, area.bottom() + 1 - wizardHeight);
     }
 }
 
@@ -141,6 +178,8 @@ void TImpXLS_::next()
     if (step() < 2)
         m_steps->setCurrentIndex(step() + 1);
     runStep();
+    if (step() == 0)
+        return; // the selection was refused
     if (step() == 2) {
         accept();
         return;
@@ -165,7 +204,12 @@ void TImpXLS_::runStep()
         m_text->setLCaption({Step0Text});
         break;
     case 1:
-        buildLists();
+        if (!buildLists()) {
+            // A refused selection keeps the wizard on its first step, for the user to select again.
+            m_steps->setCurrentIndex(0);
+            m_text->setLCaption({Step0Text});
+            break;
+        }
         m_text->setLCaption({Step1Text});
         break;
     default:
@@ -180,13 +224,13 @@ void TImpXLS_::removeLists()
     m_lists.clear();
 }
 
-void TImpXLS_::buildLists()
+bool TImpXLS_::buildLists()
 {
     removeLists();
     const QString refused = m_import.readSelection();
     if (!refused.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Внимание!"), refused);
-        return;
+        return false;
     }
     const QStringList letters = m_import.columnLetters();
     for (qsizetype i = 0; i < m_boxes.size(); ++i) {
@@ -200,6 +244,7 @@ void TImpXLS_::buildLists()
         list->show();
         m_lists.append(list);
     }
+    return true;
 }
 
 void TImpXLS_::runImport()
@@ -212,6 +257,8 @@ void TImpXLS_::runImport()
     }
     WindowProgress progress;
     m_import.copy(columns, ticked, progress);
+    if (const QString lost = m_import.storageMessage(); !lost.isEmpty())
+        QMessageBox::information(this, windowTitle(), lost);
 }
 
 void TImpXLS_::closeExcel()

@@ -35,6 +35,8 @@ public:
     QPushButton *nextButton() const { return m_next; }
     XlsxSheetWindow *sheetWindow() const { return m_sheet.get(); }
     QStringList instruction() const;
+    /// Why the workbook did not open (Russian, naming the file); empty when it did.
+    QString openError() const { return m_openError; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -42,13 +44,15 @@ protected:
 
 private:
     void runStep();
-    void buildLists();
+    bool buildLists();
     void removeLists();
     void runImport();
     void closeExcel();
+    void placeWindows();
 
     ExcelRangeImport m_import;
     bool m_excelOpened = false;
+    QString m_openError;
     QComboBox *m_steps = nullptr;
     TMyStaticText *m_text = nullptr;
     QPushButton *m_back = nullptr;

@@ -200,7 +200,8 @@ const CommandCase DirCommands[] = {
     {"table|dump", true},     {"table|load", true},   {"print", true},          {"format", true},
     {"pricelist", true},      {"recalc", true},       {"import", true},         {"import|--range|A1:B2", true},
     {"sources", true},        {"template|new", true}, {"template|field", true}, {"template|set", true},
-    {"template|show", true},  {"template|barcode", true}, {"mark-changed", true}};
+    {"template|show", true},  {"template|barcode", true}, {"template|merge", true}, {"template|split", true},
+    {"mark-changed", true}};
 const CommandCase OtherCommands[] = {{"formula", false}, {"demo", false}, {"render", false}, {"sheets", false}};
 
 INSTANTIATE_TEST_SUITE_P(WithDir, CliCommandLineTest, testing::ValuesIn(DirCommands), caseName);

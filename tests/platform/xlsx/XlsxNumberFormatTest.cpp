@@ -27,8 +27,16 @@ TEST_P(XlsxNumberFormatTest, ShowsTheValueAsARussianSpreadsheetDoes)
 INSTANTIATE_TEST_SUITE_P(Codes, XlsxNumberFormatTest, testing::Values(
     FormatCase{89.9, "General", u"89,9"},
     FormatCase{2002, "General", u"2002"},
-    FormatCase{1.0 / 3, "General", u"0,3333333333"},
-    FormatCase{123456789012.0, "General", u"1,23457E+11"},
+    // General shows up to 15 significant digits without an exponent, as a wide column does.
+    FormatCase{1.0 / 3, "General", u"0,333333333333333"},
+    FormatCase{123456789012.0, "General", u"123456789012"},
+    FormatCase{4601234567890.0, "General", u"4601234567890"},
+    FormatCase{460000000000.0, "General", u"460000000000"},
+    FormatCase{123456789012345.0, "General", u"123456789012345"},
+    FormatCase{1e15, "General", u"1E+15"},
+    FormatCase{0.1 + 0.2, "General", u"0,3"},
+    FormatCase{-0.000012345, "General", u"-0,000012345"},
+    FormatCase{1.5e-10, "General", u"1,5E-10"},
     FormatCase{45.5, "[$-419]0.00", u"45,50"},
     FormatCase{1234250.45, "[$-419]#,##0.00", u"1\u00a0234\u00a0250,45"},
     FormatCase{987654.32, "#,##0.00", u"987\u00a0654,32"},
@@ -46,10 +54,33 @@ INSTANTIATE_TEST_SUITE_P(Codes, XlsxNumberFormatTest, testing::Values(
     FormatCase{14.7, "0.00\" руб.\"", u"14,70 руб."},
     FormatCase{45000, "dd.mm.yyyy", u"15.03.2023"},
     FormatCase{45000.75, "dd.mm.yyyy hh:mm", u"15.03.2023 18:00"},
-    FormatCase{45000, "d mmmm yyyy", u"15 март 2023"},
+    FormatCase{45000, "d mmmm yyyy", u"15 марта 2023"},
+    FormatCase{45000, "mmmm yyyy", u"март 2023"},
+    FormatCase{0.4237282807, "hh:mm:ss.00", u"10:10:10,12"},
+    // Rounded on 15 significant digits, as the spreadsheet rounds: the double of 166330.775
+    // lies just below it.
+    FormatCase{166330.775, "0.00", u"166330,78"},
+    FormatCase{1.005, "0.00", u"1,01"},
+    FormatCase{0.5, "0", u"1"},
+    FormatCase{99.995, "#,##0.00", u"100,00"},
+    FormatCase{0.004, "0.00", u"0,00"},
     FormatCase{0.5, "h:mm:ss", u"12:00:00"},
     FormatCase{1.25, "[h]:mm", u"30:00"},
-    FormatCase{1e300, "dd.mm.yyyy", u"###########"}));
+    FormatCase{1e300, "dd.mm.yyyy", u"###########"},
+    // "/" in a date is the locale's date separator; escaped or quoted it stays.
+    FormatCase{41333, "dd/mm/yy", u"28.02.13"},
+    FormatCase{41333, "mm/dd/yyyy", u"02.28.2013"},
+    FormatCase{41333, "dd\\/mm", u"28/02"},
+    FormatCase{41333, "dd\"/\"mm", u"28/02"},
+    // Serial 0 is "0 January 1900", 60 the 29 February 1900 the spreadsheet counts.
+    FormatCase{0, "dd.mm.yyyy", u"00.01.1900"},
+    FormatCase{0.5, "dd.mm.yyyy hh:mm", u"00.01.1900 12:00"},
+    FormatCase{59, "dd.mm.yyyy", u"28.02.1900"},
+    FormatCase{60, "dd.mm.yyyy", u"29.02.1900"},
+    FormatCase{61, "dd.mm.yyyy", u"01.03.1900"},
+    FormatCase{0, "dddd", u"суббота"},
+    FormatCase{1, "dddd", u"воскресенье"},
+    FormatCase{41333, "dddd", u"четверг"}));
 
 TEST(XlsxNumberFormatBuiltins, KnowsTheCommonIds)
 {

@@ -272,7 +272,7 @@ TEST(XlsxWorkbookTest, ReadsInlineBooleanErrorAndFormulaCells)
     const QByteArray sheet =
         R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><r><t>Мо</t></r><r><t>локо</t></r></is></c>)"
         R"(<c r="B1" t="b"><v>1</v></c><c r="C1" t="e"><v>#DIV/0!</v></c><c r="D1" t="str"><f>A1</f><v>Молоко</v></c>)"
-        R"(<c r="E1"><f>1+1</f><v>2</v></c><c r="F1" t="s"><v>99</v></c></row></sheetData>)";
+        R"(<c r="E1"><f>1+1</f><v>2</v></c><c r="F1" t="s"/></row></sheetData>)";
     XlsxWorkbook book;
     ASSERT_TRUE(book.openData(XlsxTestFiles::package(sheet), QStringLiteral("t.xlsx")));
     EXPECT_EQ(rowTexts(book, 1, 1, 6), (QStringList{QStringLiteral("Молоко"), QStringLiteral("ИСТИНА"),

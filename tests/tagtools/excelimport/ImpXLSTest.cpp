@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -106,6 +108,72 @@ TEST(ExcelImportWindowTest, WalksTheThreeStepsFromAMouseSelection)
     QLocale::setDefault(QLocale::c());
 }
 
+// QTest's events on a QWindow go through the window system's path, where a modal window blocks
+// the others.
+void systemDrag(QTableView *grid, int fromRow, int fromColumn, int toRow, int toColumn)
+{
+    QWindow *window = grid->window()->windowHandle();
+    const auto at = [&](int row, int column) {
+        const QPoint inViewport = grid->visualRect(grid->model()->index(row, column)).center();
+        return grid->viewport()->mapTo(grid->window(), inViewport);
+    };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(fromRow, fromColumn));
+    QTest::mouseMove(window, at(toRow, toColumn));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(toRow, toColumn));
+}
+
+// The wizard waits as a modal window, as the import library runs it; the sheet window still
+// takes the mouse and the keyboard, and both windows fit on the screen (the picture of the
+// screen is kept as ImpXLSScreen.png; run with QT_QPA_PLATFORM=offscreen:configfile=... for
+// other screen sizes).
+TEST(ExcelImportWindowTest, TheSheetWindowTakesTheSelectionWhileTheModalWizardWaits)
+{
+    RecordingCallbacks table(Fields);
+    TImpXLS_ window(QStringLiteral(FIXTURES_DIR "/goods_offset.xlsx"), table.record());
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    XlsxSheetWindow *sheet = window.sheetWindow();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(QApplication::activeModalWidget(), &window);
+
+    systemDrag(sheet->grid(), 3, 1, 10, 4);
+    QString address;
+    int rows = 0, columns = 0;
+    bool ok = false;
+    ExcelGetSelection(address, rows, columns, ok);
+    EXPECT_EQ(address, QStringLiteral("$B$4"));
+    EXPECT_EQ(rows, 8);
+    EXPECT_EQ(columns, 4);
+
+    // Shift and the arrows widen the selection from the keyboard.
+    sheet->activateWindow();
+    sheet->grid()->setFocus();
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    ExcelGetSelection(address, rows, columns, ok);
+    EXPECT_EQ(address, QStringLiteral("$B$4"));
+    EXPECT_EQ(rows, 9);
+    EXPECT_EQ(columns, 5);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto text = [](const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
+    EXPECT_TRUE(screen.contains(sheet->frameGeometry())) << text(sheet->frameGeometry()) << " on " << text(screen);
+    EXPECT_TRUE(screen.contains(window.frameGeometry())) << text(window.frameGeometry()) << " on " << text(screen);
+    if (screen.width() >= 1280) {
+        EXPECT_FALSE(sheet->frameGeometry().intersects(window.frameGeometry())) << "side by side on a wide screen";
+    }
+
+    QImage picture(screen.size(), QImage::Format_RGB32);
+    picture.fill(QColor(0, 96, 128));
+    QPainter painter(&picture);
+    painter.drawPixmap(sheet->geometry().topLeft() - screen.topLeft(), sheet->grab());
+    painter.drawPixmap(window.geometry().topLeft() - screen.topLeft(), window.grab());
+    painter.end();
+    picture.save(QStringLiteral("ImpXLSScreen.png"));
+}
+
 TEST(ExcelImportWindowTest, AWholeColumnIsRefusedWithTheMessage)
 {
     RecordingCallbacks table(Fields);
@@ -119,7 +187,9 @@ TEST(ExcelImportWindowTest, AWholeColumnIsRefusedWithTheMessage)
     window.next();
     EXPECT_EQ(message, QStringLiteral("Выделено не часть, а полностью весь столбец!"));
     EXPECT_TRUE(window.columnLists().isEmpty());
-    EXPECT_EQ(window.step(), 1);
+    EXPECT_EQ(window.step(), 0) << "the user selects again";
+    EXPECT_FALSE(window.backButton()->isEnabled());
+    EXPECT_TRUE(window.instruction().first().startsWith(QStringLiteral("В таблице Excel мышкой выделите")));
 }
 
 TEST(ExcelImportWindowTest, AnUnreadableWorkbookShowsNoSheetAndImportsNothing)
@@ -127,6 +197,7 @@ TEST(ExcelImportWindowTest, AnUnreadableWorkbookShowsNoSheetAndImportsNothing)
     RecordingCallbacks table(Fields);
     TImpXLS_ window(QStringLiteral(FIXTURES_DIR "/goods_utf8_bom.csv"), table.record());
     EXPECT_EQ(window.sheetWindow(), nullptr);
+    EXPECT_TRUE(window.openError().contains(QStringLiteral("goods_utf8_bom.csv"))) << window.openError().toStdString();
     window.next();
     ASSERT_EQ(window.columnLists().size(), 5);
     EXPECT_EQ(window.columnLists()[0]->count(), 0) << "no selection, no column entries";
