@@ -1,6 +1,7 @@
 #include "CrForm1.h"
 
 #include "app/formulas/StatementDialogs.h"
+#include "shared/prompts/ScreenPlace.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -66,6 +67,7 @@ TCrForm1_::TCrForm1_(QWidget *parent)
     m_ok->setGeometry(415, 252, 75, 25);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    CentreOnParentScreen(this, parent);
 }
 
 int TCrForm1_::selectedIndex() const

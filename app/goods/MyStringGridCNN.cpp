@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -88,6 +89,11 @@ void TMyStringGridCNN::setTable(GoodsTable *table)
     setModel(table);
     connect(table, &GoodsTable::currentCellRequested, this, &TMyStringGridCNN::moveToCell);
     connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::applyWidths);
+    // A new column is as wide as its name, so the header does not read "Цена с на".
+    connect(table, &GoodsTable::columnsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int col = first; col <= last; ++col)
+            widenColumnToHeader(col);
+    });
     connect(table, &GoodsTable::modelReset, this, [this] {
         // Sorting, undo or loading put other rows under the remembered cell: Esc must not
         // write the old text into one of them.
@@ -102,6 +108,43 @@ void TMyStringGridCNN::setTable(GoodsTable *table)
     });
     applyWidths();
     moveToCell(table->SelectCol(), table->SelectRow());
+}
+
+void TMyStringGridCNN::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 4));
+}
+
+int TMyStringGridCNN::headerTextWidth(int col) const
+{
+    // The header's padding of 3 px each side and its line.
+    return horizontalHeader()->fontMetrics().horizontalAdvance(m_table->Cell(col, 0)) + 10;
+}
+
+void TMyStringGridCNN::widenColumnToHeader(int col)
+{
+    if (m_table && col > 0 && col < m_table->ColumnCount() && headerTextWidth(col) > m_table->ColumnWidth(col))
+        m_table->SetColumnWidth(col, headerTextWidth(col));
+}
+
+void TMyStringGridCNN::widenColumnsToTexts()
+{
+    if (!m_table)
+        return;
+    // The first rows stand for the rest: measuring 100,000 rows would stall the window.
+    constexpr int MeasuredRows = 2000;
+    const QFontMetrics cells = fontMetrics();
+    const int rows = std::min(m_table->RowCountWithHeader(), MeasuredRows);
+    for (int col = 1; col < m_table->ColumnCount(); ++col) {
+        // Cell texts have a margin of 3 px each side.
+        int needed = headerTextWidth(col);
+        for (int row = 1; row < rows; ++row)
+            needed = std::max(needed, cells.horizontalAdvance(m_table->Cell(col, row)) + 8);
+        if (needed > m_table->ColumnWidth(col))
+            m_table->SetColumnWidth(col, needed);
+    }
 }
 
 void TMyStringGridCNN::applyWidths()

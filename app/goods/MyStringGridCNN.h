@@ -23,6 +23,8 @@ public:
 
     /// Whether the in-place editor may open (switched by clicks and keys as the gestures say).
     bool editingOn() const { return m_editingOn; }
+    /// Widens the columns whose header or cells (the first rows) the grid's font cuts; never narrows.
+    void widenColumnsToTexts();
 
 signals:
     /// A cell became current, by the user or by code (table coordinates).
@@ -53,9 +55,13 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget *editor) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Rows follow the font's height.
+    void changeEvent(QEvent *event) override;
 
 private:
     void setEditingOn(bool on);
+    int headerTextWidth(int col) const;
+    void widenColumnToHeader(int col);
     void applyWidths();
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void onSectionResized(int logical, int oldSize, int newSize);

@@ -38,6 +38,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -992,9 +994,15 @@ void TCrMain_::chooseTableFont()
 {
     QFontDialog fontDialog(m_grid->font(), this);
     fontDialog.setWindowTitle(QStringLiteral("Шрифт"));
+    // The sample shows the letters the table holds; Qt's own sample is Latin.
+    for (QGroupBox *group : fontDialog.findChildren<QGroupBox *>()) {
+        if (auto *sample = group->findChild<QLineEdit *>())
+            sample->setText(QStringLiteral("АаБбЮюЯя 123,45"));
+    }
     if (fontDialog.exec() != QDialog::Accepted)
         return;
     m_grid->setFont(fontDialog.selectedFont());
+    m_grid->widenColumnsToTexts();
     // The font dialog has no colour, so the colour of the letters is asked right after it.
     QColorDialog colourDialog(fromWindowsColour(m_fontColour), this);
     colourDialog.setWindowTitle(QStringLiteral("Цвет шрифта"));

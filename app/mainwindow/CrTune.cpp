@@ -1,6 +1,7 @@
 #include "CrTune.h"
 
 #include "app/settings/Tunes.h"
+#include "shared/prompts/ScreenPlace.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -82,6 +83,7 @@ TCrTune_::TCrTune_(QWidget *parent)
     updatePauseEnabled();
     // The designed size, or more where this system's font needs more room for the texts.
     setFixedSize(layout->sizeHint().expandedTo(QSize(432, 273)));
+    CentreOnParentScreen(this, parent);
 }
 
 void TCrTune_::updatePauseEnabled()

@@ -2,6 +2,7 @@
 #include "shared/TableCallbacks.h"
 #include "platform/codepage/CodePage.h"
 #include "shared/importwindow/SavedSource.h"
+#include "shared/prompts/RussianQtTexts.h"
 
 namespace {
 
@@ -9,6 +10,8 @@ void runImport(const char *dataFile, const TableCallbacks *callbacks, bool tunin
 {
     if (!dataFile)
         return;
+    // Qt's own dialogs in Russian also when the host has not installed its translation.
+    const RussianQtTexts russian;
     TImpDB_ window;
     window.setUp(CodePage::fromWindows1251(QByteArray(dataFile)), callbacks, tuning, mode);
     window.run();

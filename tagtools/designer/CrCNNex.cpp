@@ -127,7 +127,8 @@ QWidget *TCrCNNex_::createFieldTab()
     date->setContentsMargins(16, 0, 0, 0);
     date->addWidget(new QLabel(QStringLiteral("Формат"), m_datePanel), 0, 0);
     m_dateFormats = new QComboBox(m_datePanel);
-    m_dateFormats->addItems(TemplateDesign::DateFormats());
+    for (const QString &format : TemplateDesign::DateFormats())
+        m_dateFormats->addItem(TemplateDesign::DateFormatCaption(format), format);
     m_dateFormats->setMaxVisibleItems(17);
     date->addWidget(m_dateFormats, 0, 1);
     m_autoUpdate = new QCheckBox(QStringLiteral("Обновлять автоматич."), m_datePanel);
@@ -223,7 +224,7 @@ QWidget *TCrCNNex_::createFillTab()
 
     QWidget *texture = column(inner, layout);
     layout->addWidget(new QLabel(QStringLiteral("Выбрать"), texture));
-    m_textures = valueList(TemplateDesign::TextureNames(), texture, &WordSetFillPresetTexture);
+    m_textures = valueList(TemplateDesign::TextureCaptions(), texture, &WordSetFillPresetTexture);
     layout->addWidget(m_textures);
     m_textureFile = new QPushButton(QStringLiteral("Загрузить текстуру из файла"), texture);
     layout->addWidget(m_textureFile, 0, Qt::AlignLeft);
@@ -274,10 +275,10 @@ QWidget *TCrCNNex_::createLineTab()
     auto *styles = new QWidget(inner);
     auto *styleGrid = new QGridLayout(styles);
     styleGrid->addWidget(new QLabel(QStringLiteral("Стиль линии"), styles), 0, 0);
-    m_lineStyles = valueList(TemplateDesign::LineStyleNames(), styles, &WordSetLineStyle);
+    m_lineStyles = valueList(TemplateDesign::LineStyleCaptions(), styles, &WordSetLineStyle);
     styleGrid->addWidget(m_lineStyles, 0, 1);
     styleGrid->addWidget(new QLabel(QStringLiteral("Стиль разрыва линии"), styles), 1, 0);
-    m_dashStyles = valueList(TemplateDesign::DashStyleNames(), styles, &WordSetLineDashStyle);
+    m_dashStyles = valueList(TemplateDesign::DashStyleCaptions(), styles, &WordSetLineDashStyle);
     styleGrid->addWidget(m_dashStyles, 1, 1);
     styleGrid->setColumnStretch(1, 1);
     styleGrid->setRowStretch(2, 1);
@@ -397,7 +398,7 @@ void TCrCNNex_::InsertDateTime()
         sayCursorOutsideFrame();
         return;
     }
-    WordInsertDateTime(m_dateFormats->currentText(), m_autoUpdate->isChecked());
+    WordInsertDateTime(m_dateFormats->currentData().toString(), m_autoUpdate->isChecked());
 }
 
 void TCrCNNex_::showValue(FrameValue which, std::optional<double> points)

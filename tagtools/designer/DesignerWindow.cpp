@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+
 const QString DesignerWindow::Caption = QStringLiteral("Создание/редактирование шаблона ценника");
 
 namespace {
@@ -126,12 +128,24 @@ void DesignerWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    placeBesideTheDocument();
     if (m_fieldList->count() > 0)
         m_fieldList->setCurrentIndex(0);
     openTemplate();
     frameChanged();
+}
+
+void DesignerWindow::placeBesideTheDocument()
+{
+    // The document window opens at the left of the screen; the window that stays on top goes to
+    // the right, so that it covers neither the tag being edited nor the dialogs the document
+    // window opens over itself ("Параметры страницы").
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(std::max(area.left(), area.right() + 1 - frame.width()), area.top());
 }
 
 void DesignerWindow::changeEvent(QEvent *event)

@@ -68,6 +68,7 @@ protected:
 
 private:
     void setStaysOnTop(bool on);
+    void placeBesideTheDocument();
     void openTemplate();
     /// The closing sequence over every open document; false when a save failed and the window stays.
     bool finish();

@@ -3,6 +3,8 @@
 #include "platform/codepage/CodePage.h"
 #include "shared/importwindow/SavedSource.h"
 
+#include "shared/prompts/RussianQtTexts.h"
+
 #include <QApplication>
 
 #include <cstring>
@@ -14,6 +16,8 @@ void runTextImport(const char *dataFile, const TableCallbacks *callbacks, bool t
     // The window needs the caller's widget application; without one nothing can be shown.
     if (!dataFile || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
+    // Qt's own dialogs in Russian also when the host has not installed its translation.
+    const RussianQtTexts russian;
     {
         TImpTXT_ window(QApplication::activeWindow());
         window.setUp(CodePage::fromWindows1251(dataFile, qsizetype(std::strlen(dataFile))), callbacks, tuning, mode);

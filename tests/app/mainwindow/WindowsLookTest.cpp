@@ -1,3 +1,8 @@
+#include "app/formulas/CrForm.h"
+#include "app/formulas/CrForm0.h"
+#include "app/formulas/CrForm1.h"
+#include "app/formulas/CrFrml.h"
+#include "app/formulas/CrFrml0.h"
 #include "app/goods/MyStringGridCNN.h"
 #include "app/help/CrAbout.h"
 #include "app/help/CrInstr.h"
@@ -11,15 +16,23 @@
 #include "shared/help/CrHelpH.h"
 #include "shared/prompts/MessageBoxPrompts.h"
 #include "shared/prompts/Prompts.h"
+#include "shared/prompts/RussianQtTexts.h"
 #include "support/qtprinters.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScreen>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -77,6 +90,21 @@ QStringList cutTexts(QWidget *window)
     if (window->isWindow() && window->width() < titleNeeds)
         cut.append(QStringLiteral("caption %1 (%2 < %3)").arg(window->windowTitle()).arg(window->width()).arg(titleNeeds));
     return cut;
+}
+
+// Where a window lies on the screen it is on, for the messages of failed checks.
+std::string placeText(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect area = window->screen()->availableGeometry();
+    return QStringLiteral("%1,%2 %3x%4 on %5x%6")
+        .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(area.width()).arg(area.height())
+        .toStdString();
+}
+
+bool fitsTheScreen(const QWidget *window)
+{
+    return window->screen()->availableGeometry().contains(window->frameGeometry());
 }
 
 class WindowsLookTest : public testing::Test
@@ -211,4 +239,133 @@ TEST_F(WindowsLookTest, TextQuestionsShowTheirWholeCaption)
     QString name;
     prompts.askText(QStringLiteral("Добавление нового столбца!"), QStringLiteral("Введите имя поля"), name);
     EXPECT_EQ(cut, QStringList());
+}
+
+// Dialogs open in the middle of the screen, whichever corner their parent window is in.
+TEST_F(WindowsLookTest, DialogsOpenInTheMiddleOfTheScreen)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    window.resize(700, 400);
+    window.move(area.bottomRight() - QPoint(700, 400));
+    QTest::qWait(10);
+    const QString formulas = m_dir.filePath(QStringLiteral("formuli.rtf"));
+    const QString formats = m_dir.filePath(QStringLiteral("formati.rtf"));
+    const QStringList fields = {QStringLiteral("Наименование"), QStringLiteral("Цена")};
+    GoodsTable &table = window.table();
+    std::vector<std::pair<QString, std::function<QWidget *()>>> dialogs = {
+        {QStringLiteral("settings"), [&] { return new TCrTune_(&window); }},
+        {QStringLiteral("formula-list"), [&] { return new TCrFrml0_(table, formulas, QLatin1Char(','), {}, nullptr, &window); }},
+        {QStringLiteral("format-list"), [&] { return new TCrForm0_(formats, fields, QLatin1Char(','), &window); }},
+        {QStringLiteral("formula-editor"), [&] { return new TCrFrml_(fields, QLatin1Char(','), &window); }},
+        {QStringLiteral("format-editor"), [&] { return new TCrForm_(fields, QLatin1Char(','), &window); }},
+        {QStringLiteral("sample-formats"), [&] { return new TCrForm1_(&window); }},
+    };
+    for (const auto &[name, make] : dialogs) {
+        std::unique_ptr<QWidget> dialog(make());
+        fprintf(stderr, "%s made at %d,%d\n", qPrintable(name), dialog->x(), dialog->y());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        savePicture(dialog.get(), name);
+        EXPECT_TRUE(fitsTheScreen(dialog.get())) << name.toStdString() << ": " << placeText(dialog.get());
+        const QPoint offCentre = dialog->frameGeometry().center() - area.center();
+        EXPECT_LE(offCentre.manhattanLength(), 40) << name.toStdString() << ": " << placeText(dialog.get());
+        EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
+    }
+}
+
+// A bigger table font widens the columns that would cut their texts and makes the rows taller,
+// also in the next session, and the font dialog's sample is Cyrillic.
+TEST_F(WindowsLookTest, ABiggerTableFontFitsTheTexts)
+{
+    QString sample;
+    {
+        TCrMain_ window(&m_prompts);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *fonts = qobject_cast<QFontDialog *>(modal)) {
+                for (QGroupBox *group : fonts->findChildren<QGroupBox *>()) {
+                    if (auto *edit = group->findChild<QLineEdit *>())
+                        sample = edit->text();
+                }
+                savePicture(fonts, QStringLiteral("font"));
+                QFont font(QStringLiteral("Liberation Sans"));
+                font.setPointSize(20);
+                fonts->setCurrentFont(font);
+                fonts->accept();
+            } else if (auto *colours = qobject_cast<QColorDialog *>(modal)) {
+                colours->reject();
+            }
+        });
+        answer.start(20);
+        window.action(MainCommand::TableFont)->trigger();
+        answer.stop();
+        EXPECT_TRUE(sample.contains(QStringLiteral("Яя"))) << sample.toStdString();
+
+        const GoodsTable &table = window.table();
+        const QFontMetrics metrics(window.grid()->font());
+        ASSERT_EQ(window.grid()->font().pointSize(), 20);
+        for (int col = 1; col < table.ColumnCount(); ++col) {
+            for (int row = 1; row < table.RowCountWithHeader(); ++row) {
+                EXPECT_LE(metrics.horizontalAdvance(table.Cell(col, row)) + 6, window.grid()->horizontalHeader()->sectionSize(col))
+                    << table.Cell(col, row).toStdString();
+            }
+        }
+        EXPECT_GE(window.grid()->rowHeight(0), metrics.height());
+        savePicture(&window, QStringLiteral("main-big-font"));
+        window.close();
+    }
+    TCrMain_ again(&m_prompts);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.grid()->font().pointSize(), 20);
+    EXPECT_GE(again.grid()->rowHeight(0), QFontMetrics(again.grid()->font()).height());
+    EXPECT_GE(again.grid()->rowHeight(1), QFontMetrics(again.grid()->font()).height());
+}
+
+TEST_F(WindowsLookTest, ANewColumnShowsItsWholeName)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    m_prompts.textAnswer = QStringLiteral("Цена с наценкой");
+    window.action(MainCommand::AddColumn)->trigger();
+    const GoodsTable &table = window.table();
+    const int col = table.ColumnCount() - 1;
+    ASSERT_EQ(table.FieldName(col), QStringLiteral("Цена с наценкой"));
+    QHeaderView *header = window.grid()->horizontalHeader();
+    EXPECT_GE(header->sectionSize(col), header->fontMetrics().horizontalAdvance(table.FieldName(col)) + 6);
+}
+
+// Qt's dialogs speak Russian: its translation and the kinds of the file dialog it lacks.
+TEST_F(WindowsLookTest, QtsOwnTextsAreRussianWhileInstalled)
+{
+    const QString folderKind = QStringLiteral("Папка");
+    {
+        const RussianQtTexts russian;
+        ASSERT_TRUE(RussianQtTexts::loaded()) << "qtbase_ru.qm (qt6-translations-l10n) is not installed";
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Folder"), folderKind);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        EXPECT_EQ(QFileIconProvider().type(QFileInfo(m_dir.path())), folderKind);
+        {
+            // A library called by the program finds them installed and leaves them in place.
+            const RussianQtTexts again;
+        }
+        EXPECT_EQ(QFileIconProvider().type(QFileInfo(m_dir.path())), folderKind);
+
+        QFileDialog files(nullptr, QStringLiteral("Открыть"), m_dir.path());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setViewMode(QFileDialog::Detail);
+        files.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&files));
+        QTest::qWait(200);
+        savePicture(&files, QStringLiteral("file-dialog"));
+        EXPECT_TRUE(fitsTheScreen(&files)) << placeText(&files);
+    }
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(m_dir.path())), QStringLiteral("Folder"));
 }

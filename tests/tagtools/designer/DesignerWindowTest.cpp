@@ -117,7 +117,8 @@ TEST_F(DesignerWindowTest, OpensFoldedWithTheFieldsAndTheTemplateSizes)
     EXPECT_FALSE(w.tabs()->isVisible());
     ASSERT_EQ(w.fieldList()->count(), 2);
     EXPECT_EQ(w.fieldList()->currentText(), QStringLiteral("Наименование"));
-    EXPECT_EQ(w.dateFormats()->currentText(), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(w.dateFormats()->currentText(), QStringLiteral("ДД.ММ.ГГГГ"));
+    EXPECT_EQ(w.dateFormats()->currentData().toString(), QStringLiteral("dd.MM.yyyy"));
     EXPECT_TRUE(w.datePanel()->isHidden());
     EXPECT_TRUE(w.autoUpdateBox()->isChecked());
 
@@ -188,7 +189,7 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
 
     w.dateBox()->click();
     EXPECT_FALSE(w.datePanel()->isHidden());
-    w.dateFormats()->setCurrentIndex(w.dateFormats()->findText(QStringLiteral("yyyy-MM-dd")));
+    w.dateFormats()->setCurrentIndex(w.dateFormats()->findData(QStringLiteral("yyyy-MM-dd")));
     w.autoUpdateBox()->click();
     w.insertDateButton()->click();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -196,7 +197,7 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
 
     // "Обновлять автоматич." checked: a time field that the word processor keeps up to date.
     w.autoUpdateBox()->click();
-    w.dateFormats()->setCurrentIndex(w.dateFormats()->findText(QStringLiteral("HH:mm")));
+    w.dateFormats()->setCurrentIndex(w.dateFormats()->findData(QStringLiteral("HH:mm")));
     w.insertDateButton()->click();
     EXPECT_EQ(m_dialogs->messages.size(), 2);
     ASSERT_TRUE(WordSave());
@@ -430,7 +431,7 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
 {
     TCrCNNex_ &w = open(m_template);
     w.settingsBox()->click();
-    EXPECT_EQ(w.lineStyleList()->currentText(), QStringLiteral("LineSingle"));
+    EXPECT_EQ(w.lineStyleList()->currentText(), QStringLiteral("Одинарная"));
     EXPECT_EQ(w.textureList()->currentIndex(), -1);
     EXPECT_TRUE(w.lineVisibleBox()->isChecked());
 
@@ -441,16 +442,16 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
         emit list->activated(index);
     };
     int value = 0;
-    choose(w.lineStyleList(), QStringLiteral("LineThinThick"));
+    choose(w.lineStyleList(), QStringLiteral("Тонкая и толстая"));
     ASSERT_TRUE(WordLineStyle(1, value));
     EXPECT_EQ(value, 3);
-    choose(w.dashStyleList(), QStringLiteral("LineLongDash"));
+    choose(w.dashStyleList(), QStringLiteral("Длинный штрих"));
     ASSERT_TRUE(WordLineDashStyle(1, value));
     EXPECT_EQ(value, 7);
     choose(w.patternList(), QStringLiteral("PatternDarkHorizontal"));
     ASSERT_TRUE(WordLinePattern(1, value));
     EXPECT_EQ(value, 13);
-    choose(w.textureList(), QStringLiteral("TextureOak"));
+    choose(w.textureList(), QStringLiteral("Дуб"));
     ASSERT_TRUE(WordFillPresetTexture(1, value));
     EXPECT_EQ(value, 23);
 
@@ -481,9 +482,9 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
     w.close();
     TCrCNNex_ &again = open(m_template);
     again.settingsBox()->click();
-    EXPECT_EQ(again.lineStyleList()->currentText(), QStringLiteral("LineThinThick"));
-    EXPECT_EQ(again.dashStyleList()->currentText(), QStringLiteral("LineLongDash"));
-    EXPECT_EQ(again.textureList()->currentText(), QStringLiteral("TextureOak"));
+    EXPECT_EQ(again.lineStyleList()->currentText(), QStringLiteral("Тонкая и толстая"));
+    EXPECT_EQ(again.dashStyleList()->currentText(), QStringLiteral("Длинный штрих"));
+    EXPECT_EQ(again.textureList()->currentText(), QStringLiteral("Дуб"));
     EXPECT_FALSE(again.lineVisibleBox()->isChecked());
 }
 
