@@ -27,6 +27,7 @@
 #include "platform/shell/ProgramDir.h"
 #include "platform/codepage/CodePage.h"
 #include "shared/prompts/MessageBoxPrompts.h"
+#include "shared/prompts/TitleFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +131,8 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
 {
     setWindowTitle(Caption);
     setMinimumSize(700, 400);
+    // Also the message boxes of the libraries, which run while this window lives.
+    new MessageBoxTitleFit(this);
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setPixelSize(11);
     setFont(windowFont);

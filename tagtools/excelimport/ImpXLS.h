@@ -35,12 +35,15 @@ public:
     QPushButton *nextButton() const { return m_next; }
     XlsxSheetWindow *sheetWindow() const { return m_sheet.get(); }
     QStringList instruction() const;
+    /// The instruction panel, for the check that its text shows whole.
+    const TMyStaticText *instructionPanel() const { return m_text; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
 
 private:
+    void showInstruction(const QString &text);
     void runStep();
     void buildLists();
     void removeLists();

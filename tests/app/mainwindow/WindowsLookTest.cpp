@@ -36,6 +36,9 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -368,4 +371,46 @@ TEST_F(WindowsLookTest, QtsOwnTextsAreRussianWhileInstalled)
         EXPECT_TRUE(fitsTheScreen(&files)) << placeText(&files);
     }
     EXPECT_EQ(QFileIconProvider().type(QFileInfo(m_dir.path())), QStringLiteral("Folder"));
+}
+
+// A message box with a short text is still wide enough for its whole caption.
+TEST_F(WindowsLookTest, MessageBoxesShowTheirWholeCaption)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    QStringList cut;
+    int width = 0;
+    QTimer::singleShot(50, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        width = modal->width();
+        savePicture(modal, QStringLiteral("message"));
+        cut = cutTexts(modal);
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QMessageBox::warning(&window, QStringLiteral("Внимание!"), QStringLiteral("Да"));
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(cut, QStringList());
+}
+
+// The format check names its result in the box, not only in the caption a title bar cuts.
+TEST_F(WindowsLookTest, FormatCheckShowsItsWholeResult)
+{
+    TCrForm_ editor({QStringLiteral("Цена")}, QLatin1Char(','));
+    editor.show();
+    editor.editor()->setPlainText(QStringLiteral("[### ### ### ### руб.][ ][00 коп.]"));
+    QString shown;
+    QString caption;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        shown = box->text() + QLatin1Char('\n') + box->informativeText();
+        savePicture(box, QStringLiteral("format-check"));
+        box->accept();
+    });
+    QTest::keyClick(editor.checkButton(), Qt::Key_Space);
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_TRUE(caption.endsWith(QStringLiteral(" коп."))) << caption.toStdString();
+    EXPECT_TRUE(shown.contains(caption)) << shown.toStdString();
 }

@@ -9,7 +9,9 @@
 #include "shared/word/WordLayer.h"
 #include "support/qtprinters.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -541,6 +543,30 @@ TEST_F(DesignerWindowTest, TheDocumentWindowShowsTheTemplateBesideTheDesigner)
     EXPECT_TRUE(WordWindow()->isVisible());
     w.settingsBox()->click();
     EXPECT_TRUE(w.pageSetupButton()->isEnabled());
+
+    // Both windows fit the screen, and the designer, which stays on top, covers neither the tag
+    // (100 x 80 pt at 10, 10) nor the page setup dialog the document window opens.
+    TDocxEditWindow *document = WordWindow();
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(document->frameGeometry())) << document->frameGeometry().width();
+    EXPECT_TRUE(screen.contains(w.frameGeometry()));
+    const QRect tag(document->pageArea()->mapToGlobal(document->pagePoint(0, QPointF(10, 10))),
+                    document->pageArea()->mapToGlobal(document->pagePoint(0, QPointF(110, 90))));
+    EXPECT_FALSE(w.frameGeometry().intersects(tag));
+    QRect pageSetup;
+    QTimer::singleShot(50, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            pageSetup = dialog->frameGeometry();
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Параметры страницы"));
+            EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            static_cast<QDialog *>(dialog)->reject();
+        }
+    });
+    QTest::keyClick(w.pageSetupButton(), Qt::Key_Space);
+    ASSERT_FALSE(pageSetup.isNull());
+    EXPECT_TRUE(screen.contains(pageSetup));
+    EXPECT_FALSE(w.frameGeometry().intersects(pageSetup));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
         WordWindow()->grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer-document.png"));
         w.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer.png"));
