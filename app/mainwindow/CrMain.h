@@ -90,6 +90,10 @@ public:
     TMyStringGridCNN *grid() const { return m_grid; }
     TTunes &tunes() { return m_tunes; }
     QComboBox *templateList() const { return m_templateList; }
+    const class TemplatePicture *templatePicture() const { return m_templatePicture; }
+    /// Draws the chosen template filled with the current row; changes of either ask for it a
+    /// moment later.
+    void updateTemplatePicture();
     QWidget *hintPanel() const { return m_hintPanel; }
     QAction *hintsAction() const { return m_hintsAction; }
     QString statusText() const;
@@ -116,6 +120,8 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    /// The tool bar is taller, for the template's picture, when the window has the height.
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -123,6 +129,12 @@ private:
     void wireTableCommands();
     void createMenus();
     QWidget *createToolbarArea();
+    int toolbarHeight() const;
+    void addBigButtons(QWidget *area, class QHBoxLayout *layout);
+    QWidget *createTemplateBands(QWidget *area);
+    QWidget *createTemplateBand(QWidget *bands);
+    QWidget *createMarksBand(QWidget *bands);
+    QWidget *createTemplatePicture(QWidget *area);
     QWidget *createHintPanel();
     void createStatusBar();
     /// The status bar follows the mouse over every widget inside the area too.
@@ -178,6 +190,8 @@ private:
     void placeFrameWhenDecorated();
     std::optional<QPoint> m_wantedFramePosition;
     QTimer m_placementTimer;
+    QTimer m_pictureTimer;
+    int m_pictureRow = -1;
     int m_placementTries = 0;
     bool m_shown = false;
     bool m_closed = false;

@@ -12,6 +12,8 @@
 #include "app/tablecommands/CrClip.h"
 #include "app/tablecommands/CrMetka.h"
 #include "cli/TableCommands.h"
+#include "cli/TemplateCommands.h"
+#include "platform/docx/view/TemplatePicture.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/help/CrHelpH.h"
 #include "shared/prompts/MessageBoxPrompts.h"
@@ -413,4 +415,55 @@ TEST_F(WindowsLookTest, FormatCheckShowsItsWholeResult)
     ASSERT_FALSE(caption.isEmpty());
     EXPECT_TRUE(caption.endsWith(QStringLiteral(" коп."))) << caption.toStdString();
     EXPECT_TRUE(shown.contains(caption)) << shown.toStdString();
+}
+
+// The picture beside the template list shows the tag filled with the current row, the
+// template's own text where the row's field is empty, as large as the room allows up to the
+// tag's true size.
+TEST_F(WindowsLookTest, TemplatePictureShowsTheCurrentRow)
+{
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    ASSERT_EQ(runTemplateCommand({QStringLiteral("new"), QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--name"),
+                                  QStringLiteral("Тест")},
+                                 outStream, errStream),
+              0)
+        << err.toStdString();
+    ASSERT_EQ(runTemplateCommand({QStringLiteral("field"), QStringLiteral("--dir"), m_dir.path(), QStringLiteral("Тест.doc"),
+                                  QStringLiteral("--cell"), QStringLiteral("1,1"), QStringLiteral("Цена")},
+                                 outStream, errStream),
+              0)
+        << err.toStdString();
+
+    TCrMain_ window(&m_prompts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(1300, 700);
+    const int index = window.templateList()->findText(QStringLiteral("Тест.doc"));
+    ASSERT_GE(index, 0);
+    window.templateList()->setCurrentIndex(index);
+    GoodsTable &table = window.table();
+    const auto pictureOfRow = [&](int row) {
+        table.SelectCell(1, row);
+        QTest::qWait(120);
+        return window.templatePicture()->picture();
+    };
+    const QImage first = pictureOfRow(1);
+    const QImage second = pictureOfRow(2);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_NE(first, second);
+    table.SetCell(2, 2, QString());
+    QTest::qWait(120);
+    TemplatePicture unfilled;
+    unfilled.showTemplate(m_dir.filePath(QStringLiteral("CNN/Тест.doc")));
+    EXPECT_EQ(window.templatePicture()->picture(), unfilled.picture());
+    EXPECT_EQ(pictureOfRow(1), first);
+
+    const QWidget *picture = window.templatePicture();
+    savePicture(&window, QStringLiteral("main-template-picture"));
+    EXPECT_GE(picture->height(), 95);
+    EXPECT_LE(picture->width(), window.templatePicture()->trueSize().width());
+    EXPECT_LE(picture->height(), window.templatePicture()->trueSize().height());
 }
