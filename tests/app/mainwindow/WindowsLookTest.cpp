@@ -8,6 +8,7 @@
 #include "app/help/CrInstr.h"
 #include "app/mainwindow/CrMain.h"
 #include "app/mainwindow/CrTune.h"
+#include "app/printing/CrPrint.h"
 #include "app/search/CrFind.h"
 #include "app/tablecommands/CrClip.h"
 #include "app/tablecommands/CrMetka.h"
@@ -220,6 +221,7 @@ TEST_F(WindowsLookTest, DialogsShowTheirWholeTexts)
         {QStringLiteral("find"), [&] { return new TCrFind_(table); }},
         {QStringLiteral("clipboard-preview"), [&] { return new TCrClip_(table, headers); }},
         {QStringLiteral("short-instructions"), [] { return new TCrInstr_; }},
+        {QStringLiteral("print-destination"), [] { return new TCrPrint_(1, 3); }},
     };
     for (const auto &[name, make] : dialogs) {
         std::unique_ptr<QWidget> dialog(make());
