@@ -576,3 +576,16 @@ TEST_F(DesignerWindowTest, TheDocumentWindowShowsTheTemplateBesideTheDesigner)
     RemoveWordWindow();
     EXPECT_EQ(WordWindow(), nullptr);
 }
+
+// The document window names a new template as soon as it is saved, before any change.
+TEST_F(DesignerWindowTest, TheDocumentWindowNamesANewTemplateAtOnce)
+{
+    InstallWordWindow();
+    TCrCNNex_ &w = open(QString());
+    w.newTemplateButton()->click();
+    ASSERT_TRUE(WordWindow());
+    EXPECT_EQ(WordWindow()->windowTitle(), QStringLiteral("Новый шаблон 1.doc[*] — Pricella"));
+    EXPECT_FALSE(WordWindow()->isWindowModified());
+    w.close();
+    RemoveWordWindow();
+}
