@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -22,6 +24,27 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+QIcon barcodeSample(BarcodeType type)
+{
+    const QSizeF size = Barcode::defaultSize(type);
+    QString error;
+    QPixmap picture;
+    picture.loadFromData(Barcode::picture(type, Barcode::sampleValue(type), size.width(), size.height(), &error));
+    if (picture.isNull())
+        return QIcon();
+    QPixmap icon(48, 32);
+    icon.fill(Qt::white);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap scaled = picture.scaled(icon.size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawPixmap((icon.width() - scaled.width()) / 2, (icon.height() - scaled.height()) / 2, scaled);
+    return QIcon(icon);
+}
+
+} // namespace
 
 using TemplateDesign::FrameValue;
 
@@ -110,8 +133,10 @@ QWidget *TCrCNNex_::createFieldTab()
     auto *barcodeRow = new QHBoxLayout;
     m_barcodeTypes = new QComboBox(tab);
     m_barcodeTypes->setObjectName(QStringLiteral("barcodeTypes"));
-    for (const QString &type : Barcode::typeNames())
-        m_barcodeTypes->addItem(type);
+    // Each kind with a picture of a sample value, so that the user sees which one is meant.
+    m_barcodeTypes->setIconSize(QSize(48, 32));
+    for (const BarcodeType type : {BarcodeType::Ean13, BarcodeType::Ean8, BarcodeType::Code128, BarcodeType::Qr})
+        m_barcodeTypes->addItem(barcodeSample(type), Barcode::typeName(type));
     m_barcodeTypes->setToolTip(QStringLiteral("Вид штрихкода: EAN13 берёт 12 или 13 цифр, EAN8 - 7 или 8"));
     m_insertBarcode = new QPushButton(QStringLiteral("Вставить штрихкод"), tab);
     m_insertBarcode->setToolTip(QStringLiteral("Вставить в шаблон штрихкод выбранного поля"));

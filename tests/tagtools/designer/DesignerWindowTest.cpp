@@ -216,6 +216,11 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
 TEST_F(DesignerWindowTest, BarcodesGoAtTheCursorWithTheChosenFieldAndType)
 {
     TCrCNNex_ &w = open(m_template);
+    // The four kinds, each with a picture of a sample value.
+    ASSERT_EQ(w.barcodeTypeList()->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(w.barcodeTypeList()->itemIcon(i).isNull()) << w.barcodeTypeList()->itemText(i).toStdString();
+    EXPECT_EQ(w.barcodeTypeList()->itemText(3), QStringLiteral("QR"));
     ASSERT_TRUE(WordSelectionToEnd());
     w.fieldList()->setCurrentIndex(1);
     w.insertBarcodeButton()->click();
