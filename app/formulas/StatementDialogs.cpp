@@ -54,6 +54,8 @@ QTextEdit *richTextEditor(QWidget *parent, const QString &name, const QRect &geo
     editor->setGeometry(geometry);
     editor->setAcceptRichText(true);
     editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    // A tab is no part of a statement: Tab goes on to the buttons, as in every other field.
+    editor->setTabChangesFocus(true);
     return editor;
 }
 

@@ -193,6 +193,12 @@ QWidget *TCrCNNex_::createValueRow(FrameValue which, const QString &label, QWidg
     m_frameControls << edit << arrows;
     // textEdited comes from the user only, not from the window filling the edit.
     connect(edit, &QLineEdit::textEdited, this, [this, which](const QString &text) { typed(which, text); });
+    // Enter or leaving the field shows the size the frame took, written the system's way
+    // ("2.5" typed in a Russian system reads "2,5").
+    connect(edit, &QLineEdit::editingFinished, this, [this, which] {
+        if (TemplateDesign::TypedPoints(m_edits[size_t(which)]->text(), decimalSeparator()))
+            showValue(which, TemplateDesign::ReadFrameValue(which));
+    });
     connect(arrows->upButton(), &QToolButton::clicked, this, [this, which] { spin(which, true); });
     connect(arrows->downButton(), &QToolButton::clicked, this, [this, which] { spin(which, false); });
     return row;

@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -122,9 +124,25 @@ void DesignerWindow::setStaysOnTop(bool on)
     }
 }
 
+void DesignerWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void DesignerWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The dialog made its first button the default as it was shown; none is.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
     if (m_shown)
         return;
     m_shown = true;

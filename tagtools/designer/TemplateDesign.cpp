@@ -310,6 +310,11 @@ QString CreateNewTemplate(const std::function<QString(const QString &proposedPat
         return {};
     }
     const QString path = choosePath(QDir(dir).filePath(NewTemplateName(dir)));
+    if (path.isEmpty()) {
+        // The user changed their mind: the nameless document goes, nothing is saved.
+        WordCloseDocument(false);
+        return {};
+    }
     if (!WordSaveAs(path)) {
         error = QStringLiteral("Не удалось сохранить шаблон \"%1\": %2").arg(QDir::toNativeSeparators(path), WordLastError());
         return {};

@@ -469,3 +469,23 @@ TEST_F(WindowsLookTest, TemplatePictureShowsTheCurrentRow)
     EXPECT_LE(picture->width(), window.templatePicture()->trueSize().width());
     EXPECT_LE(picture->height(), window.templatePicture()->trueSize().height());
 }
+
+// Keyboard only: Tab leaves the formula and format text boxes and types no tab into them.
+TEST_F(WindowsLookTest, TabLeavesTheStatementTextBoxes)
+{
+    const QStringList fields = {QStringLiteral("Наименование"), QStringLiteral("Цена")};
+    TCrFrml_ formula(fields, QLatin1Char(','));
+    TCrForm0_ formats(m_dir.filePath(QStringLiteral("formati.rtf")), fields, QLatin1Char(','));
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&formula, &formats}) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QTextEdit *text = dialog->findChild<QTextEdit *>();
+        ASSERT_NE(text, nullptr);
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("1"));
+        QTest::keyClick(text, Qt::Key_Tab);
+        EXPECT_FALSE(text->hasFocus());
+        EXPECT_FALSE(text->toPlainText().contains(QLatin1Char('\t')));
+        dialog->hide();
+    }
+}

@@ -334,6 +334,14 @@ TEST(TemplateNameDialogTest, DefaultKeepsTheProposalAndOkTakesTheTypedName)
         EXPECT_EQ(dialog.name(), QStringLiteral("Молоко.doc"));
     }
     {
+        // Esc makes no template at all.
+        TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
+        dialog.show();
+        QTest::keyClick(dialog.edit(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.name(), QString());
+    }
+    {
         TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
         dialog.edit()->setText(QStringLiteral("a/b"));
         EXPECT_FALSE(dialog.okButton()->isEnabled());
@@ -593,4 +601,22 @@ TEST_F(DesignerWindowTest, TheDocumentWindowNamesANewTemplateAtOnce)
     EXPECT_FALSE(WordWindow()->isWindowModified());
     w.close();
     RemoveWordWindow();
+}
+
+// Keyboard only: Enter in a size field applies the size, shows it the system's way and makes no
+// new template.
+TEST_F(DesignerWindowTest, EnterInASizeFieldAppliesTheSize)
+{
+    TCrCNNex_ &w = open(m_template);
+    w.settingsBox()->click();
+    QLineEdit *width = w.valueEdit(FrameValue::Width);
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("2.5"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(width->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(TemplateDesign::ReadFrameValue(FrameValue::Width), 70.88);
+    EXPECT_TRUE(m_dialogs->proposals.isEmpty());
+    EXPECT_FALSE(w.newTemplateButton()->isDefault());
+    EXPECT_TRUE(w.isVisible());
 }

@@ -223,6 +223,16 @@ TEST_F(NewTemplateTest, AFailedSaveIsReportedAndTheDocumentStaysOpen)
     EXPECT_EQ(WordShapeCount(), 1);
 }
 
+TEST_F(NewTemplateTest, ACancelledNameMakesNoTemplate)
+{
+    QString error;
+    const QString path = CreateNewTemplate([](const QString &) { return QString(); }, error);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(WordDocumentCount(), 0);
+    EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("CNN"))).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(NewTemplateTest, FrameValuesChangeOneAtATimeAndNotWithoutAFrame)
 {
     ASSERT_TRUE(WordNewDocument());
