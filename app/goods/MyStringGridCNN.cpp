@@ -1,5 +1,7 @@
 #include "MyStringGridCNN.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -269,6 +271,15 @@ void TMyStringGridCNN::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TMyStringGridCNN::keyPressEvent(QKeyEvent *event)
 {
+    // Shift+F10 opens the context menu as the Menu key does, at the current cell.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QRect cell = visualRect(currentIndex());
+        const QPoint at = cell.isValid() ? cell.center() : QPoint(4, 4);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport(), &menu);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Shift) {
         setEditingOn(false);
         QTableView::keyPressEvent(event);

@@ -162,10 +162,7 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
         }
     });
     connect(m_grid, &TMyStringGridCNN::cellDoubleClicked, this, [this] { MarkOrAskCopies(); });
-    connect(m_grid, &TMyStringGridCNN::headerClicked, this, [this](int col) {
-        WindowProgress progress;
-        m_sorter->SortByColumn(m_table, col, progress);
-    });
+    connect(m_grid, &TMyStringGridCNN::headerClicked, this, &TCrMain_::sortByColumn);
     // Formulas run for the edited row only, never on loads, imports or table commands;
     // RecalculateRow also tidies the mark.
     connect(m_grid, &TMyStringGridCNN::cellEdited, this, [this](int, int row) {
@@ -252,8 +249,9 @@ const CommandCaption CommandCaptions[] = {
     {MainCommand::Paste, "Вст&авить", nullptr},
     {MainCommand::Undo, "Отменить", nullptr},
     {MainCommand::Redo, "Вернуть", nullptr},
+    {MainCommand::SortByColumn, "&Сортировать по столбцу", nullptr},
 };
-constexpr int CommandCount = int(MainCommand::Redo) + 1;
+constexpr int CommandCount = int(MainCommand::SortByColumn) + 1;
 static_assert(std::size(CommandCaptions) == CommandCount);
 
 // A menu tree written as a list: a submenu opens, holds its lines and ends.
@@ -349,6 +347,8 @@ const MenuLine ContextMenu[] = {
         item(MainCommand::DeleteEmptyRows),
         item(MainCommand::DeleteRowsEmptyInColumn),
     end(),
+    // The keyboard's way to sort: the header can only be clicked.
+    item(MainCommand::SortByColumn),
     separator(),
     item(MainCommand::ClearSelection),
     item(MainCommand::CopySelection),
@@ -447,6 +447,10 @@ void TCrMain_::createActions()
         m_pictureTimer.start();
     });
     wire(MainCommand::Hints, [this] { setHintsVisible(m_hintsAction->isChecked()); });
+    wire(MainCommand::SortByColumn, [this] {
+        if (m_table.SelectCol() > 0)
+            sortByColumn(m_table.SelectCol());
+    });
 }
 
 void TCrMain_::wireTableCommands()
@@ -829,6 +833,12 @@ void TCrMain_::watchMouseIn(QWidget *area)
         child->setMouseTracking(true);
         child->installEventFilter(this);
     }
+}
+
+void TCrMain_::sortByColumn(int col)
+{
+    WindowProgress progress;
+    m_sorter->SortByColumn(m_table, col, progress);
 }
 
 void TCrMain_::showContextMenu(const QPoint &pos)

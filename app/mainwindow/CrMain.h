@@ -72,6 +72,7 @@ enum class MainCommand {
     Paste,              ///< context menu "Вставить" (enabled while the clipboard holds text)
     Undo,               ///< band-3 button "Отменить"
     Redo,               ///< band-3 button "Вернуть"
+    SortByColumn,       ///< context menu "Сортировать по столбцу": the current column, as a click on its header
 };
 
 /// The main window: the goods table in the middle, the toolbar bands above it, the hint panel
@@ -140,6 +141,7 @@ private:
     /// The status bar follows the mouse over every widget inside the area too.
     void watchMouseIn(QWidget *area);
     void showContextMenu(const QPoint &pos);
+    void sortByColumn(int col);
     void loadTable();
     /// Saves db.cnn at close, unless that would destroy a damaged file not yet kept aside.
     bool saveTable(QString &error);

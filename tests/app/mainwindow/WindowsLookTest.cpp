@@ -38,7 +38,9 @@
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -488,4 +490,38 @@ TEST_F(WindowsLookTest, TabLeavesTheStatementTextBoxes)
         EXPECT_FALSE(text->toPlainText().contains(QLatin1Char('\t')));
         dialog->hide();
     }
+}
+
+// Keyboard only: Shift+F10 opens the table's context menu, whose "Сортировать по столбцу"
+// sorts by the current column.
+TEST_F(WindowsLookTest, ShiftF10OpensTheMenuThatSortsTheColumn)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.grid()->setFocus();
+    GoodsTable &table = window.table();
+    table.SelectCell(1, 1);
+    QStringList names;
+    for (int row = 1; row < table.RowCountWithHeader(); ++row)
+        names << table.Cell(1, row);
+    QString menuTitle;
+    QTimer::singleShot(50, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        savePicture(menu, QStringLiteral("context-menu"));
+        // The access letter of "Сортировать по столбцу".
+        // A Russian keyboard's "С" key (QTest types Latin letters only).
+        QKeyEvent press(QEvent::KeyPress, 0x0421, Qt::NoModifier, QStringLiteral("с"));
+        QApplication::sendEvent(menu, &press);
+    });
+    QTest::keyClick(window.grid(), Qt::Key_F10, Qt::ShiftModifier);
+    QTest::qWait(100);
+    QStringList sorted;
+    for (int row = 1; row < table.RowCountWithHeader(); ++row)
+        sorted << table.Cell(1, row);
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    EXPECT_NE(sorted, names);
+    EXPECT_EQ(sorted.first(), expected.first());
 }
