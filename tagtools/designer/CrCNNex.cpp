@@ -15,7 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -71,7 +74,7 @@ QWidget *column(QWidget *parent, QVBoxLayout *&layout)
 
 } // namespace
 
-SpinArrows::SpinArrows(QWidget *parent)
+SpinArrows::SpinArrows(QWidget *parent, bool focusable)
     : QWidget(parent)
     , m_up(new QToolButton(this))
     , m_down(new QToolButton(this))
@@ -86,6 +89,32 @@ SpinArrows::SpinArrows(QWidget *parent)
         button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(button);
     }
+    if (focusable) {
+        setFocusPolicy(Qt::StrongFocus);
+        // Room for the focus frame around the arrows.
+        layout->setContentsMargins(2, 2, 2, 2);
+    }
+}
+
+void SpinArrows::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp)
+        m_up->click();
+    else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown)
+        m_down->click();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void SpinArrows::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }
 
 TCrCNNex_::TCrCNNex_(QWidget *parent)
@@ -285,12 +314,12 @@ QWidget *TCrCNNex_::createLineTab()
     m_lineColour = new QPushButton(QStringLiteral("Цвет линии"), look);
     grid->addWidget(m_lineColour, 1, 0, 1, 3, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("Толщина линии"), look), 2, 0);
-    m_lineWeight = new SpinArrows(look);
+    m_lineWeight = new SpinArrows(look, true);
     grid->addWidget(m_lineWeight, 2, 1);
     m_lineWeightText = new QLabel(look);
     grid->addWidget(m_lineWeightText, 2, 2);
     grid->addWidget(new QLabel(QStringLiteral("Плотность цвета"), look), 3, 0);
-    m_lineDensity = new SpinArrows(look);
+    m_lineDensity = new SpinArrows(look, true);
     grid->addWidget(m_lineDensity, 3, 1);
     m_lineDensityText = new QLabel(look);
     grid->addWidget(m_lineDensityText, 3, 2);

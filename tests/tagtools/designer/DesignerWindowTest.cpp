@@ -476,6 +476,13 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
     double now = 0;
     ASSERT_TRUE(WordLineWeight(1, now));
     EXPECT_DOUBLE_EQ(now, weight + 0.25);
+    // From the keyboard too: the arrows take focus from Tab and answer Up and Down.
+    EXPECT_EQ(w.lineWeightSpin()->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(w.lineDensitySpin()->focusPolicy(), Qt::StrongFocus);
+    w.lineWeightSpin()->setFocus();
+    QTest::keyClick(w.lineWeightSpin(), Qt::Key_Down);
+    ASSERT_TRUE(WordLineWeight(1, now));
+    EXPECT_DOUBLE_EQ(now, weight);
 
     ASSERT_TRUE(WordSetLineTransparency(1, 0.995));
     w.lineDensitySpin()->upButton()->click();
