@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <vector>
 
@@ -602,6 +603,17 @@ void TDocxEditWindow::Private::keyPress(QKeyEvent *event)
     if (!model) {
         if (event->key() == Qt::Key_Escape)
             select(-1);
+        // Enter or F2 puts the caret into the selected text box, else the first: the tag's
+        // cells are reached without the mouse.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2) && doc) {
+            int shape = selected;
+            for (int i = 0; shape < 0 && i < doc->shapeCount(); ++i) {
+                if (doc->shapeType(i) == DocxShapeType::TextBox)
+                    shape = i;
+            }
+            if (shape >= 0)
+                beginText(shape);
+        }
         return;
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -1032,6 +1044,7 @@ void TDocxEditWindow::createDocumentBar()
     d->pageSetupAction = file->addAction(QStringLiteral("Параметры страницы..."), this, [this] { showPageSetupDialog(); });
     file->addSeparator();
     addZoomBox(file);
+    reachByTab(file);
 }
 
 void TDocxEditWindow::addZoomBox(QToolBar *bar)
@@ -1058,6 +1071,14 @@ void TDocxEditWindow::createFormatBar()
     addAlignmentToggles(format);
     format->addSeparator();
     addCellActions(format);
+    reachByTab(format);
+}
+
+void TDocxEditWindow::reachByTab(QToolBar *bar)
+{
+    // Tool bar buttons take no focus by default; Tab reaches them here, and Space presses them.
+    for (QToolButton *button : bar->findChildren<QToolButton *>())
+        button->setFocusPolicy(Qt::TabFocus);
 }
 
 void TDocxEditWindow::addFontBoxes(QToolBar *bar)

@@ -65,6 +65,7 @@ private:
     void addColourAction(QToolBar *bar);
     void addAlignmentToggles(QToolBar *bar);
     void addCellActions(QToolBar *bar);
+    void reachByTab(QToolBar *bar);
     void createPageArea();
     void startCaretBlink();
     /// The designed size where the screen has room, else the available area.
