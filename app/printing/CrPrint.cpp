@@ -63,18 +63,19 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
     setWindowTitle(QStringLiteral("Печать"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_word = new QRadioButton(QStringLiteral("Вывести в MS Word"), this);
-    m_printer = new QRadioButton(QStringLiteral("Вывести на принтер"), this);
+    // Access letters for the keyboard: Alt and the underlined letter.
+    m_word = new QRadioButton(QStringLiteral("Вывести в MS &Word"), this);
+    m_printer = new QRadioButton(QStringLiteral("Вывести на &принтер"), this);
     m_printers = new QComboBox(this);
     m_printers->setToolTip(QStringLiteral("Принтер, на который будут выведены ценники"));
     m_printers->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_printers->setMinimumContentsLength(18);
     fillPrinterList();
-    m_preview = new QRadioButton(QStringLiteral("Просмотр"), this);
+    m_preview = new QRadioButton(QStringLiteral("Прос&мотр"), this);
     (storedDestination == 1 ? m_printer : storedDestination == 2 ? m_preview : m_word)->setChecked(true);
     m_pauseLabel = new QLabel(this);
     // Where on the first sheet the tags start: a sheet of labels partly used already.
-    m_startLabel = new QLabel(QStringLiteral("Начать с ценника №"), this);
+    m_startLabel = new QLabel(QStringLiteral("&Начать с ценника №"), this);
     m_start = new QSpinBox(this);
     m_start->setRange(1, 1);
     m_start->setToolTip(QStringLiteral("Места первого листа до этого номера остаются пустыми "

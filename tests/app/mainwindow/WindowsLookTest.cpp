@@ -525,3 +525,22 @@ TEST_F(WindowsLookTest, ShiftF10OpensTheMenuThatSortsTheColumn)
     EXPECT_NE(sorted, names);
     EXPECT_EQ(sorted.first(), expected.first());
 }
+
+// Keyboard only: the settings and destination dialogs' choices have access letters, one letter
+// for one choice.
+TEST_F(WindowsLookTest, DialogChoicesHaveAccessLetters)
+{
+    TCrTune_ settings;
+    TCrPrint_ destination(0, 0);
+    for (QWidget *dialog : std::initializer_list<QWidget *>{&settings, &destination}) {
+        QList<QKeySequence> letters;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (!qobject_cast<QRadioButton *>(button) && !qobject_cast<QCheckBox *>(button))
+                continue;
+            const QKeySequence letter = QKeySequence::mnemonic(button->text());
+            EXPECT_FALSE(letter.isEmpty()) << button->text().toStdString();
+            EXPECT_FALSE(letters.contains(letter)) << button->text().toStdString();
+            letters << letter;
+        }
+    }
+}
