@@ -23,6 +23,9 @@ int titleWidth(const QWidget *window)
 void FitWidthToTitle(QWidget *window)
 {
     const int wanted = titleWidth(window);
+    // A window of fixed size is widened too.
+    if (window->maximumWidth() < wanted)
+        window->setMaximumWidth(wanted);
     if (window->minimumWidth() < wanted)
         window->setMinimumWidth(wanted);
     if (window->width() < wanted)

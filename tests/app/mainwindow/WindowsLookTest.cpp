@@ -5,6 +5,8 @@
 #include "app/formulas/CrFrml0.h"
 #include "app/goods/MyStringGridCNN.h"
 #include "app/help/CrAbout.h"
+#include "app/imports/CrLoad.h"
+#include "app/imports/ImportRunner.h"
 #include "app/help/CrInstr.h"
 #include "app/mainwindow/CrMain.h"
 #include "app/mainwindow/CrTune.h"
@@ -215,6 +217,8 @@ TEST_F(WindowsLookTest, DialogsShowTheirWholeTexts)
 {
     GoodsTable table;
     QList<PreviewHeader> headers = {{QStringLiteral("Наименование"), 120}, {QStringLiteral("Цена"), 64}};
+    ScriptedPrompts prompts;
+    ImportRunner runner(table, prompts, {}, {});
     std::vector<std::pair<QString, std::function<QWidget *()>>> dialogs = {
         {QStringLiteral("settings"), [] { return new TCrTune_; }},
         {QStringLiteral("copies"), [] { return new TCrMetka_; }},
@@ -224,6 +228,7 @@ TEST_F(WindowsLookTest, DialogsShowTheirWholeTexts)
         {QStringLiteral("clipboard-preview"), [&] { return new TCrClip_(table, headers); }},
         {QStringLiteral("short-instructions"), [] { return new TCrInstr_; }},
         {QStringLiteral("print-destination"), [] { return new TCrPrint_(1, 3); }},
+        {QStringLiteral("sources"), [&] { return new TCrLoad_(runner, nullptr); }},
     };
     for (const auto &[name, make] : dialogs) {
         std::unique_ptr<QWidget> dialog(make());
