@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
@@ -83,12 +84,82 @@ TMyStringGridCNN::TMyStringGridCNN(QWidget *parent)
     setToolTip(QStringLiteral("Выберите строку нажатием кл. \"Insert\" или двойным нажантием мыши"));
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TMyStringGridCNN::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMyStringGridCNN::onSectionResized);
+    createMarksColumn();
+}
+
+void TMyStringGridCNN::createMarksColumn()
+{
+    // The marks stay in view when the table scrolls sideways, as a frozen first column does:
+    // a second view of column 0 over the left edge, sharing the selection, taking no focus.
+    // Sideways the table scrolls by pixels, so no column is ever hidden under it for good.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_marks = new QTableView(this);
+    m_marks->setObjectName(QStringLiteral("marksColumn"));
+    m_marks->setFocusPolicy(Qt::NoFocus);
+    m_marks->setFrameShape(QFrame::NoFrame);
+    m_marks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_marks->setSelectionMode(selectionMode());
+    m_marks->setSelectionBehavior(selectionBehavior());
+    m_marks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_marks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_marks->setContextMenuPolicy(Qt::NoContextMenu);
+    m_marks->verticalHeader()->hide();
+    m_marks->verticalHeader()->setMinimumSectionSize(10);
+    m_marks->horizontalHeader()->setStyleSheet(horizontalHeader()->styleSheet());
+    m_marks->horizontalHeader()->setSectionsClickable(false);
+    m_marks->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_marks->setWordWrap(false);
+    m_marks->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_marks->verticalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TMyStringGridCNN::placeMarksColumn);
+    connect(m_marks, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        emit cellDoubleClicked(index.column(), index.row() + 1);
+    });
+}
+
+void TMyStringGridCNN::showOnlyTheMarks()
+{
+    if (!m_table)
+        return;
+    for (int col = 0; col < m_table->ColumnCount(); ++col)
+        m_marks->setColumnHidden(col, col != 0);
+    m_marks->setColumnWidth(0, columnWidth(0));
+}
+
+void TMyStringGridCNN::placeMarksColumn()
+{
+    const bool scrolled = m_table && horizontalScrollBar()->value() > 0;
+    m_marks->setVisible(scrolled);
+    if (!scrolled)
+        return;
+    m_marks->setFont(font());
+    m_marks->setPalette(palette());
+    m_marks->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_marks->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_marks->setColumnWidth(0, columnWidth(0));
+    m_marks->setGeometry(viewport()->x(), horizontalHeader()->y(), columnWidth(0) + 1,
+                         horizontalHeader()->height() + viewport()->height());
+    m_marks->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_marks->raise();
+}
+
+void TMyStringGridCNN::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_marks)
+        placeMarksColumn();
 }
 
 void TMyStringGridCNN::setTable(GoodsTable *table)
 {
     m_table = table;
     setModel(table);
+    m_marks->setModel(table);
+    m_marks->setSelectionModel(selectionModel());
+    showOnlyTheMarks();
+    connect(table, &GoodsTable::modelReset, this, &TMyStringGridCNN::showOnlyTheMarks);
+    connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::showOnlyTheMarks);
+    connect(table, &GoodsTable::columnsInserted, this, &TMyStringGridCNN::showOnlyTheMarks);
     connect(table, &GoodsTable::currentCellRequested, this, &TMyStringGridCNN::moveToCell);
     connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::applyWidths);
     // A new column is as wide as its name, so the header does not read "Цена с на".

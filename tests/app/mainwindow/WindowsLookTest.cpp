@@ -32,6 +32,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
@@ -548,4 +550,31 @@ TEST_F(WindowsLookTest, DialogChoicesHaveAccessLetters)
             letters << letter;
         }
     }
+}
+
+// The marks column stays in view when the table scrolls sideways, row for row with the table.
+TEST_F(WindowsLookTest, TheMarksColumnStaysInViewScrolledSideways)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TMyStringGridCNN *grid = window.grid();
+    const QTableView *marks = grid->marksColumn();
+    ASSERT_NE(marks, nullptr);
+    EXPECT_FALSE(marks->isVisible());
+    window.table().SetColumnWidth(1, 900);
+    QApplication::processEvents();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(marks->isVisible());
+    EXPECT_EQ(marks->geometry().left(), grid->viewport()->geometry().left());
+    EXPECT_GE(marks->width(), grid->columnWidth(0));
+    const QModelIndex mark = grid->model()->index(0, 0);
+    EXPECT_EQ(marks->model()->data(mark).toString(), QStringLiteral("+"));
+    EXPECT_EQ(marks->visualRect(mark).top() + marks->horizontalHeader()->height(),
+              grid->visualRect(mark).top() + grid->horizontalHeader()->height());
+    savePicture(&window, QStringLiteral("main-scrolled-sideways"));
+    grid->horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(marks->isVisible());
 }
