@@ -539,7 +539,9 @@ TEST_F(WindowsLookTest, DialogChoicesHaveAccessLetters)
 {
     TCrTune_ settings;
     TCrPrint_ destination(0, 0);
-    for (QWidget *dialog : std::initializer_list<QWidget *>{&settings, &destination}) {
+    GoodsTable table;
+    TCrFind_ find(table);
+    for (QWidget *dialog : std::initializer_list<QWidget *>{&settings, &destination, &find}) {
         QList<QKeySequence> letters;
         for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
             if (!qobject_cast<QRadioButton *>(button) && !qobject_cast<QCheckBox *>(button))
