@@ -559,8 +559,7 @@ QWidget *TCrMain_::createToolbarArea()
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     addBigButtons(area, layout);
-    QWidget *bands = createTemplateBands(area);
-    layout->addWidget(bands, 0);
+    layout->addWidget(createTemplateBands(area), 0);
     layout->addWidget(createTemplatePicture(area), 1);
     // The picture stays beside the list; what it leaves goes to the right.
     layout->addStretch(1);
