@@ -1357,6 +1357,10 @@ void TDocxEditWindow::showPageSetupDialog()
     if (!d->doc)
         return;
     TDocxPageSetupDialog dialog(*d->doc, this);
+    // Towards the window's left edge rather than its middle: the designer, which stays on top,
+    // stands at the right of this window on a small screen.
+    dialog.adjustSize();
+    dialog.move(frameGeometry().left() + 40, frameGeometry().center().y() - dialog.height() / 2);
     if (dialog.exec() == QDialog::Accepted && d->doc->revision() != d->shownRevision) {
         d->endText();
         d->reload();
