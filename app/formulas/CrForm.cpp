@@ -29,9 +29,11 @@ TCrForm_::TCrForm_(const QStringList &fields, QChar decimalSeparator, QWidget *p
             return std::nullopt;
         return chooser.selectedFormat();
     };
-    // The box has no owner window, as the check has always shown it.
+    // The box has no owner window, as the check has always shown it. The caption, which a
+    // title bar cuts when it is long, is also shown whole in the box.
     m_box = [](const FormatCheck &check) {
-        QMessageBox box(QMessageBox::NoIcon, check.caption, check.text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::NoIcon, check.caption, QStringLiteral("Число: %1").arg(check.text), QMessageBox::Ok);
+        box.setInformativeText(QStringLiteral("В формате: %1").arg(check.caption));
         box.exec();
     };
 }

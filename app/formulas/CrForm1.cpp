@@ -1,5 +1,8 @@
 #include "CrForm1.h"
 
+#include "app/formulas/StatementDialogs.h"
+#include "shared/prompts/ScreenPlace.h"
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -73,6 +76,7 @@ TCrForm1_::TCrForm1_(QWidget *parent)
     m_ok->setGeometry(415 + shift, 252, 75, 25);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    CentreOnParentScreen(this, parent);
 }
 
 int TCrForm1_::selectedIndex() const

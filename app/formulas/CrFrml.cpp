@@ -37,10 +37,12 @@ TCrFrml_::TCrFrml_(const QStringList &fields, QChar decimalSeparator, QWidget *p
     : StatementEditorDialog(QStringLiteral("Определение функции для столбца"), QStringLiteral("mformula"), fields, parent),
       m_separator(decimalSeparator), m_fields(fields)
 {
-    auto *add = new QLabel(QStringLiteral(" Добавить"), topPanel());
+    auto *add = new QLabel(QStringLiteral("Добавить"), topPanel());
     add->setObjectName(QStringLiteral("Label1"));
     add->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     add->setGeometry(401 - 88, 0, 86, 20);
+    // The bold caption runs wider here than in the design; it must stay whole beside "=".
+    ShrinkFontToFit(add, add->text(), 86 - 2);
 
     m_field20Button = addPanelButton(QStringLiteral("BitBtn1"), QStringLiteral("20%"), 320, 8, 75, 25);
     m_fieldButton = addPanelButton(QStringLiteral("BitBtn2"), QStringLiteral("Поле"), 320, 40, 75, 25);

@@ -1,6 +1,7 @@
 #include "StatementDialogs.h"
 
 #include "app/goods/GoodsTable.h"
+#include "shared/prompts/ScreenPlace.h"
 #include "shared/richtext/RichTextDocument.h"
 
 #include <QComboBox>
@@ -53,6 +54,8 @@ QTextEdit *richTextEditor(QWidget *parent, const QString &name, const QRect &geo
     editor->setGeometry(geometry);
     editor->setAcceptRichText(true);
     editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    // A tab is no part of a statement: Tab goes on to the buttons, as in every other field.
+    editor->setTabChangesFocus(true);
     return editor;
 }
 
@@ -96,6 +99,7 @@ StatementListDialog::StatementListDialog(const QString &title, const QString &ed
     connect(m_add, &QPushButton::clicked, this, &StatementListDialog::add);
     connect(m_ok, &QPushButton::clicked, this, &StatementListDialog::accept);
     connect(m_close, &QPushButton::clicked, this, &StatementListDialog::reject);
+    CentreOnParentScreen(this, parent);
 }
 
 QPushButton *StatementListDialog::addSideButton(const QString &name, const QString &text, int y)
@@ -191,6 +195,7 @@ StatementEditorDialog::StatementEditorDialog(const QString &title, const QString
     connect(m_insert, &QPushButton::clicked, this, &StatementEditorDialog::accept);
     connect(m_close, &QPushButton::clicked, this, &StatementEditorDialog::reject);
     m_editor->setFocus();
+    CentreOnParentScreen(this, parent);
 }
 
 QPushButton *StatementEditorDialog::addPanelButton(const QString &name, const QString &text, int x, int y, int width,

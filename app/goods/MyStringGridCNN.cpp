@@ -1,11 +1,15 @@
 #include "MyStringGridCNN.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -84,6 +88,70 @@ TMyStringGridCNN::TMyStringGridCNN(QWidget *parent)
     setToolTip(QStringLiteral("Выберите строку нажатием кл. \"Insert\" или двойным нажантием мыши"));
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TMyStringGridCNN::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMyStringGridCNN::onSectionResized);
+    createMarksColumn();
+}
+
+void TMyStringGridCNN::createMarksColumn()
+{
+    // The marks stay in view when the table scrolls sideways, as a frozen first column does:
+    // a second view of column 0 over the left edge, sharing the selection, taking no focus.
+    // Sideways the table scrolls by pixels, so no column is ever hidden under it for good.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_marks = new QTableView(this);
+    m_marks->setObjectName(QStringLiteral("marksColumn"));
+    m_marks->setFocusPolicy(Qt::NoFocus);
+    m_marks->setFrameShape(QFrame::NoFrame);
+    m_marks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_marks->setSelectionMode(selectionMode());
+    m_marks->setSelectionBehavior(selectionBehavior());
+    m_marks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_marks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_marks->setContextMenuPolicy(Qt::NoContextMenu);
+    m_marks->verticalHeader()->hide();
+    m_marks->verticalHeader()->setMinimumSectionSize(10);
+    m_marks->horizontalHeader()->setStyleSheet(horizontalHeader()->styleSheet());
+    m_marks->horizontalHeader()->setSectionsClickable(false);
+    m_marks->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_marks->setWordWrap(false);
+    m_marks->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_marks->verticalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TMyStringGridCNN::placeMarksColumn);
+    connect(m_marks, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        emit cellDoubleClicked(index.column(), index.row() + 1);
+    });
+}
+
+void TMyStringGridCNN::showOnlyTheMarks()
+{
+    if (!m_table)
+        return;
+    for (int col = 0; col < m_table->ColumnCount(); ++col)
+        m_marks->setColumnHidden(col, col != 0);
+    m_marks->setColumnWidth(0, columnWidth(0));
+}
+
+void TMyStringGridCNN::placeMarksColumn()
+{
+    const bool scrolled = m_table && horizontalScrollBar()->value() > 0;
+    m_marks->setVisible(scrolled);
+    if (!scrolled)
+        return;
+    m_marks->setFont(font());
+    m_marks->setPalette(palette());
+    m_marks->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_marks->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_marks->setColumnWidth(0, columnWidth(0));
+    m_marks->setGeometry(viewport()->x(), horizontalHeader()->y(), columnWidth(0) + 1,
+                         horizontalHeader()->height() + viewport()->height());
+    m_marks->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_marks->raise();
+}
+
+void TMyStringGridCNN::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_marks)
+        placeMarksColumn();
 }
 
 void TMyStringGridCNN::setTable(GoodsTable *table)
@@ -96,9 +164,20 @@ void TMyStringGridCNN::setTable(GoodsTable *table)
     connect(table, &QObject::destroyed, this, [this] { m_table = nullptr; });
     m_model = new GoodsTableModel(*table, this);
     setModel(m_model);
+    m_marks->setModel(m_model);
+    m_marks->setSelectionModel(selectionModel());
     delete old;
+    showOnlyTheMarks();
+    connect(m_model, &GoodsTableModel::modelReset, this, &TMyStringGridCNN::showOnlyTheMarks);
+    connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::showOnlyTheMarks);
+    connect(m_model, &GoodsTableModel::columnsInserted, this, &TMyStringGridCNN::showOnlyTheMarks);
     connect(table, &GoodsTable::currentCellRequested, this, &TMyStringGridCNN::moveToCell);
     connect(table, &GoodsTable::layoutReplaced, this, &TMyStringGridCNN::applyWidths);
+    // A new column is as wide as its name, so the header does not read "Цена с на".
+    connect(m_model, &GoodsTableModel::columnsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int col = first; col <= last; ++col)
+            widenColumnToHeader(col);
+    });
     connect(m_model, &GoodsTableModel::modelReset, this, [this] {
         // Sorting, undo or loading put other rows under the remembered cell: Esc must not
         // write the old text into one of them.
@@ -115,6 +194,43 @@ void TMyStringGridCNN::setTable(GoodsTable *table)
     });
     applyWidths();
     moveToCell(table->SelectCol(), table->SelectRow());
+}
+
+void TMyStringGridCNN::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 4));
+}
+
+int TMyStringGridCNN::headerTextWidth(int col) const
+{
+    // The header's padding of 3 px each side and its line.
+    return horizontalHeader()->fontMetrics().horizontalAdvance(m_table->Cell(col, 0)) + 10;
+}
+
+void TMyStringGridCNN::widenColumnToHeader(int col)
+{
+    if (m_table && col > 0 && col < m_table->ColumnCount() && headerTextWidth(col) > m_table->ColumnWidth(col))
+        m_table->SetColumnWidth(col, headerTextWidth(col));
+}
+
+void TMyStringGridCNN::widenColumnsToTexts()
+{
+    if (!m_table)
+        return;
+    // The first rows stand for the rest: measuring 100,000 rows would stall the window.
+    constexpr int MeasuredRows = 2000;
+    const QFontMetrics cells = fontMetrics();
+    const int rows = std::min(m_table->RowCountWithHeader(), MeasuredRows);
+    for (int col = 1; col < m_table->ColumnCount(); ++col) {
+        // Cell texts have a margin of 3 px each side.
+        int needed = headerTextWidth(col);
+        for (int row = 1; row < rows; ++row)
+            needed = std::max(needed, cells.horizontalAdvance(m_table->Cell(col, row)) + 8);
+        if (needed > m_table->ColumnWidth(col))
+            m_table->SetColumnWidth(col, needed);
+    }
 }
 
 void TMyStringGridCNN::applyWidths()
@@ -239,6 +355,15 @@ void TMyStringGridCNN::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TMyStringGridCNN::keyPressEvent(QKeyEvent *event)
 {
+    // Shift+F10 opens the context menu as the Menu key does, at the current cell.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QRect cell = visualRect(currentIndex());
+        const QPoint at = cell.isValid() ? cell.center() : QPoint(4, 4);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport(), &menu);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Shift) {
         setEditingOn(false);
         QTableView::keyPressEvent(event);

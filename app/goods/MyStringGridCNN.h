@@ -24,6 +24,10 @@ public:
 
     /// Whether the in-place editor may open (switched by clicks and keys as the gestures say).
     bool editingOn() const { return m_editingOn; }
+    /// Widens the columns whose header or cells (the first rows) the grid's font cuts; never narrows.
+    void widenColumnsToTexts();
+    /// The copy of the marks column shown over the left edge while the table is scrolled sideways.
+    const QTableView *marksColumn() const { return m_marks; }
 
 signals:
     /// A cell became current, by the user or by code (table coordinates).
@@ -53,9 +57,18 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Rows follow the font's height.
+    void changeEvent(QEvent *event) override;
+    void updateGeometries() override;
 
 private:
     void setEditingOn(bool on);
+    int headerTextWidth(int col) const;
+    void createMarksColumn();
+    /// Shows the marks column over the left edge while column 0 is scrolled out of view.
+    void placeMarksColumn();
+    void showOnlyTheMarks();
+    void widenColumnToHeader(int col);
     void applyWidths();
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void onSectionResized(int logical, int oldSize, int newSize);
@@ -66,6 +79,7 @@ private:
 
     GoodsTable *m_table = nullptr;
     GoodsTableModel *m_model = nullptr;
+    QTableView *m_marks = nullptr;
     bool m_editingOn = false;
     bool m_syncing = false;
     QModelIndex m_previousClick;

@@ -1,6 +1,7 @@
 #include "CrLoad.h"
 
 #include "shared/TableCallbacks.h"
+#include "shared/prompts/TitleFit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -17,6 +18,8 @@ TCrLoad_::TCrLoad_(ImportRunner &runner, FileChooser chooser, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Обновить содержание таблицы информацией из источника:"));
     setFixedSize(452, 373);
+    // The long caption would be cut by the title bar at the designed width.
+    FitWidthToTitle(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

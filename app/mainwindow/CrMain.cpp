@@ -27,6 +27,7 @@
 #include "platform/shell/ProgramDir.h"
 #include "platform/codepage/CodePage.h"
 #include "shared/prompts/MessageBoxPrompts.h"
+#include "shared/prompts/TitleFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -128,6 +131,8 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
 {
     setWindowTitle(Caption);
     setMinimumSize(700, 400);
+    // Also the message boxes of the libraries, which run while this window lives.
+    new MessageBoxTitleFit(this);
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setPixelSize(11);
     setFont(windowFont);
@@ -150,11 +155,14 @@ TCrMain_::TCrMain_(Prompts *prompts, QWidget *parent)
     m_grid->viewport()->installEventFilter(this);
     connect(m_grid, &QWidget::customContextMenuRequested, this, &TCrMain_::showContextMenu);
     connect(m_grid, &TMyStringGridCNN::insertReleased, this, &TCrMain_::ToggleMark);
-    connect(m_grid, &TMyStringGridCNN::cellDoubleClicked, this, [this] { MarkOrAskCopies(); });
-    connect(m_grid, &TMyStringGridCNN::headerClicked, this, [this](int col) {
-        WindowProgress progress;
-        m_sorter->SortByColumn(m_table, col, progress);
+    connect(m_grid, &TMyStringGridCNN::OnSelectCellEx, this, [this](int, int row) {
+        if (row != m_pictureRow) {
+            m_pictureRow = row;
+            m_pictureTimer.start();
+        }
     });
+    connect(m_grid, &TMyStringGridCNN::cellDoubleClicked, this, [this] { MarkOrAskCopies(); });
+    connect(m_grid, &TMyStringGridCNN::headerClicked, this, &TCrMain_::sortByColumn);
     // Formulas run for the edited row only, never on loads, imports or table commands;
     // RecalculateRow also tidies the mark.
     connect(m_grid, &TMyStringGridCNN::cellEdited, this, [this](int, int row) {
@@ -247,8 +255,9 @@ const CommandCaption CommandCaptions[] = {
     {MainCommand::Paste, "Вст&авить", nullptr},
     {MainCommand::Undo, "Отменить", nullptr},
     {MainCommand::Redo, "Вернуть", nullptr},
+    {MainCommand::SortByColumn, "&Сортировать по столбцу", nullptr},
 };
-constexpr int CommandCount = int(MainCommand::Redo) + 1;
+constexpr int CommandCount = int(MainCommand::SortByColumn) + 1;
 static_assert(std::size(CommandCaptions) == CommandCount);
 
 // A menu tree written as a list: a submenu opens, holds its lines and ends.
@@ -346,6 +355,8 @@ const MenuLine ContextMenu[] = {
         item(MainCommand::DeleteEmptyRows),
         item(MainCommand::DeleteRowsEmptyInColumn),
     end(),
+    // The keyboard's way to sort: the header can only be clicked.
+    item(MainCommand::SortByColumn),
     separator(),
     item(MainCommand::ClearSelection),
     item(MainCommand::CopySelection),
@@ -441,8 +452,13 @@ void TCrMain_::createActions()
     wire(MainCommand::FormatList, [this] {
         OpenFormatList(m_formatsText, ProgramFiles().formatsFile(), TableFieldNames(m_table),
                        QLocale().decimalPoint().front(), this);
+        m_pictureTimer.start();
     });
     wire(MainCommand::Hints, [this] { setHintsVisible(m_hintsAction->isChecked()); });
+    wire(MainCommand::SortByColumn, [this] {
+        if (m_table.SelectCol() > 0)
+            sortByColumn(m_table.SelectCol());
+    });
 }
 
 void TCrMain_::wireTableCommands()
@@ -508,23 +524,79 @@ void TCrMain_::createMenus()
     fillMenu(m_contextMenu, ContextMenu, this, [this](MainCommand id) { return action(id); });
 }
 
+namespace {
+
+// The big buttons of the tool bar, left to right; a divider goes after those that ask for one.
+struct BigButton
+{
+    const char *caption;
+    const char *hint;
+    MainCommand command;
+    QRgb colour;
+    const char *sign;
+    bool dividerAfter;
+};
+
+const BigButton BigButtons[] = {
+    {"Печать", "Вывод ценников на печать", MainCommand::PrintTags, 0x2e7d32, "П", false},
+    {"Ценник", "Создать / редактировать", MainCommand::EditTemplate, 0xc62828, "Ц", false},
+    {"Прайс", "Создание и печать прайс-листа", MainCommand::ExportPriceList, 0x1565c0, "₽", false},
+    {"Импорт", "Импорт данных из Excel", MainCommand::ImportExcel, 0x6a1b9a, "И", false},
+    {"Обновить", "Обновить содержание таблицы", MainCommand::RefreshFromSources, 0x00838f, "↻", true},
+    {"Формулы", "Формулы для расчета значений столбцов", MainCommand::FormulaList, 0xef6c00, "ƒ", true},
+    {"Форматы", "Форматы отображения данных в ценниках", MainCommand::FormatList, 0x455a64, "#", false},
+};
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
 QWidget *TCrMain_::createToolbarArea()
 {
     auto *area = new QFrame(this);
-    area->setFixedHeight(62);
+    area->setFixedHeight(toolbarHeight());
     area->setFrameShape(QFrame::StyledPanel);
     area->setMouseTracking(true);
     area->installEventFilter(this);
     auto *layout = new QHBoxLayout(area);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
+    addBigButtons(area, layout);
+    layout->addWidget(createTemplateBands(area), 0);
+    layout->addWidget(createTemplatePicture(area), 1);
+    // The picture stays beside the list; what it leaves goes to the right.
+    layout->addStretch(1);
+    return area;
+}
 
-    auto bigButton = [&](const QString &caption, const QString &hint, QAction *act, const QColor &colour,
-                         const QString &sign) {
+int TCrMain_::toolbarHeight() const
+{
+    // The designed 62 px hold the big buttons; from 600 px of window height on, the bar takes
+    // 104 for a readable template picture, and the hint panel still shows every hint.
+    return height() >= 600 ? 104 : 62;
+}
+
+void TCrMain_::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_toolbarArea)
+        m_toolbarArea->setFixedHeight(toolbarHeight());
+}
+
+void TCrMain_::addBigButtons(QWidget *area, QHBoxLayout *layout)
+{
+    for (const BigButton &big : BigButtons) {
+        QAction *act = action(big.command);
         auto *button = new QToolButton(area);
-        button->setText(caption);
-        button->setToolTip(hint);
-        button->setIcon(pictogram(colour, sign, 28));
+        button->setText(QString::fromUtf8(big.caption));
+        button->setToolTip(QString::fromUtf8(big.hint));
+        button->setIcon(pictogram(QColor(big.colour), QString::fromUtf8(big.sign), 28));
         button->setIconSize(QSize(28, 28));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -536,43 +608,32 @@ QWidget *TCrMain_::createToolbarArea()
         connect(button, &QToolButton::clicked, act, &QAction::trigger);
         connect(act, &QAction::enabledChanged, button, &QWidget::setEnabled);
         layout->addWidget(button);
-        return button;
-    };
-    auto divider = [&] {
-        auto *line = new QFrame(area);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(line);
-    };
-    bigButton(QStringLiteral("Печать"), QStringLiteral("Вывод ценников на печать"),
-              action(MainCommand::PrintTags), QColor(0x2e, 0x7d, 0x32), QStringLiteral("П"));
-    bigButton(QStringLiteral("Ценник"), QStringLiteral("Создать / редактировать"),
-              action(MainCommand::EditTemplate), QColor(0xc6, 0x28, 0x28), QStringLiteral("Ц"));
-    bigButton(QStringLiteral("Прайс"), QStringLiteral("Создание и печать прайс-листа"),
-              action(MainCommand::ExportPriceList), QColor(0x15, 0x65, 0xc0), QStringLiteral("₽"));
-    bigButton(QStringLiteral("Импорт"), QStringLiteral("Импорт данных из Excel"),
-              action(MainCommand::ImportExcel), QColor(0x6a, 0x1b, 0x9a), QStringLiteral("И"));
-    bigButton(QStringLiteral("Обновить"), QStringLiteral("Обновить содержание таблицы"),
-              action(MainCommand::RefreshFromSources), QColor(0x00, 0x83, 0x8f),
-              QStringLiteral("↻"));
-    divider();
-    bigButton(QStringLiteral("Формулы"), QStringLiteral("Формулы для расчета значений столбцов"),
-              action(MainCommand::FormulaList), QColor(0xef, 0x6c, 0x00), QStringLiteral("ƒ"));
-    divider();
-    bigButton(QStringLiteral("Форматы"), QStringLiteral("Форматы отображения данных в ценниках"),
-              action(MainCommand::FormatList), QColor(0x45, 0x5a, 0x64),
-              QStringLiteral("#"));
+        if (big.dividerAfter)
+            layout->addWidget(divider(area));
+    }
+}
 
+QWidget *TCrMain_::createTemplateBands(QWidget *area)
+{
     auto *bands = new QWidget(area);
     auto *bandsLayout = new QVBoxLayout(bands);
     bandsLayout->setContentsMargins(4, 0, 0, 0);
     bandsLayout->setSpacing(1);
+    // Level with the buttons, in the middle of the bar's height.
+    bandsLayout->addStretch(1);
+    bandsLayout->addWidget(createTemplateBand(bands));
+    bandsLayout->addWidget(createMarksBand(bands));
+    bandsLayout->addStretch(1);
+    return bands;
+}
 
-    auto *band2 = new QWidget(bands);
-    auto *band2Layout = new QHBoxLayout(band2);
-    band2Layout->setContentsMargins(0, 0, 0, 0);
-    band2Layout->addWidget(new QLabel(QStringLiteral("Шаблон ценника"), band2));
-    m_templateList = new QComboBox(band2);
+QWidget *TCrMain_::createTemplateBand(QWidget *bands)
+{
+    auto *band = new QWidget(bands);
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(0, 0, 0, 0);
+    bandLayout->addWidget(new QLabel(QStringLiteral("Шаблон ценника"), band));
+    m_templateList = new QComboBox(band);
     m_templateList->setEditable(false);
     m_templateList->setMaxVisibleItems(15);
     m_templateList->setMinimumWidth(100);
@@ -583,40 +644,43 @@ QWidget *TCrMain_::createToolbarArea()
         m_grid->setFocus();
         setStatusText(TemplateStatus);
     });
-    band2Layout->addWidget(m_templateList);
-    auto *designButton = new QToolButton(band2);
+    bandLayout->addWidget(m_templateList);
+    auto *designButton = new QToolButton(band);
     designButton->setText(QStringLiteral("..."));
     designButton->setToolTip(QStringLiteral("Создать / редактировать"));
     QAction *design = action(MainCommand::EditTemplate);
     designButton->setEnabled(design->isEnabled());
     connect(designButton, &QToolButton::clicked, design, &QAction::trigger);
     connect(design, &QAction::enabledChanged, designButton, &QWidget::setEnabled);
-    band2Layout->addWidget(designButton);
+    bandLayout->addWidget(designButton);
     // Extra width goes after the list, which stays beside its label.
-    band2Layout->addStretch(1);
-    bandsLayout->addWidget(band2);
+    bandLayout->addStretch(1);
+    return band;
+}
 
-    auto *band3 = new QWidget(bands);
-    auto *band3Layout = new QHBoxLayout(band3);
-    band3Layout->setContentsMargins(0, 0, 0, 0);
-    band3Layout->setSpacing(1);
-    band3Layout->addWidget(new QLabel(QStringLiteral("Метки"), band3));
+QWidget *TCrMain_::createMarksBand(QWidget *bands)
+{
+    auto *band = new QWidget(bands);
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(0, 0, 0, 0);
+    bandLayout->setSpacing(1);
+    bandLayout->addWidget(new QLabel(QStringLiteral("Метки"), band));
     auto smallButton = [&](const QString &hint, QAction *act, const QIcon &icon) {
-        auto *button = new QToolButton(band3);
+        auto *button = new QToolButton(band);
         button->setToolTip(hint);
         button->setIcon(icon);
         button->setAutoRaise(true);
         button->setEnabled(act->isEnabled());
         connect(button, &QToolButton::clicked, act, &QAction::trigger);
         connect(act, &QAction::enabledChanged, button, &QWidget::setEnabled);
-        band3Layout->addWidget(button);
+        bandLayout->addWidget(button);
         return button;
     };
     auto smallDivider = [&] {
-        auto *line = new QFrame(band3);
+        auto *line = new QFrame(band);
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
-        band3Layout->addWidget(line);
+        bandLayout->addWidget(line);
     };
     // The same pictures as in the short instructions, which show these buttons.
     auto picture = [](HelpPicture which) { return QIcon(DrawHelpPicture(which)); };
@@ -631,21 +695,30 @@ QWidget *TCrMain_::createToolbarArea()
     smallDivider();
     smallButton(QStringLiteral("Отменить"), action(MainCommand::Undo), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↶"), 16));
     smallButton(QStringLiteral("Вернуть"), action(MainCommand::Redo), pictogram(QColor(0x00, 0x83, 0x8f), QStringLiteral("↷"), 16));
-    band3Layout->addStretch();
-    bandsLayout->addWidget(band3);
-    layout->addWidget(bands, 1);
+    bandLayout->addStretch();
+    return band;
+}
 
-    // The chosen template's tag beside the list, so the user sees what will be printed.
-    // It takes only the room the controls leave, and none in the narrowest window.
+QWidget *TCrMain_::createTemplatePicture(QWidget *area)
+{
+    // The chosen template's tag beside the list, filled with the current row, so the user sees
+    // what will be printed. It takes the room the controls leave, up to the tag's true size,
+    // and none in the narrowest window. The tool bar grows for it to 100 px, enough to read a
+    // tag's prices and names, and no more, so that the table keeps its rows on a small screen.
     m_templatePicture = new TemplatePicture(area);
     m_templatePicture->setMinimumSize(0, 0);
-    m_templatePicture->setMaximumSize(110, 64);
+    m_templatePicture->setLargestSize(QSize(QWIDGETSIZE_MAX, 100));
     m_templatePicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(m_templatePicture, 1);
-    connect(m_templateList, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_templatePicture->showTemplate(index < 0 ? QString() : ProgramFiles().templatePath(m_templateList->itemText(index)));
-    });
-    return area;
+    // Every key stroke and cell move would draw the tag again: the requests are gathered.
+    m_pictureTimer.setSingleShot(true);
+    m_pictureTimer.setInterval(60);
+    connect(&m_pictureTimer, &QTimer::timeout, this, &TCrMain_::updateTemplatePicture);
+    connect(m_templateList, &QComboBox::currentIndexChanged, this, &TCrMain_::updateTemplatePicture);
+    const auto redraw = [this] { m_pictureTimer.start(); };
+    connect(&m_table, &GoodsTable::cellChanged, this, redraw);
+    connect(&m_table, &GoodsTable::cellsChanged, this, redraw);
+    connect(&m_table, &GoodsTable::tableReset, this, redraw);
+    return m_templatePicture;
 }
 
 QWidget *TCrMain_::createHintPanel()
@@ -771,6 +844,12 @@ void TCrMain_::watchMouseIn(QWidget *area)
     }
 }
 
+void TCrMain_::sortByColumn(int col)
+{
+    WindowProgress progress;
+    m_sorter->SortByColumn(m_table, col, progress);
+}
+
 void TCrMain_::showContextMenu(const QPoint &pos)
 {
     m_contextPaste->setEnabled(m_tableCommands->commands().CanPaste());
@@ -845,6 +924,30 @@ void TCrMain_::showEvent(QShowEvent *event)
     }
 }
 
+void TCrMain_::updateTemplatePicture()
+{
+    m_pictureTimer.stop();
+    const int index = m_templateList->currentIndex();
+    if (index < 0) {
+        m_templatePicture->showTemplate(QString());
+        return;
+    }
+    // The fields of the current row as a print run puts them in; an empty cell leaves the
+    // template's own text.
+    const FieldFormats formats(m_formatsText, QLocale().decimalPoint().front());
+    TemplatePicture::Filling filling;
+    const int row = m_table.SelectRow();
+    if (row >= 1 && row < m_table.RowCountWithHeader()) {
+        for (int col = 1; col < m_table.ColumnCount(); ++col) {
+            const QString &cell = m_table.Cell(col, row);
+            if (!cell.isEmpty())
+                filling.append({QLatin1Char('<') + m_table.FieldName(col) + QLatin1Char('>'),
+                                formats.FormatFieldValue(m_table.FieldName(col), cell)});
+        }
+    }
+    m_templatePicture->showTemplate(ProgramFiles().templatePath(m_templateList->itemText(index)), filling);
+}
+
 void TCrMain_::firstShow()
 {
     m_tunes.ResetSettings();
@@ -852,6 +955,7 @@ void TCrMain_::firstShow()
     ApplySettings();
     m_formatsText = LoadFormatsText(ProgramFiles().formatsFile());
     m_formulasText = LoadFormulasText(ProgramFiles().formulasFile());
+    m_pictureTimer.start();
 }
 
 void TCrMain_::openFormulaList()
@@ -1001,9 +1105,15 @@ void TCrMain_::chooseTableFont()
 {
     QFontDialog fontDialog(m_grid->font(), this);
     fontDialog.setWindowTitle(QStringLiteral("Шрифт"));
+    // The sample shows the letters the table holds; Qt's own sample is Latin.
+    for (QGroupBox *group : fontDialog.findChildren<QGroupBox *>()) {
+        if (auto *sample = group->findChild<QLineEdit *>())
+            sample->setText(QStringLiteral("АаБбЮюЯя 123,45"));
+    }
     if (fontDialog.exec() != QDialog::Accepted)
         return;
     m_grid->setFont(fontDialog.selectedFont());
+    m_grid->widenColumnsToTexts();
     // The font dialog has no colour, so the colour of the letters is asked right after it.
     QColorDialog colourDialog(fromWindowsColour(m_fontColour), this);
     colourDialog.setWindowTitle(QStringLiteral("Цвет шрифта"));

@@ -73,6 +73,7 @@ enum class MainCommand {
     Paste,              ///< context menu "Вставить" (enabled while the clipboard holds text)
     Undo,               ///< band-3 button "Отменить"
     Redo,               ///< band-3 button "Вернуть"
+    SortByColumn,       ///< context menu "Сортировать по столбцу": the current column, as a click on its header
 };
 
 /// The main window: the goods table in the middle, the toolbar bands above it, the hint panel
@@ -91,6 +92,10 @@ public:
     TMyStringGridCNN *grid() const { return m_grid; }
     TTunes &tunes() { return m_tunes; }
     QComboBox *templateList() const { return m_templateList; }
+    const class TemplatePicture *templatePicture() const { return m_templatePicture; }
+    /// Draws the chosen template filled with the current row; changes of either ask for it a
+    /// moment later.
+    void updateTemplatePicture();
     QWidget *hintPanel() const { return m_hintPanel; }
     QAction *hintsAction() const { return m_hintsAction; }
     QString statusText() const;
@@ -117,6 +122,8 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    /// The tool bar is taller, for the template's picture, when the window has the height.
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -124,11 +131,18 @@ private:
     void wireTableCommands();
     void createMenus();
     QWidget *createToolbarArea();
+    int toolbarHeight() const;
+    void addBigButtons(QWidget *area, class QHBoxLayout *layout);
+    QWidget *createTemplateBands(QWidget *area);
+    QWidget *createTemplateBand(QWidget *bands);
+    QWidget *createMarksBand(QWidget *bands);
+    QWidget *createTemplatePicture(QWidget *area);
     QWidget *createHintPanel();
     void createStatusBar();
     /// The status bar follows the mouse over every widget inside the area too.
     void watchMouseIn(QWidget *area);
     void showContextMenu(const QPoint &pos);
+    void sortByColumn(int col);
     void loadTable();
     /// Saves db.cnn at close, unless that would destroy a damaged file not yet kept aside.
     bool saveTable(QString &error);
@@ -179,6 +193,8 @@ private:
     void placeFrameWhenDecorated();
     std::optional<QPoint> m_wantedFramePosition;
     QTimer m_placementTimer;
+    QTimer m_pictureTimer;
+    int m_pictureRow = -1;
     int m_placementTries = 0;
     bool m_shown = false;
     bool m_closed = false;

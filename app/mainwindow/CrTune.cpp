@@ -1,6 +1,7 @@
 #include "CrTune.h"
 
 #include "app/settings/Tunes.h"
+#include "shared/prompts/ScreenPlace.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -36,13 +37,14 @@ TCrTune_::TCrTune_(QWidget *parent)
 
     auto *printPage = new QWidget(pages);
     auto *printLayout = new QVBoxLayout(printPage);
-    m_word = new QRadioButton(QStringLiteral("Вывести в MS Word"), printPage);
-    m_printer = new QRadioButton(QStringLiteral("Вывести на принтер"), printPage);
+    // Access letters for the keyboard: Alt and the underlined letter.
+    m_word = new QRadioButton(QStringLiteral("Вывести в MS &Word"), printPage);
+    m_printer = new QRadioButton(QStringLiteral("Вывести на &принтер"), printPage);
     m_word->setChecked(true);
     printLayout->addWidget(m_word);
     printLayout->addWidget(m_printer);
     auto *pauseRow = new QHBoxLayout;
-    m_pauseBox = new QCheckBox(QStringLiteral("Выполнить печать через"), printPage);
+    m_pauseBox = new QCheckBox(QStringLiteral("Выполнить печать &через"), printPage);
     m_pause = new QSpinBox(printPage);
     m_pause->setRange(1, 30);
     m_pause->setValue(1);
@@ -57,7 +59,7 @@ TCrTune_::TCrTune_(QWidget *parent)
 
     auto *dialogPage = new QWidget(pages);
     auto *dialogLayout = new QVBoxLayout(dialogPage);
-    m_marks = new QCheckBox(QStringLiteral("Отключить подтверждающие диалоги при установке меток"), dialogPage);
+    m_marks = new QCheckBox(QStringLiteral("&Отключить подтверждающие диалоги при установке меток"), dialogPage);
     // The long caption must stay whole in the fixed width; fonts here run wider than the design's.
     const int room = 432 - 2 * 24 - 32;
     QFont marksFont = m_marks->font();
@@ -82,6 +84,7 @@ TCrTune_::TCrTune_(QWidget *parent)
     updatePauseEnabled();
     // The designed size, or more where this system's font needs more room for the texts.
     setFixedSize(layout->sizeHint().expandedTo(QSize(432, 273)));
+    CentreOnParentScreen(this, parent);
 }
 
 void TCrTune_::updatePauseEnabled()

@@ -15,7 +15,7 @@ TCrFirm_::TCrFirm_(const QString &firmName, QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Название фирмы"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *label = new QLabel(QStringLiteral("Название фирмы, которое печатается на каждом ценнике:"), this);
+    auto *label = new QLabel(QStringLiteral("&Название фирмы, которое печатается на каждом ценнике:"), this);
     m_edit = new QLineEdit(FirmName::normalized(firmName), this);
     m_edit->setMaxLength(FirmName::MaxLength);
     m_edit->setMinimumWidth(360);

@@ -7,9 +7,11 @@
 #include <QApplication>
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -20,19 +22,60 @@
 
 #include <algorithm>
 
+namespace {
+
+struct PrinterSource
+{
+    std::function<QStringList()> printers = [] { return QPrinterInfo::availablePrinterNames(); };
+    std::function<QString()> defaultPrinter = [] { return QPrinterInfo::defaultPrinterName(); };
+    // Chosen in this session; not kept in the settings, as a shop's printers come and go.
+    QString chosen;
+};
+
+PrinterSource &printerSource()
+{
+    static PrinterSource source;
+    return source;
+}
+
+} // namespace
+
+QString TCrPrint_::sessionPrinter()
+{
+    const PrinterSource &source = printerSource();
+    const QStringList printers = source.printers();
+    if (!source.chosen.isEmpty() && printers.contains(source.chosen))
+        return source.chosen;
+    return source.defaultPrinter();
+}
+
+void TCrPrint_::setPrinterSource(std::function<QStringList()> printers, std::function<QString()> defaultPrinter)
+{
+    PrinterSource &source = printerSource();
+    source.printers = printers ? std::move(printers) : [] { return QPrinterInfo::availablePrinterNames(); };
+    source.defaultPrinter = defaultPrinter ? std::move(defaultPrinter) : [] { return QPrinterInfo::defaultPrinterName(); };
+    source.chosen.clear();
+}
+
 TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, int tickMilliseconds)
     : QDialog(parent), m_stored(storedDestination)
 {
     setWindowTitle(QStringLiteral("Печать"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_word = new QRadioButton(QStringLiteral("Вывести в MS Word"), this);
-    m_printer = new QRadioButton(QStringLiteral("Вывести на принтер"), this);
-    m_preview = new QRadioButton(QStringLiteral("Просмотр"), this);
+    // Access letters for the keyboard: Alt and the underlined letter.
+    m_word = new QRadioButton(QStringLiteral("Вывести в MS &Word"), this);
+    m_printer = new QRadioButton(QStringLiteral("Вывести на &принтер"), this);
+    m_printers = new QComboBox(this);
+    m_printers->setToolTip(QStringLiteral("Принтер, на который будут выведены ценники"));
+    m_printers->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_printers->setMinimumContentsLength(18);
+    fillPrinterList();
+    m_preview = new QRadioButton(QStringLiteral("Прос&мотр"), this);
     (storedDestination == 1 ? m_printer : storedDestination == 2 ? m_preview : m_word)->setChecked(true);
     m_pauseLabel = new QLabel(this);
     // Where on the first sheet the tags start: a sheet of labels partly used already.
-    m_startLabel = new QLabel(QStringLiteral("Начать с ценника №"), this);
+    m_startLabel = new QLabel(QStringLiteral("&Начать с ценника №"), this);
     m_start = new QSpinBox(this);
     m_start->setRange(1, 1);
     m_start->setToolTip(QStringLiteral("Места первого листа до этого номера остаются пустыми "
@@ -53,6 +96,10 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_word);
     layout->addWidget(m_printer);
+    auto *printerRow = new QHBoxLayout;
+    printerRow->addSpacing(20);
+    printerRow->addWidget(m_printers, 1);
+    layout->addLayout(printerRow);
     layout->addWidget(m_preview);
     layout->addLayout(startRow);
     layout->addWidget(m_pauseLabel);
@@ -64,6 +111,11 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
     connect(m_timer, &QTimer::timeout, this, &TCrPrint_::tick);
     connect(m_word, &QRadioButton::clicked, this, &TCrPrint_::stopCountdown);
     connect(m_printer, &QRadioButton::clicked, this, &TCrPrint_::stopCountdown);
+    // Choosing a printer is choosing to print.
+    connect(m_printers, &QComboBox::activated, this, [this] {
+        stopCountdown();
+        m_printer->setChecked(true);
+    });
     connect(m_preview, &QRadioButton::clicked, this, &TCrPrint_::stopCountdown);
     connect(buttons, &QDialogButtonBox::accepted, this, &TCrPrint_::confirm);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -84,6 +136,23 @@ int TCrPrint_::destination() const
     if (m_preview->isChecked())
         return 3;
     return m_word->isChecked() ? 0 : 2;
+}
+
+void TCrPrint_::fillPrinterList()
+{
+    const QStringList printers = printerSource().printers();
+    if (printers.isEmpty()) {
+        m_printers->addItem(QStringLiteral("Принтер не найден"));
+        m_printers->setEnabled(false);
+        return;
+    }
+    m_printers->addItems(printers);
+    m_printers->setCurrentIndex(std::max(0, int(printers.indexOf(sessionPrinter()))));
+}
+
+QString TCrPrint_::printerName() const
+{
+    return m_printers->isEnabled() ? m_printers->currentText() : QString();
 }
 
 void TCrPrint_::offerStartPosition(int tagsPerPage, int current)
@@ -132,6 +201,8 @@ void TCrPrint_::confirm()
         m_stored = 0;
     else if (m_printer->isChecked())
         m_stored = 1;
+    if (m_printer->isChecked() && !printerName().isEmpty())
+        printerSource().chosen = printerName();
     else if (m_preview->isChecked())
         m_stored = 2;
     accept();
@@ -169,7 +240,7 @@ bool DesktopShellActions::openFile(const QString &path, QString *error)
 
 bool DesktopShellActions::printFile(const QString &path, QString *error)
 {
-    return DocxPrinting::printFile(path, QString(), error);
+    return DocxPrinting::printFile(path, TCrPrint_::sessionPrinter(), error);
 }
 
 bool DesktopShellActions::previewFile(const QString &path, QString *error)

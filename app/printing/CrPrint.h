@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class QComboBox;
 class QLabel;
 class QRadioButton;
 class QSpinBox;
@@ -32,7 +35,16 @@ public:
     /// The position of the first tag on the first sheet the user chose (1 = top left).
     int startPosition() const;
 
+    /// The printer chosen in the list; empty when the system has none.
+    QString printerName() const;
+    /// The printer the destination dialog offers first: the one chosen last in this session,
+    /// else the system's default. Printing to "the printer" goes to it.
+    static QString sessionPrinter();
+    /// Another list of printers for the dialog (tests); by default the printers CUPS knows.
+    static void setPrinterSource(std::function<QStringList()> printers, std::function<QString()> defaultPrinter);
+
     QRadioButton *wordButton() const { return m_word; }
+    QComboBox *printerList() const { return m_printers; }
     QRadioButton *printerButton() const { return m_printer; }
     QRadioButton *previewButton() const { return m_preview; }
     QLabel *pauseLabel() const { return m_pauseLabel; }
@@ -46,9 +58,11 @@ private:
     void confirm();
     void stopCountdown();
     void showCountdown();
+    void fillPrinterList();
 
     QRadioButton *m_word = nullptr;
     QRadioButton *m_printer = nullptr;
+    QComboBox *m_printers = nullptr;
     QRadioButton *m_preview = nullptr;
     QLabel *m_pauseLabel = nullptr;
     QLabel *m_startLabel = nullptr;

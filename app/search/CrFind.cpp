@@ -32,17 +32,18 @@ TCrFind_::TCrFind_(GoodsTable &table, QWidget *parent)
 
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("searchText"));
-    m_caseSensitive = new QCheckBox(QStringLiteral("С учетом регистра"), this);
+    // Access letters for the keyboard: Alt and the underlined letter.
+    m_caseSensitive = new QCheckBox(QStringLiteral("С учетом &регистра"), this);
 
     auto *direction = new QGroupBox(QStringLiteral(" Направление "), this);
-    m_up = new QRadioButton(QStringLiteral("Вверх"), direction);
-    m_down = new QRadioButton(QStringLiteral("Вниз"), direction);
+    m_up = new QRadioButton(QStringLiteral("Вв&ерх"), direction);
+    m_down = new QRadioButton(QStringLiteral("Вн&из"), direction);
     m_down->setChecked(true);
     auto *directionLayout = new QHBoxLayout(direction);
     directionLayout->addWidget(m_up);
     directionLayout->addWidget(m_down);
 
-    m_findNext = new QPushButton(QStringLiteral("Найти далее"), this);
+    m_findNext = new QPushButton(QStringLiteral("&Найти далее"), this);
     m_findNext->setAutoDefault(false);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setDefault(true);

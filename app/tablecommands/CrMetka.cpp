@@ -35,7 +35,9 @@ TCrMetka_::TCrMetka_(QWidget *parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_close);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Введите количество"), this));
+    auto *prompt = new QLabel(QStringLiteral("&Введите количество"), this);
+    prompt->setBuddy(m_count);
+    layout->addWidget(prompt);
     layout->addWidget(m_count);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);

@@ -12,6 +12,8 @@ DbGrid::DbGrid(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Records are chosen with the arrows; Tab leaves the grid for the window's other controls.
+    setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

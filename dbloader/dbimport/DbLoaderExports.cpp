@@ -3,6 +3,7 @@
 #include "platform/codepage/CodePage.h"
 #include "shared/importwindow/SavedSource.h"
 #include "shared/libraryexport/LibraryExport.h"
+#include "shared/prompts/RussianQtTexts.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ int runImport(const char *name, const char *dataFile, const TableCallbacks *call
         return 0;
     // Even a refresh without a visible window runs the window's code.
     return LibraryExport::run(name, LibraryExport::Needs::Windows, [&] {
+        // Qt's own dialogs in Russian also when the host has not installed its translation.
+        const RussianQtTexts russian;
         TImpDB_ window;
         window.setUp(CodePage::fromWindows1251(QByteArray(dataFile)), callbacks, tuning, mode);
         window.run();

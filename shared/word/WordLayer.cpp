@@ -86,8 +86,11 @@ Result withDocument(Result onFailure, Body body)
         if (!doc)
             return onFailure;
         const quint64 before = doc->revision();
+        const QString pathBefore = doc->path();
+        const bool modifiedBefore = doc->isModified();
         Result result = body(*doc);
-        if (g_host && doc->revision() != before)
+        // A save changes no content but the name and the mark of changes the window shows.
+        if (g_host && (doc->revision() != before || doc->path() != pathBefore || doc->isModified() != modifiedBefore))
             g_host->documentChanged();
         return result;
     });

@@ -41,7 +41,10 @@ TCrCNNName_::TCrCNNName_(const QString &directory, const QString &proposedName, 
     buttons->addWidget(m_default);
     layout->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &TCrCNNName_::accept);
-    connect(m_default, &QPushButton::clicked, this, &TCrCNNName_::reject);
+    connect(m_default, &QPushButton::clicked, this, [this] {
+        m_proposalChosen = true;
+        QDialog::accept();
+    });
     connect(m_edit, &QLineEdit::textChanged, this, &TCrCNNName_::updateOkButton);
     m_askReplace = [this](const QString &fileName) {
         return QMessageBox::question(this, QStringLiteral("Внимание!"),
@@ -57,7 +60,9 @@ TCrCNNName_::TCrCNNName_(const QString &directory, const QString &proposedName, 
 
 QString TCrCNNName_::name() const
 {
-    return result() == Accepted ? TemplateDesign::TemplateFileName(m_edit->text()) : m_proposed;
+    if (result() != Accepted)
+        return QString();
+    return m_proposalChosen ? m_proposed : TemplateDesign::TemplateFileName(m_edit->text());
 }
 
 void TCrCNNName_::updateOkButton()
@@ -83,5 +88,5 @@ QString ProposeTemplateName(const QString &directory, QWidget *parent)
 {
     TCrCNNName_ dialog(directory, TemplateDesign::NewTemplateName(directory), parent);
     dialog.exec();
-    return QDir(directory).filePath(dialog.name());
+    return dialog.name().isEmpty() ? QString() : QDir(directory).filePath(dialog.name());
 }

@@ -15,6 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -22,6 +27,27 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+QIcon barcodeSample(BarcodeType type)
+{
+    const QSizeF size = Barcode::defaultSize(type);
+    QString error;
+    QPixmap picture;
+    picture.loadFromData(Barcode::picture(type, Barcode::sampleValue(type), size.width(), size.height(), &error));
+    if (picture.isNull())
+        return QIcon();
+    QPixmap icon(48, 32);
+    icon.fill(Qt::white);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap scaled = picture.scaled(icon.size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawPixmap((icon.width() - scaled.width()) / 2, (icon.height() - scaled.height()) / 2, scaled);
+    return QIcon(icon);
+}
+
+} // namespace
 
 using TemplateDesign::FrameValue;
 
@@ -48,7 +74,7 @@ QWidget *column(QWidget *parent, QVBoxLayout *&layout)
 
 } // namespace
 
-SpinArrows::SpinArrows(QWidget *parent)
+SpinArrows::SpinArrows(QWidget *parent, bool focusable)
     : QWidget(parent)
     , m_up(new QToolButton(this))
     , m_down(new QToolButton(this))
@@ -63,6 +89,32 @@ SpinArrows::SpinArrows(QWidget *parent)
         button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(button);
     }
+    if (focusable) {
+        setFocusPolicy(Qt::StrongFocus);
+        // Room for the focus frame around the arrows.
+        layout->setContentsMargins(2, 2, 2, 2);
+    }
+}
+
+void SpinArrows::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp)
+        m_up->click();
+    else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown)
+        m_down->click();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void SpinArrows::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }
 
 TCrCNNex_::TCrCNNex_(QWidget *parent)
@@ -111,8 +163,10 @@ QWidget *TCrCNNex_::createFieldTab()
     auto *barcodeRow = new QHBoxLayout;
     m_barcodeTypes = new QComboBox(tab);
     m_barcodeTypes->setObjectName(QStringLiteral("barcodeTypes"));
-    for (const QString &type : Barcode::typeNames())
-        m_barcodeTypes->addItem(type);
+    // Each kind with a picture of a sample value, so that the user sees which one is meant.
+    m_barcodeTypes->setIconSize(QSize(48, 32));
+    for (const BarcodeType type : {BarcodeType::Ean13, BarcodeType::Ean8, BarcodeType::Code128, BarcodeType::Qr})
+        m_barcodeTypes->addItem(barcodeSample(type), Barcode::typeName(type));
     m_barcodeTypes->setToolTip(QStringLiteral("Вид штрихкода: EAN13 берёт 12 или 13 цифр, EAN8 - 7 или 8"));
     m_insertBarcode = new QPushButton(QStringLiteral("Вставить штрихкод"), tab);
     m_insertBarcode->setToolTip(QStringLiteral("Вставить в шаблон штрихкод выбранного поля"));
@@ -128,7 +182,8 @@ QWidget *TCrCNNex_::createFieldTab()
     date->setContentsMargins(16, 0, 0, 0);
     date->addWidget(new QLabel(QStringLiteral("Формат"), m_datePanel), 0, 0);
     m_dateFormats = new QComboBox(m_datePanel);
-    m_dateFormats->addItems(TemplateDesign::DateFormats());
+    for (const QString &format : TemplateDesign::DateFormats())
+        m_dateFormats->addItem(TemplateDesign::DateFormatCaption(format), format);
     m_dateFormats->setMaxVisibleItems(17);
     date->addWidget(m_dateFormats, 0, 1);
     m_autoUpdate = new QCheckBox(QStringLiteral("Обновлять автоматич."), m_datePanel);
@@ -168,6 +223,12 @@ QWidget *TCrCNNex_::createValueRow(FrameValue which, const QString &label, QWidg
     m_frameControls << edit << arrows;
     // textEdited comes from the user only, not from the window filling the edit.
     connect(edit, &QLineEdit::textEdited, this, [this, which](const QString &text) { typed(which, text); });
+    // Enter or leaving the field shows the size the frame took, written the system's way
+    // ("2.5" typed in a Russian system reads "2,5").
+    connect(edit, &QLineEdit::editingFinished, this, [this, which] {
+        if (TemplateDesign::TypedPoints(m_edits[size_t(which)]->text(), decimalSeparator()))
+            showValue(which, TemplateDesign::ReadFrameValue(which));
+    });
     connect(arrows->upButton(), &QToolButton::clicked, this, [this, which] { spin(which, true); });
     connect(arrows->downButton(), &QToolButton::clicked, this, [this, which] { spin(which, false); });
     return row;
@@ -230,7 +291,7 @@ QWidget *TCrCNNex_::createFillTab()
 
     QWidget *texture = column(inner, layout);
     layout->addWidget(new QLabel(QStringLiteral("Выбрать"), texture));
-    m_textures = valueList(TemplateDesign::TextureNames(), texture, &WordSetFillPresetTexture);
+    m_textures = valueList(TemplateDesign::TextureCaptions(), texture, &WordSetFillPresetTexture);
     layout->addWidget(m_textures);
     m_textureFile = new QPushButton(QStringLiteral("Загрузить текстуру из файла"), texture);
     layout->addWidget(m_textureFile, 0, Qt::AlignLeft);
@@ -260,12 +321,12 @@ QWidget *TCrCNNex_::createLineTab()
     m_lineColour = new QPushButton(QStringLiteral("Цвет линии"), look);
     grid->addWidget(m_lineColour, 1, 0, 1, 3, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("Толщина линии"), look), 2, 0);
-    m_lineWeight = new SpinArrows(look);
+    m_lineWeight = new SpinArrows(look, true);
     grid->addWidget(m_lineWeight, 2, 1);
     m_lineWeightText = new QLabel(look);
     grid->addWidget(m_lineWeightText, 2, 2);
     grid->addWidget(new QLabel(QStringLiteral("Плотность цвета"), look), 3, 0);
-    m_lineDensity = new SpinArrows(look);
+    m_lineDensity = new SpinArrows(look, true);
     grid->addWidget(m_lineDensity, 3, 1);
     m_lineDensityText = new QLabel(look);
     grid->addWidget(m_lineDensityText, 3, 2);
@@ -281,10 +342,10 @@ QWidget *TCrCNNex_::createLineTab()
     auto *styles = new QWidget(inner);
     auto *styleGrid = new QGridLayout(styles);
     styleGrid->addWidget(new QLabel(QStringLiteral("Стиль линии"), styles), 0, 0);
-    m_lineStyles = valueList(TemplateDesign::LineStyleNames(), styles, &WordSetLineStyle);
+    m_lineStyles = valueList(TemplateDesign::LineStyleCaptions(), styles, &WordSetLineStyle);
     styleGrid->addWidget(m_lineStyles, 0, 1);
     styleGrid->addWidget(new QLabel(QStringLiteral("Стиль разрыва линии"), styles), 1, 0);
-    m_dashStyles = valueList(TemplateDesign::DashStyleNames(), styles, &WordSetLineDashStyle);
+    m_dashStyles = valueList(TemplateDesign::DashStyleCaptions(), styles, &WordSetLineDashStyle);
     styleGrid->addWidget(m_dashStyles, 1, 1);
     styleGrid->setColumnStretch(1, 1);
     styleGrid->setRowStretch(2, 1);
@@ -404,7 +465,7 @@ void TCrCNNex_::InsertDateTime()
         sayCursorOutsideFrame();
         return;
     }
-    WordInsertDateTime(m_dateFormats->currentText(), m_autoUpdate->isChecked());
+    WordInsertDateTime(m_dateFormats->currentData().toString(), m_autoUpdate->isChecked());
 }
 
 void TCrCNNex_::showValue(FrameValue which, std::optional<double> points)

@@ -19,9 +19,14 @@ class QVBoxLayout;
 class SpinArrows : public QWidget
 {
 public:
-    explicit SpinArrows(QWidget *parent = nullptr);
+    /// A focusable pair takes Tab and the Up and Down keys: for a value with no field to type in.
+    explicit SpinArrows(QWidget *parent = nullptr, bool focusable = false);
     QToolButton *upButton() const { return m_up; }
     QToolButton *downButton() const { return m_down; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QToolButton *m_up;

@@ -4,6 +4,7 @@
 #include "platform/docx/view/DocxEditWindow.h"
 #include "shared/word/WordWindow.h"
 #include "shared/TableCallbacks.h"
+#include "shared/prompts/RussianQtTexts.h"
 #include "platform/codepage/CodePage.h"
 #include "shared/libraryexport/LibraryExport.h"
 
@@ -22,6 +23,8 @@ QString borrowed(const char *text)
 template <typename Window>
 void runDesigner(const char *templatePath, const char *fieldList)
 {
+    // Qt's own dialogs in Russian also when the host has not installed its translation.
+    const RussianQtTexts russian;
     // The document window beside the designer, where the template is edited; it belongs to this
     // library and goes before the library is unloaded.
     InstallWordWindow();

@@ -7,6 +7,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +17,8 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
+
+#include <algorithm>
 
 const QString DesignerWindow::Caption = QStringLiteral("Создание/редактирование шаблона ценника");
 
@@ -159,18 +163,46 @@ void DesignerWindow::setStaysOnTop(bool on)
     }
 }
 
+void DesignerWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void DesignerWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The dialog made its first button the default as it was shown; none is.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
     if (m_shown)
         return;
     m_shown = true;
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    placeBesideTheDocument();
     if (m_fieldList->count() > 0)
         m_fieldList->setCurrentIndex(0);
     openTemplate();
     frameChanged();
+}
+
+void DesignerWindow::placeBesideTheDocument()
+{
+    // The document window opens at the left of the screen; the window that stays on top goes to
+    // the right, so that it covers neither the tag being edited nor the dialogs the document
+    // window opens over itself ("Параметры страницы").
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(std::max(area.left(), area.right() + 1 - frame.width()), area.top());
 }
 
 void DesignerWindow::changeEvent(QEvent *event)

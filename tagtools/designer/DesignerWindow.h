@@ -46,6 +46,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    /// Enter belongs to the field it is typed in, or to the focused button: never to a button
+    /// the dialog picked as its default ("Создать новый шаблон").
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     /// Coming back from the document window, where the frame may have been moved or resized.
     void changeEvent(QEvent *event) override;
@@ -73,6 +76,7 @@ protected:
 
 private:
     void setStaysOnTop(bool on);
+    void placeBesideTheDocument();
     void openTemplate();
     /// The closing sequence over every open document; false when a save failed and the window stays.
     bool finish();

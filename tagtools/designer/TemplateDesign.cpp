@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,62 @@ const QStringList &DashStyleNames()
     return names;
 }
 
+const QStringList &TextureCaptions()
+{
+    static const QStringList names{
+        QStringLiteral("Папирус"),           QStringLiteral("Холст"),
+        QStringLiteral("Джинсовая ткань"),   QStringLiteral("Плетёнка"),
+        QStringLiteral("Капли воды"),        QStringLiteral("Бумажный пакет"),
+        QStringLiteral("Окаменелости"),      QStringLiteral("Песок"),
+        QStringLiteral("Зелёный мрамор"),    QStringLiteral("Белый мрамор"),
+        QStringLiteral("Коричневый мрамор"), QStringLiteral("Гранит"),
+        QStringLiteral("Газета"),            QStringLiteral("Переработанная бумага"),
+        QStringLiteral("Пергамент"),         QStringLiteral("Почтовая бумага"),
+        QStringLiteral("Голубая папиросная бумага"), QStringLiteral("Розовая папиросная бумага"),
+        QStringLiteral("Фиолетовая сетка"),  QStringLiteral("Букет"),
+        QStringLiteral("Пробка"),            QStringLiteral("Орех"),
+        QStringLiteral("Дуб"),               QStringLiteral("Древесина"),
+    };
+    return names;
+}
+
+const QStringList &LineStyleCaptions()
+{
+    static const QStringList names{QStringLiteral("Одинарная"), QStringLiteral("Двойная тонкая"),
+                                   QStringLiteral("Тонкая и толстая"), QStringLiteral("Толстая и тонкая"),
+                                   QStringLiteral("Толстая между тонкими")};
+    return names;
+}
+
+const QStringList &DashStyleCaptions()
+{
+    static const QStringList names{QStringLiteral("Сплошная"),       QStringLiteral("Квадратные точки"),
+                                   QStringLiteral("Круглые точки"),  QStringLiteral("Штрих"),
+                                   QStringLiteral("Штрих-пунктир"),  QStringLiteral("Штрих-две точки"),
+                                   QStringLiteral("Длинный штрих"),  QStringLiteral("Длинный штрих-пунктир")};
+    return names;
+}
+
+QString DateFormatCaption(const QString &format)
+{
+    // Qt's picture letters and the letters a Russian date picture uses for them.
+    static const QHash<QChar, QChar> letters{{QLatin1Char('d'), QChar(0x0414)}, {QLatin1Char('M'), QChar(0x041C)},
+                                            {QLatin1Char('y'), QChar(0x0413)}, {QLatin1Char('H'), QChar(0x0447)},
+                                            {QLatin1Char('h'), QChar(0x0447)}, {QLatin1Char('m'), QChar(0x043C)},
+                                            {QLatin1Char('s'), QChar(0x0441)}};
+    QString caption;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && letters.contains(c))
+            caption += letters.value(c);
+        else
+            caption += c;
+    }
+    return caption;
+}
+
 const QStringList &PatternNames()
 {
     static const QStringList names = QStringLiteral(
@@ -255,6 +312,11 @@ QString CreateNewTemplate(const std::function<QString(const QString &proposedPat
         return {};
     }
     const QString path = choosePath(QDir(dir).filePath(NewTemplateName(dir)));
+    if (path.isEmpty()) {
+        // The user changed their mind: the nameless document goes, nothing is saved.
+        WordCloseDocument(false);
+        return {};
+    }
     if (!WordSaveAs(path)) {
         error = QStringLiteral("Не удалось сохранить шаблон \"%1\": %2").arg(QDir::toNativeSeparators(path), WordLastError());
         return {};

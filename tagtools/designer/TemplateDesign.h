@@ -66,6 +66,12 @@ const QStringList &TextureNames();
 const QStringList &LineStyleNames();
 /// The dash style list (1 to 8).
 const QStringList &DashStyleNames();
+/// The Russian names the window shows for the entries of those three lists, in the same order.
+const QStringList &TextureCaptions();
+const QStringList &LineStyleCaptions();
+const QStringList &DashStyleCaptions();
+/// A date picture as a Russian user reads it: "dd.MM.yyyy" is "ДД.ММ.ГГГГ"; quoted text stays.
+QString DateFormatCaption(const QString &format);
 /// The line pattern list (1 to 48).
 const QStringList &PatternNames();
 

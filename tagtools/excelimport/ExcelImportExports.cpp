@@ -3,6 +3,8 @@
 #include "platform/codepage/CodePage.h"
 #include "shared/libraryexport/LibraryExport.h"
 
+#include "shared/prompts/RussianQtTexts.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -15,6 +17,8 @@ PRICELLA_EXPORT int ImportXlsEx(const char *workbook, const TableCallbacks *call
     if (!workbook)
         return 0;
     return LibraryExport::run(PRICELLA_EXPORT_IMPORT_XLS, LibraryExport::Needs::Windows, [&] {
+        // Qt's own dialogs in Russian also when the host has not installed its translation.
+        const RussianQtTexts russian;
         TImpXLS_ window(CodePage::fromWindows1251(workbook, qsizetype(std::strlen(workbook))), callbacks,
                         QApplication::activeWindow());
         if (!window.openError().isEmpty())

@@ -91,7 +91,7 @@ TImpXLS_::TImpXLS_(const QString &workbook, const TableCallbacks *callbacks, QWi
     instruction.setColor(QPalette::Window, Qt::white);
     instruction.setColor(QPalette::WindowText, Qt::blue);
     m_text->setPalette(instruction);
-    m_text->setLCaption({Step0Text});
+    showInstruction(Step0Text);
 
     m_back = new QPushButton(this);
     m_back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
@@ -168,6 +168,21 @@ int TImpXLS_::step() const
     return m_steps->currentIndex();
 }
 
+void TImpXLS_::showInstruction(const QString &text)
+{
+    // The panel cuts what does not fit below; this system's fonts run wider than the design's,
+    // so the text gets a smaller size until all of it shows.
+    QFont font = m_text->font();
+    font.setPixelSize(16);
+    m_text->setFont(font);
+    m_text->setLCaption({text});
+    const int room = m_text->contentsRect().height();
+    while (font.pixelSize() > 9 && int(m_text->DrawnLines().size()) * m_text->fontMetrics().height() > room) {
+        font.setPixelSize(font.pixelSize() - 1);
+        m_text->setFont(font);
+    }
+}
+
 QStringList TImpXLS_::instruction() const
 {
     return m_text->LCaption();
@@ -201,16 +216,16 @@ void TImpXLS_::runStep()
     switch (step()) {
     case 0:
         removeLists();
-        m_text->setLCaption({Step0Text});
+        showInstruction(Step0Text);
         break;
     case 1:
         if (!buildLists()) {
             // A refused selection keeps the wizard on its first step, for the user to select again.
             m_steps->setCurrentIndex(0);
-            m_text->setLCaption({Step0Text});
+            showInstruction(Step0Text);
             break;
         }
-        m_text->setLCaption({Step1Text});
+        showInstruction(Step1Text);
         break;
     default:
         runImport();

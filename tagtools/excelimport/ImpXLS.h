@@ -37,12 +37,15 @@ public:
     QStringList instruction() const;
     /// Why the workbook did not open (Russian, naming the file); empty when it did.
     QString openError() const { return m_openError; }
+    /// The instruction panel, for the check that its text shows whole.
+    const TMyStaticText *instructionPanel() const { return m_text; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
 
 private:
+    void showInstruction(const QString &text);
     void runStep();
     bool buildLists();
     void removeLists();

@@ -115,6 +115,8 @@ TImpTXT_::TImpTXT_(QWidget *parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows are chosen with the arrows; Tab leaves the grid for the window's other controls.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setToolTip(QStringLiteral("Выберите строку с которой будет начата загрузка информации"));
     m_grid->verticalHeader()->setFixedWidth(FixedColumnWidth);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -4,6 +4,8 @@
 #include "shared/importwindow/SavedSource.h"
 #include "shared/libraryexport/LibraryExport.h"
 
+#include "shared/prompts/RussianQtTexts.h"
+
 #include <QApplication>
 
 #include <cstring>
@@ -16,6 +18,8 @@ int runTextImport(const char *name, const char *dataFile, const TableCallbacks *
         return 0;
     // Even a refresh without a visible window runs the window's code.
     return LibraryExport::run(name, LibraryExport::Needs::Windows, [&] {
+        // Qt's own dialogs in Russian also when the host has not installed its translation.
+        const RussianQtTexts russian;
         TImpTXT_ window(QApplication::activeWindow());
         window.setUp(CodePage::fromWindows1251(dataFile, qsizetype(std::strlen(dataFile))), callbacks, tuning, mode);
         window.run();

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <vector>
 
@@ -601,6 +603,17 @@ void TDocxEditWindow::Private::keyPress(QKeyEvent *event)
     if (!model) {
         if (event->key() == Qt::Key_Escape)
             select(-1);
+        // Enter or F2 puts the caret into the selected text box, else the first: the tag's
+        // cells are reached without the mouse.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2) && doc) {
+            int shape = selected;
+            for (int i = 0; shape < 0 && i < doc->shapeCount(); ++i) {
+                if (doc->shapeType(i) == DocxShapeType::TextBox)
+                    shape = i;
+            }
+            if (shape >= 0)
+                beginText(shape);
+        }
         return;
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -993,7 +1006,30 @@ TDocxEditWindow::TDocxEditWindow(QWidget *parent) : QMainWindow(parent), d(std::
 {
     d->q = this;
     setAttribute(Qt::WA_DeleteOnClose, false);
+    createDocumentBar();
+    addToolBarBreak();
+    createFormatBar();
+    createPageArea();
+    startCaretBlink();
+    placeOnScreen();
+    d->reload();
+}
 
+namespace {
+
+QAction *addToggle(QToolBar *bar, const QString &text, const QKeySequence &key, const QString &tip)
+{
+    QAction *action = bar->addAction(text);
+    action->setCheckable(true);
+    action->setShortcut(key);
+    action->setToolTip(tip);
+    return action;
+}
+
+} // namespace
+
+void TDocxEditWindow::createDocumentBar()
+{
     auto *file = addToolBar(QStringLiteral("Документ"));
     file->setObjectName(QStringLiteral("documentBar"));
     d->saveAction = file->addAction(QStringLiteral("Сохранить"), this, [this] { save(); });
@@ -1007,26 +1043,53 @@ TDocxEditWindow::TDocxEditWindow(QWidget *parent) : QMainWindow(parent), d(std::
     d->redoAction->setToolTip(QStringLiteral("Вернуть отменённое изменение (Ctrl+Y)"));
     d->pageSetupAction = file->addAction(QStringLiteral("Параметры страницы..."), this, [this] { showPageSetupDialog(); });
     file->addSeparator();
+    addZoomBox(file);
+    reachByTab(file);
+}
+
+void TDocxEditWindow::addZoomBox(QToolBar *bar)
+{
     auto *zoomLabel = new QLabel(QStringLiteral(" Масштаб: "));
-    file->addWidget(zoomLabel);
+    bar->addWidget(zoomLabel);
     d->zoomBox = new QComboBox;
     for (int choice : ZoomChoices)
         d->zoomBox->addItem(QStringLiteral("%1 %").arg(choice), choice);
     d->zoomBox->setCurrentIndex(2);
-    file->addWidget(d->zoomBox);
+    bar->addWidget(d->zoomBox);
     connect(d->zoomBox, &QComboBox::activated, this,
             [this](int index) { setZoom(d->zoomBox->itemData(index).toInt() / 100.0); });
+}
 
-    addToolBarBreak();
+void TDocxEditWindow::createFormatBar()
+{
     auto *format = addToolBar(QStringLiteral("Формат"));
     format->setObjectName(QStringLiteral("formatBar"));
+    addFontBoxes(format);
+    addStyleToggles(format);
+    addColourAction(format);
+    format->addSeparator();
+    addAlignmentToggles(format);
+    format->addSeparator();
+    addCellActions(format);
+    reachByTab(format);
+}
+
+void TDocxEditWindow::reachByTab(QToolBar *bar)
+{
+    // Tool bar buttons take no focus by default; Tab reaches them here, and Space presses them.
+    for (QToolButton *button : bar->findChildren<QToolButton *>())
+        button->setFocusPolicy(Qt::TabFocus);
+}
+
+void TDocxEditWindow::addFontBoxes(QToolBar *bar)
+{
     d->fontBox = new QComboBox;
     d->fontBox->setEditable(true);
     for (const char *font : OfficeFonts)
         d->fontBox->addItem(QString::fromLatin1(font));
     d->fontBox->setMinimumContentsLength(14);
     d->fontBox->setToolTip(QStringLiteral("Шрифт"));
-    format->addWidget(d->fontBox);
+    bar->addWidget(d->fontBox);
     connect(d->fontBox, &QComboBox::textActivated, this, [this](const QString &name) {
         if (name.trimmed().isEmpty() || name.size() > 31) {
             d->status->setText(QStringLiteral("Недопустимое имя шрифта."));
@@ -1042,7 +1105,7 @@ TDocxEditWindow::TDocxEditWindow(QWidget *parent) : QMainWindow(parent), d(std::
         d->sizeBox->addItem(QString::number(size));
     d->sizeBox->setMinimumContentsLength(4);
     d->sizeBox->setToolTip(QStringLiteral("Размер шрифта, пт"));
-    format->addWidget(d->sizeBox);
+    bar->addWidget(d->sizeBox);
     connect(d->sizeBox, &QComboBox::textActivated, this, [this](const QString &text) {
         bool ok = false;
         const double points = QLocale().toDouble(text, &ok);
@@ -1055,41 +1118,45 @@ TDocxEditWindow::TDocxEditWindow(QWidget *parent) : QMainWindow(parent), d(std::
         f.setFontPointSize(qRound(plain * 2) / 2.0);
         d->applyCharFormat(f);
     });
-    const auto toggle = [&](const QString &text, const QKeySequence &key, const QString &tip) {
-        QAction *a = format->addAction(text);
-        a->setCheckable(true);
-        a->setShortcut(key);
-        a->setToolTip(tip);
-        return a;
+}
+
+void TDocxEditWindow::addStyleToggles(QToolBar *bar)
+{
+    // Each toggle shows its letter in the style it sets.
+    const struct
+    {
+        const char *text;
+        QKeySequence key;
+        const char *tip;
+        QAction *Private::*action;
+        void (*styleFont)(QFont &);
+        void (*setFormat)(QTextCharFormat &, bool);
+    } styles[] = {
+        {"Ж", QKeySequence::Bold, "Полужирный (Ctrl+B)", &Private::boldAction, [](QFont &f) { f.setBold(true); },
+         [](QTextCharFormat &f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); }},
+        {"К", QKeySequence::Italic, "Курсив (Ctrl+I)", &Private::italicAction, [](QFont &f) { f.setItalic(true); },
+         [](QTextCharFormat &f, bool on) { f.setFontItalic(on); }},
+        {"Ч", QKeySequence::Underline, "Подчёркнутый (Ctrl+U)", &Private::underlineAction,
+         [](QFont &f) { f.setUnderline(true); }, [](QTextCharFormat &f, bool on) { f.setFontUnderline(on); }},
     };
-    d->boldAction = toggle(QStringLiteral("Ж"), QKeySequence::Bold, QStringLiteral("Полужирный (Ctrl+B)"));
-    QFont bold = font();
-    bold.setBold(true);
-    d->boldAction->setFont(bold);
-    connect(d->boldAction, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        d->applyCharFormat(f);
-    });
-    d->italicAction = toggle(QStringLiteral("К"), QKeySequence::Italic, QStringLiteral("Курсив (Ctrl+I)"));
-    QFont italic = font();
-    italic.setItalic(true);
-    d->italicAction->setFont(italic);
-    connect(d->italicAction, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontItalic(on);
-        d->applyCharFormat(f);
-    });
-    d->underlineAction = toggle(QStringLiteral("Ч"), QKeySequence::Underline, QStringLiteral("Подчёркнутый (Ctrl+U)"));
-    QFont underline = font();
-    underline.setUnderline(true);
-    d->underlineAction->setFont(underline);
-    connect(d->underlineAction, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontUnderline(on);
-        d->applyCharFormat(f);
-    });
-    d->colorAction = format->addAction(QStringLiteral("Цвет..."), this, [this] {
+    for (const auto &style : styles) {
+        QAction *action = addToggle(bar, QString::fromUtf8(style.text), style.key, QString::fromUtf8(style.tip));
+        d.get()->*style.action = action;
+        QFont styled = font();
+        style.styleFont(styled);
+        action->setFont(styled);
+        const auto setFormat = style.setFormat;
+        connect(action, &QAction::triggered, this, [this, setFormat](bool on) {
+            QTextCharFormat f;
+            setFormat(f, on);
+            d->applyCharFormat(f);
+        });
+    }
+}
+
+void TDocxEditWindow::addColourAction(QToolBar *bar)
+{
+    d->colorAction = bar->addAction(QStringLiteral("Цвет..."), this, [this] {
         if (!d->model)
             return;
         const QColor current = d->cursor.charFormat().foreground().color();
@@ -1101,7 +1168,10 @@ TDocxEditWindow::TDocxEditWindow(QWidget *parent) : QMainWindow(parent), d(std::
         d->applyCharFormat(f);
     });
     d->colorAction->setToolTip(QStringLiteral("Цвет текста"));
-    format->addSeparator();
+}
+
+void TDocxEditWindow::addAlignmentToggles(QToolBar *bar)
+{
     const struct
     {
         const char *text;
@@ -1113,17 +1183,23 @@ TDocxEditWindow::TDocxEditWindow(QWidget *parent) : QMainWindow(parent), d(std::
                    {"По правому", Qt::AlignRight, QKeySequence(Qt::CTRL | Qt::Key_R), "По правому краю (Ctrl+R)"},
                    {"По ширине", Qt::AlignJustify, QKeySequence(Qt::CTRL | Qt::Key_J), "По ширине (Ctrl+J)"}};
     for (int i = 0; i < 4; ++i) {
-        d->alignActions[i] = toggle(QString::fromUtf8(aligns[i].text), aligns[i].key, QString::fromUtf8(aligns[i].tip));
+        d->alignActions[i] = addToggle(bar, QString::fromUtf8(aligns[i].text), aligns[i].key, QString::fromUtf8(aligns[i].tip));
         const Qt::Alignment alignment = aligns[i].alignment;
         connect(d->alignActions[i], &QAction::triggered, this, [this, alignment] { d->applyAlignment(alignment); });
     }
-    format->addSeparator();
-    d->mergeAction = format->addAction(QStringLiteral("Объединить ячейки"), this, [this] { mergeCells(); });
+}
+
+void TDocxEditWindow::addCellActions(QToolBar *bar)
+{
+    d->mergeAction = bar->addAction(QStringLiteral("Объединить ячейки"), this, [this] { mergeCells(); });
     d->mergeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     d->mergeAction->setToolTip(QStringLiteral("Объединить выделенные ячейки (Ctrl+Shift+M)"));
-    d->splitAction = format->addAction(QStringLiteral("Разбить ячейку"), this, [this] { splitCell(); });
+    d->splitAction = bar->addAction(QStringLiteral("Разбить ячейку"), this, [this] { splitCell(); });
     d->splitAction->setToolTip(QStringLiteral("Разбить объединённую ячейку"));
+}
 
+void TDocxEditWindow::createPageArea()
+{
     d->pages = new DocxPagesWidget(this);
     d->scroll = new QScrollArea;
     d->scroll->setWidget(d->pages);
@@ -1133,15 +1209,29 @@ TDocxEditWindow::TDocxEditWindow(QWidget *parent) : QMainWindow(parent), d(std::
     setCentralWidget(d->scroll);
     d->status = new QLabel;
     statusBar()->addWidget(d->status, 1);
+}
 
+void TDocxEditWindow::startCaretBlink()
+{
     d->blink.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
     connect(&d->blink, &QTimer::timeout, this, [this] {
         d->cursorShown = !d->cursorShown;
         d->pages->update();
     });
+}
 
-    resize(900, 760);
-    d->reload();
+void TDocxEditWindow::placeOnScreen()
+{
+    // 900 x 760 where the screen has room, at its top left: the designer's own window, which
+    // stays on top, goes to the right of it. A title bar and frame of about 40 px are left free.
+    QSize size(900, 760);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        size = size.boundedTo(area.size() - QSize(10, 40));
+        move(area.topLeft());
+    }
+    resize(size);
 }
 
 TDocxEditWindow::~TDocxEditWindow() = default;
@@ -1267,6 +1357,10 @@ void TDocxEditWindow::showPageSetupDialog()
     if (!d->doc)
         return;
     TDocxPageSetupDialog dialog(*d->doc, this);
+    // Towards the window's left edge rather than its middle: the designer, which stays on top,
+    // stands at the right of this window on a small screen.
+    dialog.adjustSize();
+    dialog.move(frameGeometry().left() + 40, frameGeometry().center().y() - dialog.height() / 2);
     if (dialog.exec() == QDialog::Accepted && d->doc->revision() != d->shownRevision) {
         d->endText();
         d->reload();

@@ -14,6 +14,8 @@ class QAction;
 /// moved and resized with the mouse, a text box's text edited in place (cursor, selection,
 /// table cells, character and paragraph formatting, merged cells), undo, save and page setup.
 /// The document belongs to the Word layer; the window shows and edits it.
+class QToolBar;
+
 class TDocxEditWindow : public QMainWindow
 {
     Q_OBJECT
@@ -55,6 +57,20 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void createDocumentBar();
+    void addZoomBox(QToolBar *bar);
+    void createFormatBar();
+    void addFontBoxes(QToolBar *bar);
+    void addStyleToggles(QToolBar *bar);
+    void addColourAction(QToolBar *bar);
+    void addAlignmentToggles(QToolBar *bar);
+    void addCellActions(QToolBar *bar);
+    void reachByTab(QToolBar *bar);
+    void createPageArea();
+    void startCaretBlink();
+    /// The designed size where the screen has room, else the available area.
+    void placeOnScreen();
+
     struct Private;
     std::unique_ptr<Private> d;
     friend class DocxPagesWidget;

@@ -136,6 +136,7 @@ TDocxPreview_::TDocxPreview_(DocxView &view, const QString &documentPath, QWidge
     m_scroll->setWidget(m_page);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -179,6 +180,11 @@ void TDocxPreview_::setZoomChoice(int choice)
     const int index = m_zoom->findData(choice);
     if (index >= 0)
         m_zoom->setCurrentIndex(index);
+}
+
+int TDocxPreview_::zoomChoice() const
+{
+    return m_zoom->currentData().toInt();
 }
 
 void TDocxPreview_::applyZoom()
@@ -248,11 +254,13 @@ bool TDocxPreview_::printPages()
     return printed;
 }
 
-void TDocxPreview_::resizeEvent(QResizeEvent *event)
+bool TDocxPreview_::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    if (m_zoom && m_zoom->currentData().toInt() <= 0)
+    // The page area gets its size only when the window is first shown, after the window's own
+    // resize: a fitting zoom follows the page area, or the first page would open as a thumbnail.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoom->currentData().toInt() <= 0)
         applyZoom();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDocxPreview_::keyPressEvent(QKeyEvent *event)

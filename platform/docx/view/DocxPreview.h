@@ -50,6 +50,7 @@ public:
     void showPage(int page);
     /// Zoom as a percentage; 0 fits the page's width, -1 the whole page.
     void setZoomChoice(int choice);
+    int zoomChoice() const;
 
     /// Where "Сохранить в PDF..." writes without asking (tests); empty: ask with a file dialog.
     void setPdfPathForTests(const QString &path) { m_pdfPath = path; }
@@ -57,7 +58,7 @@ public:
     bool printPages();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

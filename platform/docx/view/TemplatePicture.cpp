@@ -1,19 +1,35 @@
 #include "platform/docx/view/TemplatePicture.h"
 
+#include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxView.h"
 
 #include <QFileInfo>
 #include <QPainter>
+
+#include <vector>
 
 namespace {
 
 // Drawn once at a fixed resolution and scaled to the widget, so that resizing costs nothing.
 constexpr double PictureDpi = 144;
 
-QImage tagPicture(const QString &path)
+QImage tagPicture(const QString &path, const TemplatePicture::Filling &filling)
 {
     DocxView view;
-    if (!view.open(path) || view.shapeCount() == 0)
+    if (filling.isEmpty()) {
+        if (!view.open(path) || view.shapeCount() == 0)
+            return {};
+        return view.shapeImage(0, PictureDpi);
+    }
+    // The texts are replaced in a copy in memory; the template itself is never written.
+    DocxDocument document;
+    if (!document.open(path) || document.shapeCount() == 0 || !document.selectShape(0))
+        return {};
+    std::vector<DocxReplacement> replacements;
+    for (const auto &[text, replacement] : filling)
+        replacements.push_back({text, replacement, false});
+    document.replaceEach(replacements);
+    if (!view.openData(document.toBytes(), QFileInfo(path).fileName()) || view.shapeCount() == 0)
         return {};
     return view.shapeImage(0, PictureDpi);
 }
@@ -25,22 +41,45 @@ TemplatePicture::TemplatePicture(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void TemplatePicture::showTemplate(const QString &path)
+void TemplatePicture::showTemplate(const QString &path, const Filling &filling)
 {
     m_path = path;
     m_picture = QImage();
     if (!path.isEmpty()) {
         const QFileInfo info(path);
         const auto it = m_kept.constFind(path);
-        if (it != m_kept.constEnd() && it->modified == info.lastModified() && it->size == info.size()) {
+        if (it != m_kept.constEnd() && it->modified == info.lastModified() && it->size == info.size()
+            && it->filling == filling) {
             m_picture = it->picture;
         } else {
-            m_picture = tagPicture(path);
-            m_kept.insert(path, Kept{info.lastModified(), info.size(), m_picture});
+            m_picture = tagPicture(path, filling);
+            m_kept.insert(path, Kept{info.lastModified(), info.size(), filling, m_picture});
         }
     }
     setToolTip(m_picture.isNull() ? QString() : QFileInfo(path).completeBaseName());
+    setMaximumSize(sizeHint());
+    updateGeometry();
     update();
+}
+
+QSize TemplatePicture::trueSize() const
+{
+    if (m_picture.isNull())
+        return QSize(160, 110);
+    const double scale = logicalDpiX() / PictureDpi;
+    return QSize(qRound(m_picture.width() * scale) + 5, qRound(m_picture.height() * scale) + 5);
+}
+
+void TemplatePicture::setLargestSize(const QSize &size)
+{
+    m_largest = size;
+    setMaximumSize(sizeHint());
+    updateGeometry();
+}
+
+QSize TemplatePicture::sizeHint() const
+{
+    return trueSize().boundedTo(m_largest);
 }
 
 void TemplatePicture::paintEvent(QPaintEvent *)

@@ -856,6 +856,7 @@ TEST_F(CrMainTest, MenusHoldTheDesignedTree)
         QStringLiteral("  Удалить отмеченные строки"),
         QStringLiteral("  Удалить пустые строки"),
         QStringLiteral("  Удалить строки если в выбранном столбце пустые поля"),
+        QStringLiteral("Сортировать по столбцу"),
         QStringLiteral("Очистить"),
         QStringLiteral("Копировать"),
         QStringLiteral("Вставить"),

@@ -6,6 +6,8 @@
 #include "support/qtprinters.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QScreen>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,12 @@ QPushButton *button(QWidget *dialog, const QString &text)
             return b;
     }
     return nullptr;
+}
+
+// A radio button answers clicks on its mark and text only; the printer list widens the dialog.
+QPoint onTheMark(const QWidget *button)
+{
+    return QPoint(8, button->height() / 2);
 }
 
 // Runs action on the modal dialog once it is shown.
@@ -77,7 +85,7 @@ TEST(CrPrintTest, ClickingAChoiceStopsTheCountdown)
 {
     TCrPrint_ dialog(0, 3, nullptr, 60);
     dialog.show();
-    QTest::mouseClick(dialog.printerButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog.printerButton(), Qt::LeftButton, {}, onTheMark(dialog.printerButton()));
     EXPECT_FALSE(dialog.countdownRunning());
     QTest::qWait(200);
     EXPECT_TRUE(dialog.isVisible());
@@ -91,7 +99,7 @@ TEST(CrPrintTest, PreviewIsAThirdChoiceThatStopsTheCountdownAndIsRemembered)
 {
     TCrPrint_ dialog(0, 3, nullptr, 60);
     dialog.show();
-    QTest::mouseClick(dialog.previewButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog.previewButton(), Qt::LeftButton, {}, onTheMark(dialog.previewButton()));
     EXPECT_FALSE(dialog.countdownRunning());
     QTest::mouseClick(button(&dialog, QStringLiteral("OK")), Qt::LeftButton);
     EXPECT_EQ(dialog.destination(), 3);
@@ -201,3 +209,39 @@ TEST(CrFirmTest, OkStoresTheNameCancelKeepsIt)
 }
 
 } // namespace
+
+// The printer list offers the system's printers with the default chosen; the printer chosen
+// is offered first for the rest of the session, and choosing one chooses printing.
+TEST(CrPrintTest, PrinterListOffersThePrintersAndKeepsTheChoiceForTheSession)
+{
+    TCrPrint_::setPrinterSource([] { return QStringList{QStringLiteral("Кухня"), QStringLiteral("Зал"), QStringLiteral("Склад")}; },
+                                [] { return QStringLiteral("Зал"); });
+    {
+        TCrPrint_ dialog(0, 0);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_EQ(dialog.printerList()->count(), 3);
+        EXPECT_EQ(dialog.printerList()->currentText(), QStringLiteral("Зал"));
+        EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+        // Keyboard only: Tab to the list, Down to the next printer, Enter for OK.
+        dialog.printerList()->setFocus();
+        QTest::keyClick(dialog.printerList(), Qt::Key_Down);
+        EXPECT_EQ(dialog.printerList()->currentText(), QStringLiteral("Склад"));
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_EQ(dialog.destination(), 1);
+        EXPECT_EQ(dialog.printerName(), QStringLiteral("Склад"));
+    }
+    EXPECT_EQ(TCrPrint_::sessionPrinter(), QStringLiteral("Склад"));
+    {
+        TCrPrint_ dialog(1, 0);
+        EXPECT_EQ(dialog.printerList()->currentText(), QStringLiteral("Склад"));
+    }
+    TCrPrint_::setPrinterSource([] { return QStringList(); }, [] { return QString(); });
+    {
+        TCrPrint_ dialog(1, 0);
+        EXPECT_FALSE(dialog.printerList()->isEnabled());
+        EXPECT_EQ(dialog.printerList()->currentText(), QStringLiteral("Принтер не найден"));
+        EXPECT_EQ(dialog.printerName(), QString());
+    }
+    TCrPrint_::setPrinterSource(nullptr, nullptr);
+}

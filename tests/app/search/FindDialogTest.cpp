@@ -30,7 +30,7 @@ void fill(GoodsTable &table)
 QPushButton *button(QWidget *dialog, const QString &text)
 {
     for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-        if (b->text() == text)
+        if (b->text().remove(QLatin1Char('&')) == text)
             return b;
     }
     return nullptr;
@@ -67,10 +67,10 @@ TEST(FindDialogTest, ShowsTheSearchColumnAndStartsDownwards)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Поиск в таблице"));
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("columnName"))->text(), QStringLiteral("Товар"));
     auto *check = dialog.findChild<QCheckBox *>();
-    EXPECT_EQ(check->text(), QStringLiteral("С учетом регистра"));
+    EXPECT_EQ(check->text(), QStringLiteral("С учетом &регистра"));
     EXPECT_FALSE(check->isChecked());
     for (QRadioButton *radio : dialog.findChildren<QRadioButton *>())
-        EXPECT_EQ(radio->isChecked(), radio->text() == QStringLiteral("Вниз"));
+        EXPECT_EQ(radio->isChecked(), radio->text() == QStringLiteral("Вн&из"));
     ASSERT_NE(button(&dialog, QStringLiteral("OK")), nullptr);
     EXPECT_TRUE(button(&dialog, QStringLiteral("OK"))->isDefault());
     ASSERT_NE(button(&dialog, QStringLiteral("Найти далее")), nullptr);
@@ -125,7 +125,7 @@ TEST(FindDialogTest, FindNextAndCaseBoxDriveTheSearch)
         EXPECT_EQ(table.SelectRow(), 2);
         QTest::mouseClick(check, Qt::LeftButton);
         for (QRadioButton *radio : dialog->findChildren<QRadioButton *>()) {
-            if (radio->text() == QStringLiteral("Вверх"))
+            if (radio->text() == QStringLiteral("Вв&ерх"))
                 QTest::mouseClick(radio, Qt::LeftButton);
         }
         QTest::mouseClick(button(dialog, QStringLiteral("Найти далее")), Qt::LeftButton);

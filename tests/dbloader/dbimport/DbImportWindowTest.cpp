@@ -21,6 +21,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -104,6 +105,10 @@ TEST_F(DbImportWindowTest, TheLoadStartsAtTheChosenRecordAndSkipsRecordsWithAnEm
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(window->grid()->viewport(), Qt::Key_Down);
     EXPECT_EQ(window->fieldRows()->list(1)->currentText(), QStringLiteral("Масло сливочное 82,5%"));
+    // Tab leaves the grid, which the keyboard could not leave but by Esc (closing the window).
+    QTest::keyClick(window->grid(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), window->grid());
+    EXPECT_TRUE(window->isVisible());
     window->optionsPage()->skipButton(SkipCondition::AnyEmpty)->setChecked(true);
     window->optionsPage()->modeButton(LoadMode::FromCurrent)->setChecked(true);
     window->load();

@@ -9,7 +9,9 @@
 #include "shared/word/WordLayer.h"
 #include "support/qtprinters.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -117,7 +119,8 @@ TEST_F(DesignerWindowTest, OpensFoldedWithTheFieldsAndTheTemplateSizes)
     EXPECT_FALSE(w.tabs()->isVisible());
     ASSERT_EQ(w.fieldList()->count(), 2);
     EXPECT_EQ(w.fieldList()->currentText(), QStringLiteral("Наименование"));
-    EXPECT_EQ(w.dateFormats()->currentText(), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(w.dateFormats()->currentText(), QStringLiteral("ДД.ММ.ГГГГ"));
+    EXPECT_EQ(w.dateFormats()->currentData().toString(), QStringLiteral("dd.MM.yyyy"));
     EXPECT_TRUE(w.datePanel()->isHidden());
     EXPECT_TRUE(w.autoUpdateBox()->isChecked());
 
@@ -188,7 +191,7 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
 
     w.dateBox()->click();
     EXPECT_FALSE(w.datePanel()->isHidden());
-    w.dateFormats()->setCurrentIndex(w.dateFormats()->findText(QStringLiteral("yyyy-MM-dd")));
+    w.dateFormats()->setCurrentIndex(w.dateFormats()->findData(QStringLiteral("yyyy-MM-dd")));
     w.autoUpdateBox()->click();
     w.insertDateButton()->click();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -196,7 +199,7 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
 
     // "Обновлять автоматич." checked: a time field that the word processor keeps up to date.
     w.autoUpdateBox()->click();
-    w.dateFormats()->setCurrentIndex(w.dateFormats()->findText(QStringLiteral("HH:mm")));
+    w.dateFormats()->setCurrentIndex(w.dateFormats()->findData(QStringLiteral("HH:mm")));
     w.insertDateButton()->click();
     EXPECT_EQ(m_dialogs->messages.size(), 2);
     ASSERT_TRUE(WordSave());
@@ -213,6 +216,11 @@ TEST_F(DesignerWindowTest, FieldsAndDatesGoOnlyIntoTheFrame)
 TEST_F(DesignerWindowTest, BarcodesGoAtTheCursorWithTheChosenFieldAndType)
 {
     TCrCNNex_ &w = open(m_template);
+    // The four kinds, each with a picture of a sample value.
+    ASSERT_EQ(w.barcodeTypeList()->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(w.barcodeTypeList()->itemIcon(i).isNull()) << w.barcodeTypeList()->itemText(i).toStdString();
+    EXPECT_EQ(w.barcodeTypeList()->itemText(3), QStringLiteral("QR"));
     ASSERT_TRUE(WordSelectionToEnd());
     w.fieldList()->setCurrentIndex(1);
     w.insertBarcodeButton()->click();
@@ -326,6 +334,14 @@ TEST(TemplateNameDialogTest, DefaultKeepsTheProposalAndOkTakesTheTypedName)
         EXPECT_EQ(dialog.name(), QStringLiteral("Молоко.doc"));
     }
     {
+        // Esc makes no template at all.
+        TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
+        dialog.show();
+        QTest::keyClick(dialog.edit(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.name(), QString());
+    }
+    {
         TCrCNNName_ dialog(dir.path(), QStringLiteral("Новый шаблон 1.doc"));
         dialog.edit()->setText(QStringLiteral("a/b"));
         EXPECT_FALSE(dialog.okButton()->isEnabled());
@@ -430,7 +446,7 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
 {
     TCrCNNex_ &w = open(m_template);
     w.settingsBox()->click();
-    EXPECT_EQ(w.lineStyleList()->currentText(), QStringLiteral("LineSingle"));
+    EXPECT_EQ(w.lineStyleList()->currentText(), QStringLiteral("Одинарная"));
     EXPECT_EQ(w.textureList()->currentIndex(), -1);
     EXPECT_TRUE(w.lineVisibleBox()->isChecked());
 
@@ -441,16 +457,16 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
         emit list->activated(index);
     };
     int value = 0;
-    choose(w.lineStyleList(), QStringLiteral("LineThinThick"));
+    choose(w.lineStyleList(), QStringLiteral("Тонкая и толстая"));
     ASSERT_TRUE(WordLineStyle(1, value));
     EXPECT_EQ(value, 3);
-    choose(w.dashStyleList(), QStringLiteral("LineLongDash"));
+    choose(w.dashStyleList(), QStringLiteral("Длинный штрих"));
     ASSERT_TRUE(WordLineDashStyle(1, value));
     EXPECT_EQ(value, 7);
     choose(w.patternList(), QStringLiteral("PatternDarkHorizontal"));
     ASSERT_TRUE(WordLinePattern(1, value));
     EXPECT_EQ(value, 13);
-    choose(w.textureList(), QStringLiteral("TextureOak"));
+    choose(w.textureList(), QStringLiteral("Дуб"));
     ASSERT_TRUE(WordFillPresetTexture(1, value));
     EXPECT_EQ(value, 23);
 
@@ -460,6 +476,13 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
     double now = 0;
     ASSERT_TRUE(WordLineWeight(1, now));
     EXPECT_DOUBLE_EQ(now, weight + 0.25);
+    // From the keyboard too: the arrows take focus from Tab and answer Up and Down.
+    EXPECT_EQ(w.lineWeightSpin()->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(w.lineDensitySpin()->focusPolicy(), Qt::StrongFocus);
+    w.lineWeightSpin()->setFocus();
+    QTest::keyClick(w.lineWeightSpin(), Qt::Key_Down);
+    ASSERT_TRUE(WordLineWeight(1, now));
+    EXPECT_DOUBLE_EQ(now, weight);
 
     ASSERT_TRUE(WordSetLineTransparency(1, 0.995));
     w.lineDensitySpin()->upButton()->click();
@@ -481,9 +504,9 @@ TEST_F(DesignerWindowTest, ListsAndLineSpinsSetTheirValues)
     w.close();
     TCrCNNex_ &again = open(m_template);
     again.settingsBox()->click();
-    EXPECT_EQ(again.lineStyleList()->currentText(), QStringLiteral("LineThinThick"));
-    EXPECT_EQ(again.dashStyleList()->currentText(), QStringLiteral("LineLongDash"));
-    EXPECT_EQ(again.textureList()->currentText(), QStringLiteral("TextureOak"));
+    EXPECT_EQ(again.lineStyleList()->currentText(), QStringLiteral("Тонкая и толстая"));
+    EXPECT_EQ(again.dashStyleList()->currentText(), QStringLiteral("Длинный штрих"));
+    EXPECT_EQ(again.textureList()->currentText(), QStringLiteral("Дуб"));
     EXPECT_FALSE(again.lineVisibleBox()->isChecked());
 }
 
@@ -540,6 +563,30 @@ TEST_F(DesignerWindowTest, TheDocumentWindowShowsTheTemplateBesideTheDesigner)
     EXPECT_TRUE(WordWindow()->isVisible());
     w.settingsBox()->click();
     EXPECT_TRUE(w.pageSetupButton()->isEnabled());
+
+    // Both windows fit the screen, and the designer, which stays on top, covers neither the tag
+    // (100 x 80 pt at 10, 10) nor the page setup dialog the document window opens.
+    TDocxEditWindow *document = WordWindow();
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(document->frameGeometry())) << document->frameGeometry().width();
+    EXPECT_TRUE(screen.contains(w.frameGeometry()));
+    const QRect tag(document->pageArea()->mapToGlobal(document->pagePoint(0, QPointF(10, 10))),
+                    document->pageArea()->mapToGlobal(document->pagePoint(0, QPointF(110, 90))));
+    EXPECT_FALSE(w.frameGeometry().intersects(tag));
+    QRect pageSetup;
+    QTimer::singleShot(50, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            pageSetup = dialog->frameGeometry();
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Параметры страницы"));
+            EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            static_cast<QDialog *>(dialog)->reject();
+        }
+    });
+    QTest::keyClick(w.pageSetupButton(), Qt::Key_Space);
+    ASSERT_FALSE(pageSetup.isNull());
+    EXPECT_TRUE(screen.contains(pageSetup));
+    EXPECT_FALSE(w.frameGeometry().intersects(pageSetup));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
         WordWindow()->grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer-document.png"));
         w.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/designer.png"));
@@ -548,4 +595,35 @@ TEST_F(DesignerWindowTest, TheDocumentWindowShowsTheTemplateBesideTheDesigner)
     EXPECT_FALSE(WordWindow()->isVisible());
     RemoveWordWindow();
     EXPECT_EQ(WordWindow(), nullptr);
+}
+
+// The document window names a new template as soon as it is saved, before any change.
+TEST_F(DesignerWindowTest, TheDocumentWindowNamesANewTemplateAtOnce)
+{
+    InstallWordWindow();
+    TCrCNNex_ &w = open(QString());
+    w.newTemplateButton()->click();
+    ASSERT_TRUE(WordWindow());
+    EXPECT_EQ(WordWindow()->windowTitle(), QStringLiteral("Новый шаблон 1.doc[*] — Pricella"));
+    EXPECT_FALSE(WordWindow()->isWindowModified());
+    w.close();
+    RemoveWordWindow();
+}
+
+// Keyboard only: Enter in a size field applies the size, shows it the system's way and makes no
+// new template.
+TEST_F(DesignerWindowTest, EnterInASizeFieldAppliesTheSize)
+{
+    TCrCNNex_ &w = open(m_template);
+    w.settingsBox()->click();
+    QLineEdit *width = w.valueEdit(FrameValue::Width);
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("2.5"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(width->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(TemplateDesign::ReadFrameValue(FrameValue::Width), 70.88);
+    EXPECT_TRUE(m_dialogs->proposals.isEmpty());
+    EXPECT_FALSE(w.newTemplateButton()->isDefault());
+    EXPECT_TRUE(w.isVisible());
 }

@@ -132,6 +132,15 @@ TEST(TemplateDesignTest, ListsHoldTheValuesInTheirPositions)
     EXPECT_EQ(LineStyleNames().indexOf(QStringLiteral("LineThinThick")) + 1, 3);
     EXPECT_EQ(DashStyleNames().size(), 8);
     EXPECT_EQ(DashStyleNames().indexOf(QStringLiteral("LineLongDashDot")) + 1, 8);
+    // The window shows Russian names, one for each constant.
+    EXPECT_EQ(TextureCaptions().size(), TextureNames().size());
+    EXPECT_EQ(TextureCaptions().at(TextureNames().indexOf(QStringLiteral("TextureParchment"))), QStringLiteral("Пергамент"));
+    EXPECT_EQ(LineStyleCaptions().size(), LineStyleNames().size());
+    EXPECT_EQ(DashStyleCaptions().size(), DashStyleNames().size());
+    EXPECT_EQ(DashStyleCaptions().at(DashStyleNames().indexOf(QStringLiteral("LineSolid"))), QStringLiteral("Сплошная"));
+    for (const auto &[format, caption] : {std::pair{"dd.MM.yyyy", "ДД.ММ.ГГГГ"}, std::pair{"d MMMM yyyy 'г.'", "Д ММММ ГГГГ г."},
+                                          std::pair{"dd.MM.yyyy H:mm:ss", "ДД.ММ.ГГГГ ч:мм:сс"}})
+        EXPECT_EQ(DateFormatCaption(QString::fromUtf8(format)), QString::fromUtf8(caption));
     EXPECT_EQ(PatternNames().size(), 48);
     EXPECT_EQ(PatternNames().indexOf(QStringLiteral("PatternDarkHorizontal")) + 1, 13);
     EXPECT_EQ(PatternNames().constLast(), QStringLiteral("PatternWave"));
@@ -212,6 +221,16 @@ TEST_F(NewTemplateTest, AFailedSaveIsReportedAndTheDocumentStaysOpen)
     EXPECT_TRUE(error.contains(QStringLiteral("x.doc"))) << error.toStdString();
     EXPECT_EQ(WordDocumentCount(), 1);
     EXPECT_EQ(WordShapeCount(), 1);
+}
+
+TEST_F(NewTemplateTest, ACancelledNameMakesNoTemplate)
+{
+    QString error;
+    const QString path = CreateNewTemplate([](const QString &) { return QString(); }, error);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(WordDocumentCount(), 0);
+    EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("CNN"))).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(NewTemplateTest, FrameValuesChangeOneAtATimeAndNotWithoutAFrame)

@@ -3,6 +3,7 @@
 #include "RecordingCallbacks.h"
 #include "platform/xlsx/XlsxSheetWindow.h"
 #include "shared/excel/ExcelLayer.h"
+#include "shared/statictext/TMyStaticText.h"
 #include "support/qtprinters.h"
 
 #include <QCheckBox>
@@ -64,6 +65,13 @@ TEST(ExcelImportWindowTest, WalksTheThreeStepsFromAMouseSelection)
     }
     EXPECT_FALSE(window.backButton()->isEnabled());
     EXPECT_TRUE(window.instruction().first().startsWith(QStringLiteral("В таблице Excel мышкой выделите")));
+    const auto wholeInstruction = [&] {
+        const TMyStaticText *panel = window.instructionPanel();
+        const QStringList lines = panel->DrawnLines();
+        EXPECT_LE(int(lines.size()) * panel->fontMetrics().height(), panel->contentsRect().height()) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(lines.join(QString()).endsWith(QStringLiteral("\"Продолжить\""))) << lines.join(QLatin1Char('|')).toStdString();
+    };
+    wholeInstruction();
 
     // The user drags over B4:E11 in the sheet window.
     QTableView *grid = window.sheetWindow()->grid();
@@ -82,6 +90,7 @@ TEST(ExcelImportWindowTest, WalksTheThreeStepsFromAMouseSelection)
     EXPECT_EQ(window.step(), 1);
     EXPECT_TRUE(window.backButton()->isEnabled());
     EXPECT_TRUE(window.instruction().first().startsWith(QStringLiteral("Выберите поля ценника")));
+    wholeInstruction();
     ASSERT_EQ(window.columnLists().size(), 5);
     EXPECT_EQ(window.columnLists()[0]->objectName(), QStringLiteral("MYCB1"));
     EXPECT_EQ(window.columnLists()[0]->count(), 4);

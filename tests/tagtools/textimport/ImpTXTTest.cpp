@@ -6,6 +6,8 @@
 #include "support/qtprinters.h"
 #include "tagtools/textimport/ImpTXT.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +65,10 @@ TEST_F(ImpTXTTest, AFileOpenedTheFirstTimeFillsEveryFieldWithItsFirstColumn)
     EXPECT_EQ(window->separator(), QStringLiteral("\t"));
     EXPECT_EQ(window->separatorList()->currentText(), QStringLiteral("Символ табуляции"));
     EXPECT_EQ(window->preview()->model()->rowCount(), 3);
+    // Tab leaves the preview grid, which the keyboard could not leave but by Esc.
+    window->preview()->setFocus();
+    QTest::keyClick(window->preview(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), window->preview());
     window->applySavedSettings(); // no settings file: defaults, and the window is maximised
     EXPECT_TRUE(window->isMaximized());
     window->load();

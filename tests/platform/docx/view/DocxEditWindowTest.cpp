@@ -25,6 +25,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -163,6 +164,24 @@ TEST(DocxEditWindowTest, TabMovesBetweenCellsAndShiftArrowsSelect)
     s.type(QStringLiteral("Р"));
     const QString text = s.doc.shapeText(0);
     EXPECT_TRUE(text.contains(QStringLiteral("Цена\r99\rРб.\r"))) << text.toStdString();
+}
+
+// Keyboard only: Enter puts the caret into the tag's first cell, Tab walks the cells, and the
+// tool bar's buttons are in the Tab order.
+TEST(DocxEditWindowTest, TheKeyboardReachesTheCellsAndTheToolBar)
+{
+    Shown s;
+    ASSERT_TRUE(s.open(fixture("tag_designer_layout.docx")));
+    EXPECT_FALSE(s.window.editingText());
+    s.key(Qt::Key_Return);
+    ASSERT_TRUE(s.window.editingText());
+    s.key(Qt::Key_Tab);
+    s.type(QStringLiteral("99"));
+    EXPECT_TRUE(s.doc.shapeText(0).contains(QStringLiteral("99"))) << s.doc.shapeText(0).toStdString();
+    int reachable = 0;
+    for (QToolButton *button : s.window.findChildren<QToolButton *>())
+        reachable += button->focusPolicy() & Qt::TabFocus ? 1 : 0;
+    EXPECT_GE(reachable, 10);
 }
 
 TEST(DocxEditWindowTest, UndoAndRedoTakeBackEditsAndTheSavedStateFollowsSaving)

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +38,26 @@ QByteArray threePages()
         body += "</w:p>";
     }
     return package(body + smallPage());
+}
+
+TEST(DocxPreviewTest, OpensAtTheWindowsWidth)
+{
+    DocxView view;
+    ASSERT_TRUE(view.openData(threePages(), QStringLiteral("tags.docx")));
+    TDocxPreview_ preview(view, QStringLiteral("tags.docx"));
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    auto *zoom = preview.findChild<QComboBox *>();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("По ширине"));
+    EXPECT_EQ(preview.zoomChoice(), 0);
+    // The page fills the page area's width, less the grey desk around it.
+    auto *page = preview.findChild<DocxPageWidget *>();
+    auto *scroll = preview.findChild<QScrollArea *>();
+    ASSERT_TRUE(page && scroll);
+    EXPECT_GE(page->width(), scroll->viewport()->width() - 8);
+    EXPECT_LE(page->width(), scroll->viewport()->width());
+    EXPECT_TRUE(preview.screen()->availableGeometry().contains(preview.frameGeometry()));
 }
 
 TEST(DocxPreviewTest, PagesThroughZoomsAndSavesPdf)

@@ -1,5 +1,6 @@
 #include "platform/docx/view/DocxPrinting.h"
 #include "platform/docx/view/DocxView.h"
+#include "tests/support/CupsTestQueue.h"
 #include "tests/support/qtprinters.h"
 
 #include <QDir>
@@ -64,32 +65,12 @@ class PrintQueueTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "CUPS queues can be added by root only; skipped";
-        for (const char *tool : {"cupsd", "lpadmin", "lpstat", "pdftoppm"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (cups, printer-driver-cups-pdf, poppler-utils); skipped";
-        if (!QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf")))
-            GTEST_SKIP() << "the cups-pdf printer (printer-driver-cups-pdf) is not installed; skipped";
-        QString status;
-        run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &status);
-        if (!status.contains(QLatin1String("is running"))) {
-            run(QStringLiteral("/usr/sbin/cupsd"), {});
-            for (int i = 0; i < 50 && !status.contains(QLatin1String("is running")); ++i) {
-                QThread::msleep(100);
-                run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &status);
-            }
-            if (!status.contains(QLatin1String("is running")))
-                GTEST_SKIP() << "the CUPS scheduler could not be started: " << status.toStdString();
-        }
-        QString added;
-        if (run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), Queue, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-                                            QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd")},
-                &added) != 0)
-            GTEST_SKIP() << "the PDF queue could not be added: " << added.toStdString();
+        const QString whyNot = m_queue.add({QStringLiteral("pdftoppm")});
+        if (!whyNot.isEmpty())
+            GTEST_SKIP() << whyNot.toStdString();
     }
 
-    void TearDown() override { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), Queue}); }
+    CupsTestQueue m_queue{Queue};
 };
 
 TEST_F(PrintQueueTest, PrintedTagsLandAsTheirPages)
