@@ -278,6 +278,7 @@ struct DocxView::Private
 
     bool parse(const QString &part, pugi::xml_document &doc, bool required);
     bool load();
+    struct Paginator;
     void paginate();
     DisplayList paint(const Page &page, LayoutContext &ctx);
     QPointF anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const;
@@ -388,167 +389,192 @@ xml_node DocxView::Private::storyPart(const char *relationshipId)
     return named(root, "w:hdr") || named(root, "w:ftr") ? root : xml_node();
 }
 
+// Lays the body's blocks out into pages, top to bottom, one section's page setup at a time.
+struct DocxView::Private::Paginator
+{
+    Private &d;
+    LayoutContext ctx;
+    PageSetup setup;
+    double y = 0; // where the next block starts on the last page
+    bool pageHasContent = false;
+    bool sectionStarts = true;
+
+    Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
+
+    void breakPage()
+    {
+        Page page;
+        page.setup = setup;
+        page.number = int(d.pages.size()) + 1;
+        page.firstOfSection = sectionStarts;
+        sectionStarts = false;
+        d.pages.push_back(std::move(page));
+        y = setup.top;
+        pageHasContent = false;
+    }
+
+    // The end of a section: the next one starts on a new page unless it is continuous.
+    void startSection(const PageSetup &next)
+    {
+        setup = next;
+        if (!setup.continuous) {
+            sectionStarts = true;
+            breakPage();
+        }
+    }
+
+    void placeParagraph(xml_node p);
+    void placeAnchors(const ParagraphBox &box, const std::vector<double> &segmentTops,
+                      const std::vector<int> &segmentPages, double paragraphLeft);
+    void placeTable(xml_node tbl);
+};
+
+void DocxView::Private::Paginator::placeParagraph(xml_node p)
+{
+    auto box = std::make_shared<ParagraphBox>(layoutParagraph(p, setup.contentWidth(), ctx));
+    if (box->props.pageBreakBefore && pageHasContent)
+        breakPage();
+    const double paragraphLeft = setup.left + box->props.left;
+    y += box->props.before;
+    int from = 0;
+    double pieceTop = y;
+    auto flush = [&](int to) {
+        if (to <= from)
+            return;
+        BodyPiece piece;
+        piece.paragraph = box;
+        piece.from = from;
+        piece.to = to;
+        piece.y = pieceTop;
+        piece.lineOffset = box->lines[size_t(from)].top;
+        d.pages.back().pieces.push_back(piece);
+        from = to;
+    };
+    std::vector<double> segmentTops(box->segments.size(), -1);
+    std::vector<int> segmentPages(box->segments.size(), -1);
+    for (int l = 0; l < int(box->lines.size()); ++l) {
+        const ParagraphBox::Line &line = box->lines[size_t(l)];
+        const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
+        const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
+        const bool overflow = y + line.height > setup.contentBottom() + 0.01 && pageHasContent;
+        if (broken || overflow) {
+            flush(l);
+            breakPage();
+            pieceTop = y;
+        }
+        if (segmentTops[size_t(line.segment)] < 0) {
+            segmentTops[size_t(line.segment)] = y;
+            segmentPages[size_t(line.segment)] = int(d.pages.size()) - 1;
+        }
+        y += line.height;
+        pageHasContent = true;
+    }
+    flush(int(box->lines.size()));
+    // A paragraph's trailing page break (its last segment is empty) starts a new page.
+    if (!box->breakAfterSegment.empty() && box->breakAfterSegment.back())
+        breakPage();
+    placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
+    for (const ParagraphBox::Inline &item : box->inlines)
+        d.shapes.push_back(item.holder);
+    y += box->props.after;
+}
+
+// Each anchor goes to the page its segment of the paragraph stands on, with the top of the
+// paragraph and of the line that holds it there.
+void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const std::vector<double> &segmentTops,
+                                                const std::vector<int> &segmentPages, double paragraphLeft)
+{
+    for (const Anchor &anchor : box.anchors) {
+        const size_t s = size_t(anchor.segment);
+        const int pageIndex = segmentPages[s] >= 0 ? segmentPages[s] : int(d.pages.size()) - 1;
+        AnchorRef ref;
+        ref.holder = anchor.holder;
+        ref.paragraphTop = segmentTops[s] >= 0 ? segmentTops[s] : y;
+        ref.lineTop = ref.paragraphTop;
+        double segmentFirstTop = -1;
+        for (const ParagraphBox::Line &line : box.lines) {
+            if (line.segment != anchor.segment)
+                continue;
+            if (segmentFirstTop < 0)
+                segmentFirstTop = line.top;
+            if (anchor.position >= line.from && anchor.position <= line.from + line.length) {
+                ref.lineTop = ref.paragraphTop + (line.top - segmentFirstTop);
+                break;
+            }
+        }
+        ref.paragraphLeft = paragraphLeft;
+        d.pages[size_t(pageIndex)].anchors.push_back(ref);
+        d.shapes.push_back(anchor.holder);
+    }
+}
+
+// A table breaks between rows; its header rows are repeated at the top of each page it goes on to.
+void DocxView::Private::Paginator::placeTable(xml_node tbl)
+{
+    auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.contentWidth(), ctx));
+    std::vector<int> headerRows;
+    for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
+        headerRows.push_back(r);
+    int from = 0;
+    double pieceTop = y;
+    bool continued = false;
+    auto flush = [&](int to) {
+        if (to <= from)
+            return;
+        BodyPiece piece;
+        piece.table = table;
+        piece.from = from;
+        piece.to = to;
+        piece.y = pieceTop;
+        if (continued)
+            piece.headerRows = headerRows;
+        d.pages.back().pieces.push_back(piece);
+        from = to;
+    };
+    for (int r = 0; r < int(table->rows.size()); ++r) {
+        const double h = table->rows[size_t(r)].height;
+        if (y + h > setup.contentBottom() + 0.01 && pageHasContent) {
+            flush(r);
+            breakPage();
+            pieceTop = y;
+            continued = true;
+            if (r >= int(headerRows.size()))
+                for (int hr : headerRows)
+                    y += table->rows[size_t(hr)].height;
+        }
+        y += h;
+        pageHasContent = true;
+    }
+    flush(int(table->rows.size()));
+}
+
 void DocxView::Private::paginate()
 {
     pages.clear();
     shapes.clear();
     const xml_node body = document.document_element().child("w:body");
-    LayoutContext ctx = context();
 
     // Sections: a paragraph holding w:sectPr ends one; the body's own w:sectPr sets the last.
-    std::vector<xml_node> blocks = blockChildren(body);
+    const std::vector<xml_node> blocks = blockChildren(body);
     std::vector<std::pair<size_t, xml_node>> sectionEnds; // block index after which a section ends
     for (size_t i = 0; i < blocks.size(); ++i) {
         const xml_node sect = blocks[i].child("w:pPr").child("w:sectPr");
         if (named(blocks[i], "w:p") && sect)
             sectionEnds.emplace_back(i, sect);
     }
-    const xml_node lastSect = body.child("w:sectPr");
-    sectionEnds.emplace_back(blocks.empty() ? 0 : blocks.size() - 1, lastSect);
+    sectionEnds.emplace_back(blocks.empty() ? 0 : blocks.size() - 1, body.child("w:sectPr"));
 
-    size_t sectionIndex = 0;
     const auto story = [this](const char *id) { return storyPart(id); };
-    PageSetup setup = readPageSetup(sectionEnds[0].second, nullptr, story);
-    bool sectionStarts = true;
-    auto newPage = [&] {
-        Page page;
-        page.setup = setup;
-        page.number = int(pages.size()) + 1;
-        page.firstOfSection = sectionStarts;
-        sectionStarts = false;
-        pages.push_back(std::move(page));
-    };
-    newPage();
-    double y = setup.top;
-    bool pageHasContent = false;
-
+    Paginator paginator(*this, readPageSetup(sectionEnds[0].second, nullptr, story));
+    size_t sectionIndex = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        const xml_node block = blocks[i];
-        if (named(block, "w:p")) {
-            auto box = std::make_shared<ParagraphBox>(layoutParagraph(block, setup.contentWidth(), ctx));
-            if (box->props.pageBreakBefore && pageHasContent) {
-                newPage();
-                y = setup.top;
-                pageHasContent = false;
-            }
-            const double paragraphLeft = setup.left + box->props.left;
-            y += box->props.before;
-            int from = 0;
-            double pieceTop = y;
-            auto flush = [&](int to) {
-                if (to <= from)
-                    return;
-                BodyPiece piece;
-                piece.paragraph = box;
-                piece.from = from;
-                piece.to = to;
-                piece.y = pieceTop;
-                piece.lineOffset = box->lines[size_t(from)].top;
-                pages.back().pieces.push_back(piece);
-                from = to;
-            };
-            std::vector<double> segmentTops(box->segments.size(), -1);
-            std::vector<int> segmentPages(box->segments.size(), -1);
-            for (int l = 0; l < int(box->lines.size()); ++l) {
-                const ParagraphBox::Line &line = box->lines[size_t(l)];
-                const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
-                const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
-                const bool overflow = y + line.height > setup.contentBottom() + 0.01 && pageHasContent;
-                if (broken || overflow) {
-                    flush(l);
-                    newPage();
-                    y = setup.top;
-                    pieceTop = y;
-                    pageHasContent = false;
-                }
-                if (segmentTops[size_t(line.segment)] < 0) {
-                    segmentTops[size_t(line.segment)] = y;
-                    segmentPages[size_t(line.segment)] = int(pages.size()) - 1;
-                }
-                y += line.height;
-                pageHasContent = true;
-            }
-            flush(int(box->lines.size()));
-            // A paragraph's trailing page break (its last segment is empty) starts a new page.
-            if (!box->breakAfterSegment.empty() && box->breakAfterSegment.back()) {
-                newPage();
-                y = setup.top;
-                pageHasContent = false;
-            }
-            for (const Anchor &anchor : box->anchors) {
-                const size_t s = size_t(anchor.segment);
-                const int pageIndex = segmentPages[s] >= 0 ? segmentPages[s] : int(pages.size()) - 1;
-                AnchorRef ref;
-                ref.holder = anchor.holder;
-                ref.paragraphTop = segmentTops[s] >= 0 ? segmentTops[s] : y;
-                ref.lineTop = ref.paragraphTop;
-                double segmentFirstTop = -1;
-                for (const ParagraphBox::Line &line : box->lines) {
-                    if (line.segment != anchor.segment)
-                        continue;
-                    if (segmentFirstTop < 0)
-                        segmentFirstTop = line.top;
-                    if (anchor.position >= line.from && anchor.position <= line.from + line.length) {
-                        ref.lineTop = ref.paragraphTop + (line.top - segmentFirstTop);
-                        break;
-                    }
-                }
-                ref.paragraphLeft = paragraphLeft;
-                pages[size_t(pageIndex)].anchors.push_back(ref);
-                shapes.push_back(anchor.holder);
-            }
-            for (const ParagraphBox::Inline &item : box->inlines)
-                shapes.push_back(item.holder);
-            y += box->props.after;
-        } else if (named(block, "w:tbl")) {
-            auto table = std::make_shared<TableBox>(layoutTable(block, setup.contentWidth(), ctx));
-            std::vector<int> headerRows;
-            for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
-                headerRows.push_back(r);
-            int from = 0;
-            double pieceTop = y;
-            bool continued = false;
-            auto flush = [&](int to) {
-                if (to <= from)
-                    return;
-                BodyPiece piece;
-                piece.table = table;
-                piece.from = from;
-                piece.to = to;
-                piece.y = pieceTop;
-                if (continued)
-                    piece.headerRows = headerRows;
-                pages.back().pieces.push_back(piece);
-                from = to;
-            };
-            for (int r = 0; r < int(table->rows.size()); ++r) {
-                const double h = table->rows[size_t(r)].height;
-                if (y + h > setup.contentBottom() + 0.01 && pageHasContent) {
-                    flush(r);
-                    newPage();
-                    y = setup.top;
-                    pieceTop = y;
-                    pageHasContent = false;
-                    continued = true;
-                    if (r >= int(headerRows.size()))
-                        for (int hr : headerRows)
-                            y += table->rows[size_t(hr)].height;
-                }
-                y += h;
-                pageHasContent = true;
-            }
-            flush(int(table->rows.size()));
-        }
-        // The end of a section: the next one starts on a new page unless it is continuous.
+        if (named(blocks[i], "w:p"))
+            paginator.placeParagraph(blocks[i]);
+        else if (named(blocks[i], "w:tbl"))
+            paginator.placeTable(blocks[i]);
         if (sectionIndex + 1 < sectionEnds.size() && sectionEnds[sectionIndex].first == i) {
             ++sectionIndex;
-            setup = readPageSetup(sectionEnds[sectionIndex].second, &setup, story);
-            if (!setup.continuous) {
-                sectionStarts = true;
-                newPage();
-                y = setup.top;
-                pageHasContent = false;
-            }
+            paginator.startSection(readPageSetup(sectionEnds[sectionIndex].second, &paginator.setup, story));
         }
     }
     // A trailing page made only by a page break at the very end of the body still counts, as
