@@ -10,7 +10,8 @@ packages=(
     libshp-dev libqt6sql6-odbc unixodbc unixodbc-dev libsqliteodbc
     libgtest-dev libgmock-dev libbenchmark-dev libzint-dev zbar-tools
     clang libfuzzer-14-dev llvm
-    xvfb xauth fonts-dejavu-core fonts-liberation2 fontconfig desktop-file-utils lintian file
+    xvfb xauth fonts-dejavu-core fonts-liberation2
+    fonts-crosextra-carlito fonts-crosextra-caladea fontconfig desktop-file-utils lintian file
     cups printer-driver-cups-pdf
     poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
 )

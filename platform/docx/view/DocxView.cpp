@@ -17,6 +17,8 @@
 #include <cstring>
 #include <map>
 #include <semaphore>
+#include <string>
+#include <string_view>
 
 using namespace docxview;
 
@@ -109,8 +111,8 @@ void placeStoryAnchors(const ParagraphBox &box, double paragraphTop, DisplayList
     for (const Anchor &anchor : box.anchors) {
         QSizeF size;
         DisplayList drawn = layoutShape(anchor.holder, size, context);
-        const double x = anchor.holder.child("wp:positionH").child("wp:posOffset").text().as_double(0) / EmuPerPoint;
-        const double y = anchor.holder.child("wp:positionV").child("wp:posOffset").text().as_double(0) / EmuPerPoint;
+        const double x = emuPoints(anchor.holder.child("wp:positionH").child("wp:posOffset").text().get(), 0);
+        const double y = emuPoints(anchor.holder.child("wp:positionV").child("wp:posOffset").text().get(), 0);
         out.append(std::move(drawn), QPointF(x, paragraphTop + y));
     }
 }
@@ -284,6 +286,85 @@ struct DocxView::Private
     QPointF anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const;
 };
 
+namespace {
+
+// The prefixes the view reads elements by, for each namespace of the transitional and the strict
+// form of the format.
+const char *canonicalPrefix(std::string_view uri)
+{
+    static const std::pair<std::string_view, const char *> known[] = {
+        {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+        {"http://purl.oclc.org/ooxml/wordprocessingml/main", "w"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
+        {"http://purl.oclc.org/ooxml/officeDocument/relationships", "r"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp"},
+        {"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "wp"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+        {"http://purl.oclc.org/ooxml/drawingml/main", "a"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic"},
+        {"http://purl.oclc.org/ooxml/drawingml/picture", "pic"},
+        {"http://schemas.microsoft.com/office/word/2010/wordprocessingShape", "wps"},
+        {"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", "wpg"},
+        {"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing", "wp14"},
+        {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"},
+        {"urn:schemas-microsoft-com:vml", "v"},
+        {"urn:schemas-microsoft-com:office:office", "o"},
+    };
+    for (const auto &[name, prefix] : known)
+        if (uri == name)
+            return prefix;
+    return nullptr;
+}
+
+// Writers that name the namespaces otherwise (ns0:p, a default namespace, the strict URIs) get
+// the usual prefixes, so that every reader of the view finds its elements.
+void canonicalizePrefixes(xml_node root)
+{
+    std::map<std::string, std::string, std::less<>> renamed; // prefix as written: the usual one
+    const auto declare = [&](xml_node element) {
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view name = a.name();
+            if (name != "xmlns" && !name.starts_with("xmlns:"))
+                continue;
+            const std::string_view prefix = name == "xmlns" ? std::string_view() : name.substr(6);
+            const char *usual = canonicalPrefix(a.value());
+            if (usual && prefix != usual)
+                renamed[std::string(prefix)] = usual;
+        }
+    };
+    declare(root);
+    if (renamed.empty())
+        return;
+    const auto rename = [&](auto &&item, bool isElement) {
+        const std::string_view name = item.name();
+        const size_t colon = name.find(':');
+        if (colon == std::string_view::npos && !isElement)
+            return; // an attribute without a prefix is in no namespace
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+        if (prefix == "xmlns")
+            return;
+        const auto found = renamed.find(prefix);
+        if (found == renamed.end())
+            return;
+        const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+        item.set_name((found->second + ':' + std::string(local)).c_str());
+    };
+    std::vector<xml_node> stack{root};
+    while (!stack.empty()) {
+        xml_node element = stack.back();
+        stack.pop_back();
+        declare(element);
+        rename(element, true);
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+            rename(a, false);
+        for (xml_node child = element.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                stack.push_back(child);
+    }
+}
+
+} // namespace
+
 bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool required)
 {
     if (!package.contains(part)) {
@@ -299,6 +380,7 @@ bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool
     if (!result)
         return fail(QStringLiteral("Документ \"%1\" повреждён: часть %2 не читается (%3).")
                         .arg(displayName, part, QString::fromUtf8(result.description())));
+    canonicalizePrefixes(doc.document_element());
     return true;
 }
 
@@ -588,7 +670,7 @@ namespace {
 double placeAlong(xml_node position, double areaStart, double areaLength, double extent, const char *farEnd)
 {
     if (const xml_node offset = position.child("wp:posOffset"))
-        return areaStart + offset.text().as_double(0) / EmuPerPoint;
+        return areaStart + emuPoints(offset.text().get(), 0);
     const char *align = position.child("wp:align").text().get();
     if (std::strcmp(align, "center") == 0)
         return areaStart + (areaLength - extent) / 2;
@@ -604,7 +686,7 @@ QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSet
     const xml_node holder = anchor.holder;
     if (std::strcmp(holder.attribute("simplePos").value(), "1") == 0) {
         const xml_node simple = holder.child("wp:simplePos");
-        return QPointF(simple.attribute("x").as_double(0) / EmuPerPoint, simple.attribute("y").as_double(0) / EmuPerPoint);
+        return QPointF(emuPoints(simple.attribute("x").value(), 0), emuPoints(simple.attribute("y").value(), 0));
     }
     const xml_node h = holder.child("wp:positionH");
     const xml_node v = holder.child("wp:positionV");
@@ -1167,8 +1249,8 @@ bool DocxView::shapeBox(int index, int &page, QRectF &box) const
             if (anchor.holder != holder)
                 continue;
             const xml_node extent = holder.child("wp:extent");
-            const QSizeF size(extent.attribute("cx").as_double(0) / EmuPerPoint,
-                              extent.attribute("cy").as_double(0) / EmuPerPoint);
+            const QSizeF size(emuPoints(extent.attribute("cx").value(), 0),
+                              emuPoints(extent.attribute("cy").value(), 0));
             page = int(p);
             box = QRectF(d->anchorPosition(anchor, d->pages[p].setup, size), size);
             return true;
@@ -1185,7 +1267,7 @@ QMarginsF DocxView::shapeTextInsets(int index) const
         d->shapes[size_t(index)].child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr");
     const auto inset = [&](const char *name, double fallback) {
         const pugi::xml_attribute a = bodyPr.attribute(name);
-        return a ? a.as_double(0) / EmuPerPoint : fallback;
+        return a ? emuPoints(a.value(), 0) : fallback;
     };
     return QMarginsF(inset("lIns", 7.2), inset("tIns", 3.6), inset("rIns", 7.2), inset("bIns", 3.6));
 }

@@ -38,6 +38,11 @@ constexpr double TextScale = 100.0;
 bool named(xml_node node, const char *name);
 bool onOff(xml_node node);
 QString qs(const char *text);
+/// A length given with its unit ("21cm", "595.3pt", "8.5in", "12pc"), in points; none for a bare number.
+std::optional<double> unitLength(const char *text);
+/// A length in EMU (12,700 a point), or with its unit, in points.
+double emuPoints(const char *text, double fallbackEmu = 0);
+/// A length in twentieths of a point, or with its unit.
 double twips(xml_node node, const char *attribute, double fallback = 0);
 /// The family our fonts give for an Office font name (their metric-compatible twins).
 QString substituteFamily(const QString &family);
@@ -100,6 +105,8 @@ public:
     /// Cell margins of a table style chain (twips as points), when the style names them.
     xml_node tableStyleProps(const QString &styleId) const;
     QColor themeColor(const QString &name) const;
+    /// The family of a theme font (w:asciiTheme="minorHAnsi" and the like), empty when unknown.
+    QString themeFont(const char *name) const;
     double defaultTab() const { return m_defaultTab; }
     void setDefaultTab(double points) { m_defaultTab = points; }
 

@@ -1,5 +1,6 @@
 #include "platform/docx/view/ViewModel.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace docxview {
@@ -26,11 +27,43 @@ QString qs(const char *text)
     return QString::fromUtf8(text);
 }
 
+std::optional<double> unitLength(const char *text)
+{
+    // Strict documents and some writers give a length with its unit: "595.3pt", "21cm", "8.5in".
+    static const struct
+    {
+        const char *unit;
+        double points;
+    } units[] = {{"pt", 1}, {"cm", 72 / 2.54}, {"mm", 72 / 25.4}, {"in", 72}, {"pc", 12}, {"pi", 12}};
+    const size_t length = std::strlen(text);
+    if (length < 3)
+        return std::nullopt;
+    for (const auto &u : units) {
+        if (std::strcmp(text + length - 2, u.unit) != 0)
+            continue;
+        bool ok = false;
+        const double value = QByteArray(text, qsizetype(length - 2)).trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(value * u.points) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+double emuPoints(const char *text, double fallbackEmu)
+{
+    if (const std::optional<double> points = unitLength(text))
+        return *points;
+    char *end = nullptr;
+    const double value = std::strtod(text, &end);
+    return (end == text ? fallbackEmu : value) / EmuPerPoint;
+}
+
 double twips(xml_node node, const char *attribute, double fallback)
 {
     const pugi::xml_attribute a = node.attribute(attribute);
     if (!a)
         return fallback;
+    if (const std::optional<double> points = unitLength(a.value()))
+        return *points;
     return a.as_double(fallback * TwipsPerPoint) / TwipsPerPoint;
 }
 
@@ -85,21 +118,29 @@ QColor highlightColor(const char *name)
 
 } // namespace
 
-void applyRunProps(RunProps &props, xml_node rPr, const Styles *)
+void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles)
 {
     if (!rPr)
         return;
     for (xml_node n = rPr.first_child(); n; n = n.next_sibling()) {
         const char *name = n.name();
         if (std::strcmp(name, "w:rFonts") == 0) {
-            const char *family = n.attribute("w:hAnsi").value();
-            if (!*family)
-                family = n.attribute("w:ascii").value();
-            // Theme fonts (asciiTheme) keep the family the style chain gave.
-            if (*family)
-                props.family = qs(family);
+            // A theme font named beside a family wins over it; LibreOffice takes the ASCII font
+            // for the text of Western scripts.
+            QString family;
+            for (const char *attribute : {"w:asciiTheme", "w:ascii", "w:hAnsiTheme", "w:hAnsi"}) {
+                const char *value = n.attribute(attribute).value();
+                if (!*value)
+                    continue;
+                family = std::strstr(attribute, "Theme") && styles ? styles->themeFont(value) : qs(value);
+                if (!family.isEmpty())
+                    break;
+            }
+            if (!family.isEmpty())
+                props.family = family;
         } else if (std::strcmp(name, "w:sz") == 0) {
-            const double half = n.attribute("w:val").as_double(0);
+            const std::optional<double> points = unitLength(n.attribute("w:val").value());
+            const double half = points ? *points * 2 : n.attribute("w:val").as_double(0);
             if (half >= 2 && half <= 3276)
                 props.points = half / 2;
         } else if (std::strcmp(name, "w:b") == 0) {
@@ -159,7 +200,7 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
             props.after = twips(n, "w:after", props.after);
             if (n.attribute("w:line")) {
                 const char *rule = n.attribute("w:lineRule").value();
-                const double line = n.attribute("w:line").as_double(240);
+                const double line = twips(n, "w:line", 12) * TwipsPerPoint;
                 if (std::strcmp(rule, "exact") == 0) {
                     props.lineRule = LineRule::Exact;
                     props.line = line / TwipsPerPoint;
@@ -234,6 +275,10 @@ void Styles::load(xml_node stylesRoot, xml_node themeRoot)
                 m_theme.insert(name, color);
         }
     }
+    m_themeFonts.clear();
+    const xml_node fonts = themeRoot.child("a:themeElements").child("a:fontScheme");
+    m_themeFonts.insert(QStringLiteral("major"), qs(fonts.child("a:majorFont").child("a:latin").attribute("typeface").value()));
+    m_themeFonts.insert(QStringLiteral("minor"), qs(fonts.child("a:minorFont").child("a:latin").attribute("typeface").value()));
     if (!stylesRoot)
         return;
     xml_node defaults = stylesRoot.child("w:docDefaults");
@@ -332,6 +377,16 @@ xml_node Styles::tableStyleProps(const QString &styleId) const
             return it->tblPr;
         id = it->basedOn;
     }
+    return {};
+}
+
+QString Styles::themeFont(const char *name) const
+{
+    // majorHAnsi, minorAscii, majorBidi and the rest: the script part is ours to choose.
+    if (std::strncmp(name, "major", 5) == 0)
+        return m_themeFonts.value(QStringLiteral("major"));
+    if (std::strncmp(name, "minor", 5) == 0)
+        return m_themeFonts.value(QStringLiteral("minor"));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/docx/view/ViewModel.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTextOption>
 
@@ -133,8 +135,8 @@ private:
                 m_box.anchors.push_back(anchor);
             } else if (named(holder, "wp:inline")) {
                 const xml_node extent = holder.child("wp:extent");
-                const QSizeF size(extent.attribute("cx").as_double(0) / EmuPerPoint,
-                                  extent.attribute("cy").as_double(0) / EmuPerPoint);
+                const QSizeF size(emuPoints(extent.attribute("cx").value(), 0),
+                                  emuPoints(extent.attribute("cy").value(), 0));
                 ParagraphBox::Inline item;
                 item.holder = holder;
                 item.segment = int(m_segments.size()) - 1;
@@ -213,6 +215,32 @@ private:
         }
     }
 
+    // A font that is not installed and has no twin is drawn in the font the system gives for it
+    // (sans, serif or mono by its name, as LibreOffice asks the same system): said once.
+    void warnIfMissing(const QString &family, const QFont &font)
+    {
+        if (!m_context.warnings)
+            return;
+        static QMutex lock;
+        static QHash<QString, QString> fallbacks; // family: the font drawn instead, empty when installed
+        QString fallback;
+        {
+            const QMutexLocker locker(&lock);
+            const auto found = fallbacks.constFind(family);
+            if (found != fallbacks.constEnd()) {
+                fallback = found.value();
+            } else {
+                const QString drawn = substituteFamily(family);
+                if (!QFontDatabase::hasFamily(drawn))
+                    fallback = QFontInfo(font).family();
+                fallbacks.insert(family, fallback);
+            }
+        }
+        if (!fallback.isEmpty())
+            m_context.warnings->insert(
+                QStringLiteral("Шрифт «%1» не установлен: текст показан шрифтом «%2».").arg(family, fallback));
+    }
+
     QTextCharFormat cachedFormat(const RunProps &props)
     {
         if (!m_context.formats)
@@ -226,8 +254,10 @@ private:
                                 .arg(props.highlight.isValid() ? props.highlight.rgba() : 0)
                                 .arg(props.spacing);
         auto it = m_context.formats->find(key);
-        if (it == m_context.formats->end())
+        if (it == m_context.formats->end()) {
             it = m_context.formats->insert(key, formatFor(props));
+            warnIfMissing(props.family, it->font());
+        }
         return it.value();
     }
 
