@@ -122,9 +122,12 @@ void placeStoryAnchors(const ParagraphBox &box, double paragraphTop, DisplayList
 double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context)
 {
     double y = 0;
+    double lastAfter = 0;
     for (xml_node block : blockChildren(story)) {
         if (named(block, "w:p")) {
             const ParagraphBox box = layoutParagraph(block, width, context);
+            y -= qMin(box.props.before, lastAfter);
+            lastAfter = box.props.after;
             DisplayList drawn;
             paintParagraph(box, 0, int(box.lines.size()), 0, drawn, context);
             out.append(std::move(drawn), QPointF(0, y));
@@ -132,6 +135,7 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
             y += box.height;
         } else if (named(block, "w:tbl")) {
             const TableBox table = layoutTable(block, width, context);
+            lastAfter = 0;
             for (const TableBox::Row &row : table.rows) {
                 out.append(row.content, QPointF(0, y));
                 y += row.height;
@@ -480,6 +484,7 @@ struct DocxView::Private::Paginator
     double y = 0; // where the next block starts on the last page
     bool pageHasContent = false;
     bool sectionStarts = true;
+    double lastAfter = 0; // the space after the block above, when it is a paragraph
 
     Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
 
@@ -517,7 +522,9 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     if (box->props.pageBreakBefore && pageHasContent)
         breakPage();
     const double paragraphLeft = setup.left + box->props.left;
-    y += box->props.before;
+    // As LibreOffice spaces Word's paragraphs, the space between two is the larger of the first
+    // one's space after and the second one's space before, not their sum.
+    y += box->props.before - (pageHasContent ? qMin(box->props.before, lastAfter) : 0);
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {
@@ -559,6 +566,7 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     for (const ParagraphBox::Inline &item : box->inlines)
         d.shapes.push_back(item.holder);
     y += box->props.after;
+    lastAfter = box->props.after;
 }
 
 // Each anchor goes to the page its segment of the paragraph stands on, with the top of the
@@ -594,6 +602,7 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
 void DocxView::Private::Paginator::placeTable(xml_node tbl)
 {
     auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.contentWidth(), ctx));
+    lastAfter = 0;
     std::vector<int> headerRows;
     for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
         headerRows.push_back(r);
