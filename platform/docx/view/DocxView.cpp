@@ -122,12 +122,13 @@ void placeStoryAnchors(const ParagraphBox &box, double paragraphTop, DisplayList
 double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context)
 {
     double y = 0;
-    double lastAfter = 0;
+    std::optional<ParaProps> above; // the paragraph right above, when the block above is one
     for (xml_node block : blockChildren(story)) {
         if (named(block, "w:p")) {
             const ParagraphBox box = layoutParagraph(block, width, context);
-            y -= qMin(box.props.before, lastAfter);
-            lastAfter = box.props.after;
+            if (above)
+                y += paragraphGap(*above, box.props) - above->after - box.props.before;
+            above = box.props;
             DisplayList drawn;
             paintParagraph(box, 0, int(box.lines.size()), 0, drawn, context);
             out.append(std::move(drawn), QPointF(0, y));
@@ -135,7 +136,7 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
             y += box.height;
         } else if (named(block, "w:tbl")) {
             const TableBox table = layoutTable(block, width, context);
-            lastAfter = 0;
+            above.reset();
             for (const TableBox::Row &row : table.rows) {
                 out.append(row.content, QPointF(0, y));
                 y += row.height;
@@ -247,6 +248,8 @@ struct DocxView::Private
     pugi::xml_document settings;
     pugi::xml_document rels;
     Styles resolvedStyles;
+    pugi::xml_document numberingPart;
+    Numbering numbering;
     std::unique_ptr<Pictures> pictures;
     QString error;
     QSet<QString> warnings;
@@ -267,6 +270,7 @@ struct DocxView::Private
     {
         LayoutContext c;
         c.styles = &resolvedStyles;
+        c.numbering = &numbering;
         c.pictures = pictures.get();
         c.warnings = &warnings;
         c.formats = &formats;
@@ -390,6 +394,9 @@ bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool
 
 bool DocxView::Private::load()
 {
+    // Parts the new package lacks must not keep the last document's.
+    for (pugi::xml_document *part : {&styles, &theme, &settings, &rels, &numberingPart})
+        part->reset();
     pugi::xml_document packageRels;
     if (!parse(QStringLiteral("_rels/.rels"), packageRels, false))
         return false;
@@ -411,7 +418,7 @@ bool DocxView::Private::load()
     if (!parse(relsPart, rels, false))
         return false;
 
-    QString stylesPart, themePart, settingsPart;
+    QString stylesPart, themePart, settingsPart, numberingName;
     for (xml_node r = rels.document_element().child("Relationship"); r; r = r.next_sibling("Relationship")) {
         const QByteArray type(r.attribute("Type").value());
         const QString target = resolvePartName(folder, qs(r.attribute("Target").value()));
@@ -421,12 +428,16 @@ bool DocxView::Private::load()
             themePart = target;
         else if (type.endsWith("/settings"))
             settingsPart = target;
+        else if (type.endsWith("/numbering"))
+            numberingName = target;
     }
     if ((!stylesPart.isEmpty() && !parse(stylesPart, styles, false))
         || (!themePart.isEmpty() && !parse(themePart, theme, false))
-        || (!settingsPart.isEmpty() && !parse(settingsPart, settings, false)))
+        || (!settingsPart.isEmpty() && !parse(settingsPart, settings, false))
+        || (!numberingName.isEmpty() && !parse(numberingName, numberingPart, false)))
         return false;
     resolvedStyles.load(styles.document_element(), theme.document_element());
+    numbering.load(numberingPart.document_element(), resolvedStyles, document.document_element().child("w:body"));
     const xml_node defaultTab = settings.document_element().child("w:defaultTabStop");
     if (defaultTab)
         resolvedStyles.setDefaultTab(qBound(1.0, twips(defaultTab, "w:val", 36), 720.0));
@@ -484,7 +495,7 @@ struct DocxView::Private::Paginator
     double y = 0; // where the next block starts on the last page
     bool pageHasContent = false;
     bool sectionStarts = true;
-    double lastAfter = 0; // the space after the block above, when it is a paragraph
+    std::optional<ParaProps> above; // the paragraph right above, when the block above is one
 
     Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
 
@@ -522,9 +533,7 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     if (box->props.pageBreakBefore && pageHasContent)
         breakPage();
     const double paragraphLeft = setup.left + box->props.left;
-    // As LibreOffice spaces Word's paragraphs, the space between two is the larger of the first
-    // one's space after and the second one's space before, not their sum.
-    y += box->props.before - (pageHasContent ? qMin(box->props.before, lastAfter) : 0);
+    y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after : box->props.before;
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {
@@ -566,7 +575,7 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     for (const ParagraphBox::Inline &item : box->inlines)
         d.shapes.push_back(item.holder);
     y += box->props.after;
-    lastAfter = box->props.after;
+    above = box->props;
 }
 
 // Each anchor goes to the page its segment of the paragraph stands on, with the top of the
@@ -602,7 +611,7 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
 void DocxView::Private::Paginator::placeTable(xml_node tbl)
 {
     auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.contentWidth(), ctx));
-    lastAfter = 0;
+    above.reset();
     std::vector<int> headerRows;
     for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
         headerRows.push_back(r);

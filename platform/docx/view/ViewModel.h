@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class DocxPackage;
@@ -84,6 +85,8 @@ struct ParaProps
     double line = 1.0; // a multiple for Auto, points otherwise
     LineRule lineRule = LineRule::Auto;
     bool pageBreakBefore = false;
+    bool contextualSpacing = false; // no space between it and a paragraph of its own style
+    QString styleId;
     QColor shading;
     std::vector<TabStop> tabs;
     struct Rule
@@ -100,7 +103,11 @@ class Styles
 {
 public:
     void load(xml_node stylesRoot, xml_node themeRoot);
-    ParaProps paragraph(xml_node pPr) const;
+    /// The paragraph's properties; a list level's (its indents and tabs) lie between the style's
+    /// and the paragraph's own.
+    ParaProps paragraph(xml_node pPr, xml_node levelPPr = {}) const;
+    /// The numbering a paragraph takes (w:numPr), its own or its style's; null when none.
+    xml_node numberingOf(xml_node pPr) const;
     RunProps run(xml_node pPr, xml_node rPr) const;
     /// Cell margins of a table style chain (twips as points), when the style names them.
     xml_node tableStyleProps(const QString &styleId) const;
@@ -135,7 +142,30 @@ private:
     double m_defaultTab = 36;
 };
 
+/// The labels of numbered paragraphs (numbering.xml), counted through the body in document order
+/// once, when the document is read; read by every thread after that.
+class Numbering
+{
+public:
+    struct Label
+    {
+        QString text;   // "1.", "a)", a bullet
+        QString suffix; // a tab, a space or nothing
+        xml_node pPr;   // the level's indents and tabs
+        xml_node rPr;   // the label's own run properties
+    };
+    void load(xml_node numberingRoot, const Styles &styles, xml_node body);
+    const Label *label(xml_node p) const;
+
+private:
+    std::unordered_map<const void *, Label> m_labels; // by paragraph node
+};
+
 void applyParagraphProps(ParaProps &props, xml_node pPr);
+/// The space between two paragraphs, one above the other: as LibreOffice spaces Word's
+/// paragraphs, the larger of the upper one's space after and the lower one's space before, not
+/// their sum; none of a paragraph's own space next to one of its style when it says so.
+double paragraphGap(const ParaProps &above, const ParaProps &below);
 void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles);
 QColor hexColor(const char *text, const QColor &fallback);
 
@@ -185,6 +215,7 @@ class Pictures;
 struct LayoutContext
 {
     const Styles *styles = nullptr;
+    const Numbering *numbering = nullptr;
     Pictures *pictures = nullptr;
     QSet<QString> *warnings = nullptr;
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties

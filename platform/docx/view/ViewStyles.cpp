@@ -82,6 +82,11 @@ QString substituteFamily(const QString &family)
         {QStringLiteral("verdana"), QStringLiteral("DejaVu Sans")},
         {QStringLiteral("calibri"), QStringLiteral("Carlito")},
         {QStringLiteral("cambria"), QStringLiteral("Caladea")},
+        // Bullets of the symbol fonts: LibreOffice's own symbol font holds them at the same codes.
+        {QStringLiteral("symbol"), QStringLiteral("OpenSymbol")},
+        {QStringLiteral("wingdings"), QStringLiteral("OpenSymbol")},
+        {QStringLiteral("wingdings 2"), QStringLiteral("OpenSymbol")},
+        {QStringLiteral("wingdings 3"), QStringLiteral("OpenSymbol")},
     };
     const auto it = twins.constFind(family.trimmed().toLower());
     return it == twins.constEnd() ? family : it.value();
@@ -229,6 +234,8 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
             rule(n.child("w:bottom"), props.bottom);
         } else if (std::strcmp(name, "w:pageBreakBefore") == 0) {
             props.pageBreakBefore = onOff(n);
+        } else if (std::strcmp(name, "w:contextualSpacing") == 0) {
+            props.contextualSpacing = onOff(n);
         } else if (std::strcmp(name, "w:shd") == 0) {
             props.shading = hexColor(n.attribute("w:fill").value(), QColor());
         } else if (std::strcmp(name, "w:tabs") == 0) {
@@ -253,6 +260,14 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
                       [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
         }
     }
+}
+
+double paragraphGap(const ParaProps &above, const ParaProps &below)
+{
+    const bool sameStyle = above.styleId == below.styleId;
+    const double after = above.contextualSpacing && sameStyle ? 0 : above.after;
+    const double before = below.contextualSpacing && sameStyle ? 0 : below.before;
+    return qMax(after, before);
 }
 
 void Styles::load(xml_node stylesRoot, xml_node themeRoot)
@@ -321,7 +336,24 @@ void Styles::applyStyleRun(const QString &id, RunProps &props, int depth) const
     applyRunProps(props, it->rPr, this);
 }
 
-ParaProps Styles::paragraph(xml_node pPr) const
+xml_node Styles::numberingOf(xml_node pPr) const
+{
+    if (const xml_node own = pPr.child("w:numPr"); own.child("w:numId"))
+        return own;
+    const char *style = pPr.child("w:pStyle").attribute("w:val").value();
+    QString id = *style ? qs(style) : m_defaultParagraphStyle;
+    for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
+        const auto it = m_styles.constFind(id);
+        if (it == m_styles.constEnd())
+            break;
+        if (const xml_node numPr = it->pPr.child("w:numPr"); numPr.child("w:numId"))
+            return numPr;
+        id = it->basedOn;
+    }
+    return {};
+}
+
+ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr) const
 {
     // A long document has few styles and many paragraphs: resolve each style chain once.
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
@@ -334,10 +366,12 @@ ParaProps Styles::paragraph(xml_node pPr) const
             ParaProps base;
             applyParagraphProps(base, m_defaultPPr);
             applyStyleParagraph(id, base, 0);
+            base.styleId = id;
             it = m_paragraphCache.insert(id, base);
         }
         props = it.value();
     }
+    applyParagraphProps(props, levelPPr);
     applyParagraphProps(props, pPr);
     return props;
 }

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QMutex>
+#include <QRawFont>
 #include <QTextOption>
 
 #include <cstring>
@@ -33,6 +35,45 @@ QFont fontFor(const RunProps &props)
         font.setLetterSpacing(QFont::AbsoluteSpacing, props.spacing * TextScale);
     }
     return font;
+}
+
+// A font's ascent, descent and line gap as parts of its size, as LibreOffice spaces lines: from
+// the font's horizontal header. Qt takes the ascent and descent of some fonts (Carlito) from
+// their Windows metrics and the gap from the header, a line a fifth taller.
+struct FontSpacing
+{
+    double ascent = 0;
+    double descent = 0;
+    double gap = 0;
+};
+
+FontSpacing fontSpacing(const QFont &font)
+{
+    static QMutex lock;
+    static QHash<QString, FontSpacing> known;
+    const QString key = font.family() + QLatin1Char('|') + QString::number(int(font.bold()) | int(font.italic()) << 1);
+    {
+        const QMutexLocker locker(&lock);
+        const auto found = known.constFind(key);
+        if (found != known.constEnd())
+            return found.value();
+    }
+    FontSpacing spacing;
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray hhea = raw.isValid() ? raw.fontTable("hhea") : QByteArray();
+    const auto signed16 = [&](int at) { return double(qint16(quint16(uchar(hhea[at])) << 8 | uchar(hhea[at + 1]))); };
+    if (hhea.size() >= 10 && raw.unitsPerEm() > 0 && signed16(4) - signed16(6) > 0) {
+        spacing.ascent = signed16(4) / raw.unitsPerEm();
+        spacing.descent = -signed16(6) / raw.unitsPerEm();
+        spacing.gap = qMax(0.0, signed16(8)) / raw.unitsPerEm();
+    } else {
+        const QFontMetricsF metrics(font);
+        const double size = qMax(1, font.pixelSize());
+        spacing = FontSpacing{metrics.ascent() / size, metrics.descent() / size, metrics.leading() / size};
+    }
+    const QMutexLocker locker(&lock);
+    known.insert(key, spacing);
+    return spacing;
 }
 
 QTextCharFormat formatFor(const RunProps &props)
@@ -69,6 +110,8 @@ public:
 
     std::vector<Segment> read()
     {
+        if (const Numbering::Label *label = m_context.numbering ? m_context.numbering->label(m_p) : nullptr)
+            readLabel(*label);
         walk(m_p);
         return std::move(m_segments);
     }
@@ -156,6 +199,15 @@ private:
                 append(QString(QChar(InlineMark)), mark);
             }
         }
+    }
+
+    // A list's number or bullet, in the paragraph mark's font with the level's own properties.
+    void readLabel(const Numbering::Label &label)
+    {
+        RunProps props = m_context.styles->run(m_pPr, m_pPr.child("w:rPr"));
+        applyRunProps(props, label.rPr, m_context.styles);
+        props.underline = props.underline && label.rPr.child("w:u");
+        append(label.text + label.suffix, cachedFormat(props));
     }
 
     void readRun(xml_node r)
@@ -271,10 +323,13 @@ private:
 
 QList<QTextOption::Tab> tabsFor(const ParaProps &props)
 {
+    // Stops are measured from the text's edge, a layout's tabs from the start of the line: of the
+    // first line, where a tab mostly stands (after a list's number).
+    const double origin = props.left + props.firstLine;
     QList<QTextOption::Tab> tabs;
     for (const TabStop &stop : props.tabs) {
         QTextOption::Tab tab;
-        tab.position = (stop.position - props.left) * TextScale;
+        tab.position = (stop.position - origin) * TextScale;
         tab.type = stop.kind == 1 ? QTextOption::CenterTab : stop.kind == 2 ? QTextOption::RightTab
                  : stop.kind == 3 ? QTextOption::DelimiterTab : QTextOption::LeftTab;
         if (stop.kind == 3)
@@ -315,6 +370,8 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
         return layoutParagraphUncached(p, width, context);
     StringWriter key;
     key.bytes = QByteArray::number(width, 'f', 3);
+    if (const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr)
+        key.bytes += label->text.toUtf8();
     p.print(key, "", pugi::format_raw);
     if (const auto it = context.paragraphs->constFind(key.bytes); it != context.paragraphs->constEnd())
         return *it.value();
@@ -334,7 +391,16 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
 {
     ParagraphBox box;
     const xml_node pPr = p.child("w:pPr");
-    box.props = context.styles->paragraph(pPr);
+    const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr;
+    box.props = context.styles->paragraph(pPr, label ? label->pPr : xml_node());
+    // The tab after a list's number goes to the hanging indent when it lies ahead.
+    if (label && label->suffix == QLatin1String("\t") && box.props.firstLine < 0) {
+        TabStop stop;
+        stop.position = box.props.left;
+        box.props.tabs.push_back(stop);
+        std::sort(box.props.tabs.begin(), box.props.tabs.end(),
+                  [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
+    }
     const ParaProps &props = box.props;
     const RunProps markProps = context.styles->run(pPr, pPr.child("w:rPr"));
     const QFont markFont = fontFor(markProps);
@@ -371,9 +437,19 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                 break;
             const double indent = firstLine ? props.firstLine : 0;
             line.setLineWidth(qMax(1.0, textWidth - indent) * TextScale);
-            double ascent = line.ascent() / TextScale;
-            // The font's line gap belongs to a single line, as LibreOffice spaces lines.
-            const double descent = line.descent() / TextScale + line.leading() / TextScale;
+            double ascent = 0;
+            double descent = 0; // the font's line gap belongs to a single line, as LibreOffice spaces lines
+            const auto measure = [&](const QFont &font) {
+                const FontSpacing spacing = fontSpacing(font);
+                const double size = font.pixelSize() / TextScale;
+                ascent = qMax(ascent, spacing.ascent * size);
+                descent = qMax(descent, (spacing.descent + spacing.gap) * size);
+            };
+            for (const QTextLayout::FormatRange &range : segment.formats)
+                if (range.start < line.textStart() + qMax(1, line.textLength()) && range.start + range.length > line.textStart())
+                    measure(range.format.font());
+            if (ascent == 0 && descent == 0)
+                measure(markFont);
             for (const ParagraphBox::Inline &item : box.inlines) {
                 if (item.segment == int(s) && item.position >= line.textStart()
                     && item.position < line.textStart() + line.textLength())
