@@ -60,6 +60,7 @@ struct RunProps
     bool strike = false;
     bool caps = false;
     bool hidden = false;
+    bool kerning = false;
     int vertAlign = 0; // 1 superscript, -1 subscript
     QColor color = Qt::black;
     QColor highlight; // invalid: none

@@ -156,6 +156,8 @@ void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles)
             props.caps = onOff(n);
         } else if (std::strcmp(name, "w:strike") == 0 || std::strcmp(name, "w:dstrike") == 0) {
             props.strike = onOff(n);
+        } else if (std::strcmp(name, "w:kern") == 0) {
+            props.kerning = n.attribute("w:val").as_int(0) > 0;
         } else if (std::strcmp(name, "w:vanish") == 0) {
             props.hidden = onOff(n);
         } else if (std::strcmp(name, "w:u") == 0) {

@@ -30,6 +30,8 @@ QFont fontFor(const RunProps &props)
     font.setUnderline(props.underline);
     font.setStrikeOut(props.strike);
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Pairs are kerned only where the document asks, as LibreOffice reads Word's documents.
+    font.setKerning(props.kerning);
     font.setStyleStrategy(QFont::PreferOutline);
     if (props.spacing != 0) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, props.spacing * TextScale);
@@ -301,7 +303,7 @@ private:
                                 .arg(props.family)
                                 .arg(props.points)
                                 .arg(int(props.bold) | int(props.italic) << 1 | int(props.underline) << 2
-                                     | int(props.strike) << 3 | (props.vertAlign + 1) << 4)
+                                     | int(props.strike) << 3 | (props.vertAlign + 1) << 4 | int(props.kerning) << 6)
                                 .arg(props.color.rgba())
                                 .arg(props.highlight.isValid() ? props.highlight.rgba() : 0)
                                 .arg(props.spacing);
