@@ -156,6 +156,7 @@ struct PageSetup
     double top = 72, left = 72, bottom = 72, right = 72;
     double headerDistance = 36, footerDistance = 36;
     bool continuous = false;
+    int firstNumber = 0; // the number of the section's first page; 0: counted on
     bool titlePage = false; // the section's first page has headers of its own
     // The stories (w:hdr, w:ftr) of the default, first-page and even-page headers and footers.
     enum { DefaultStory, FirstStory, EvenStory };
@@ -184,6 +185,7 @@ PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::f
         (header ? setup.headers : setup.footers)[kind] = story(ref.attribute("r:id").value());
     }
     setup.titlePage = onOff(sectPr.child("w:titlePg"));
+    setup.firstNumber = qBound(0, sectPr.child("w:pgNumType").attribute("w:start").as_int(0), 1000000);
     const xml_node pgSz = sectPr.child("w:pgSz");
     if (pgSz) {
         const double w = twips(pgSz, "w:w", setup.size.width());
@@ -231,6 +233,8 @@ struct Page
 {
     PageSetup setup;
     int number = 1; // counted through the document, for even-page headers
+    int shownNumber = 1; // what its page-number fields show: sections may start anew
+    int section = 0;
     bool firstOfSection = false;
     std::vector<BodyPiece> pieces;
     std::vector<AnchorRef> anchors;
@@ -290,6 +294,8 @@ struct DocxView::Private
     bool load();
     struct Paginator;
     void paginate();
+    void numberPages();
+    std::vector<int> sectionPageCounts;
     DisplayList paint(const Page &page, LayoutContext &ctx);
     QPointF anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const;
 };
@@ -495,6 +501,7 @@ struct DocxView::Private::Paginator
     double y = 0; // where the next block starts on the last page
     bool pageHasContent = false;
     bool sectionStarts = true;
+    int section = 0;
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
 
     Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
@@ -505,6 +512,7 @@ struct DocxView::Private::Paginator
         page.setup = setup;
         page.number = int(d.pages.size()) + 1;
         page.firstOfSection = sectionStarts;
+        page.section = section;
         sectionStarts = false;
         d.pages.push_back(std::move(page));
         y = setup.top;
@@ -515,6 +523,7 @@ struct DocxView::Private::Paginator
     void startSection(const PageSetup &next)
     {
         setup = next;
+        ++section;
         if (!setup.continuous) {
             sectionStarts = true;
             breakPage();
@@ -568,8 +577,10 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         pageHasContent = true;
     }
     flush(int(box->lines.size()));
-    // A paragraph's trailing page break (its last segment is empty) starts a new page.
-    if (!box->breakAfterSegment.empty() && box->breakAfterSegment.back())
+    // A page break that ends the paragraph (nothing after it takes a line) starts a new page.
+    const size_t segments = box->breakAfterSegment.size();
+    const bool lastSegmentEmpty = box->lines.empty() || box->lines.back().segment + 1 < int(segments);
+    if (segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty)
         breakPage();
     placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
     for (const ParagraphBox::Inline &item : box->inlines)
@@ -679,6 +690,22 @@ void DocxView::Private::paginate()
     }
     // A trailing page made only by a page break at the very end of the body still counts, as
     // the word processors show it.
+    numberPages();
+}
+
+// The numbers page-number fields show: on from the page before, or from where a section says.
+void DocxView::Private::numberPages()
+{
+    sectionPageCounts.clear();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        Page &page = pages[i];
+        const bool restarts = page.firstOfSection && page.setup.firstNumber > 0;
+        page.shownNumber = i == 0 ? qMax(1, page.setup.firstNumber) : restarts ? page.setup.firstNumber
+                                                                            : pages[i - 1].shownNumber + 1;
+        if (size_t(page.section) >= sectionPageCounts.size())
+            sectionPageCounts.resize(size_t(page.section) + 1, 0);
+        ++sectionPageCounts[size_t(page.section)];
+    }
 }
 
 namespace {
@@ -749,6 +776,9 @@ QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSet
 
 DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
 {
+    ctx.pageNumber = page.shownNumber;
+    ctx.pageCount = int(pages.size());
+    ctx.sectionPages = sectionPageCounts[size_t(page.section)];
     struct Placed
     {
         bool behind;

@@ -222,6 +222,10 @@ struct LayoutContext
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties
     QHash<QByteArray, std::shared_ptr<const struct ParagraphBox>> *paragraphs = nullptr; // by markup and width
     int depth = 0;
+    // The page being painted, for page-number fields; 0 while the pages are laid out.
+    int pageNumber = 0;
+    int pageCount = 0;
+    int sectionPages = 0;
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
     bool outdentTables = false; // older documents: a table's text lines up with the text around it
 };

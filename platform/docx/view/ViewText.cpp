@@ -141,6 +141,8 @@ private:
             stack.pop_back();
             if (named(n, "w:r")) {
                 readRun(n);
+            } else if (named(n, "w:fldSimple") && readSimpleField(n)) {
+                continue;
             } else if (isContainer(n)) {
                 for (xml_node c = n.last_child(); c; c = c.previous_sibling())
                     stack.push_back(c);
@@ -212,6 +214,33 @@ private:
         append(label.text + label.suffix, cachedFormat(props));
     }
 
+    // The number a page-number field shows on the page being painted; null for other fields,
+    // and while the pages are not yet known (their saved result stays).
+    QString pageField(const QString &instruction) const
+    {
+        const QString code = instruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        int number = 0;
+        if (code == QLatin1String("PAGE"))
+            number = m_context.pageNumber;
+        else if (code == QLatin1String("NUMPAGES"))
+            number = m_context.pageCount;
+        else if (code == QLatin1String("SECTIONPAGES"))
+            number = m_context.sectionPages;
+        return number > 0 ? QString::number(number) : QString();
+    }
+
+    // A simple field holds its saved result as runs; a page number is shown as the page's own,
+    // in the first run's format.
+    bool readSimpleField(xml_node field)
+    {
+        const QString number = pageField(qs(field.attribute("w:instr").value()));
+        if (number.isNull())
+            return false;
+        const xml_node r = field.child("w:r");
+        append(number, cachedFormat(m_context.styles->run(m_pPr, r.child("w:rPr"))));
+        return true;
+    }
+
     void readRun(xml_node r)
     {
         const xml_node rPr = r.child("w:rPr");
@@ -221,17 +250,28 @@ private:
             const char *name = n.name();
             if (std::strcmp(name, "w:fldChar") == 0) {
                 const char *type = n.attribute("w:fldCharType").value();
-                if (std::strcmp(type, "begin") == 0)
-                    m_fields.push_back(true);
-                else if (std::strcmp(type, "separate") == 0 && !m_fields.empty())
-                    m_fields.back() = false;
-                else if (std::strcmp(type, "end") == 0 && !m_fields.empty())
+                if (std::strcmp(type, "begin") == 0) {
+                    m_fields.emplace_back();
+                } else if (std::strcmp(type, "separate") == 0 && !m_fields.empty()) {
+                    Field &field = m_fields.back();
+                    field.inInstruction = false;
+                    const QString number = pageField(field.instruction);
+                    if (!number.isNull()) {
+                        field.replaced = true;
+                        append(number, format);
+                    }
+                } else if (std::strcmp(type, "end") == 0 && !m_fields.empty()) {
                     m_fields.pop_back();
+                }
                 continue;
             }
-            // Between a field's begin and separate stands its instruction, not its result.
-            if (!m_fields.empty() && m_fields.back())
+            // Between a field's begin and separate stands its instruction, not its result; the
+            // saved result of a page number gives way to the page's own.
+            if (!m_fields.empty() && (m_fields.back().inInstruction || m_fields.back().replaced)) {
+                if (m_fields.back().inInstruction && std::strcmp(name, "w:instrText") == 0)
+                    m_fields.back().instruction += qs(n.text().get());
                 continue;
+            }
             if (props.hidden)
                 continue;
             if (std::strcmp(name, "w:t") == 0) {
@@ -320,7 +360,13 @@ private:
     LayoutContext &m_context;
     ParagraphBox &m_box;
     std::vector<Segment> m_segments;
-    std::vector<bool> m_fields; // per open field: still in its instruction
+    struct Field
+    {
+        bool inInstruction = true;
+        bool replaced = false; // its saved result is not shown
+        QString instruction;
+    };
+    std::vector<Field> m_fields; // the fields open at this point, outermost first
 };
 
 QList<QTextOption::Tab> tabsFor(const ParaProps &props)
@@ -372,6 +418,9 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
         return layoutParagraphUncached(p, width, context);
     StringWriter key;
     key.bytes = QByteArray::number(width, 'f', 3);
+    if (context.pageNumber > 0) // a header's page number differs from page to page
+        key.bytes += '|' + QByteArray::number(context.pageNumber) + '|' + QByteArray::number(context.pageCount) + '|'
+            + QByteArray::number(context.sectionPages);
     if (const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr)
         key.bytes += label->text.toUtf8();
     p.print(key, "", pugi::format_raw);
@@ -433,7 +482,10 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
         layout->setFormats(segment.formats);
         layout->setCacheEnabled(true);
         layout->beginLayout();
-        while (true) {
+        // Nothing after a page break that ends the paragraph takes a line on the next page.
+        const bool emptyAfterBreak = s > 0 && s + 1 == segments.size() && segment.text.isEmpty()
+            && segments[s - 1].pageBreak;
+        while (!emptyAfterBreak) {
             QTextLine line = layout->createLine();
             if (!line.isValid())
                 break;
