@@ -887,7 +887,21 @@ void paintBitmap(QPainter &painter, const QRectF &rect, const QImage &image)
     painter.setPen(pen);
 }
 
-void paintList(QPainter &painter, const DisplayList &list)
+// Lines a frame's clip hides wholly are left out of a PDF, where the clip would hide them from
+// the eye but not from its text (LibreOffice does not paint them either).
+void paintClippedText(QPainter &painter, const DrawItem &item)
+{
+    const QRectF visible = painter.clipBoundingRect();
+    const int first = item.lineIndex >= 0 ? item.lineIndex : 0;
+    const int last = item.lineIndex >= 0 ? item.lineIndex + 1 : item.text->lineCount();
+    for (int i = first; i < last; ++i) {
+        const QTextLine line = item.text->lineAt(i);
+        if (line.naturalTextRect().intersects(visible))
+            line.draw(&painter, QPointF(0, 0));
+    }
+}
+
+void paintList(QPainter &painter, const DisplayList &list, int clips = 0)
 {
     std::vector<QLineF> lines;
     for (size_t index = 0; index < list.items.size(); ++index) {
@@ -902,7 +916,9 @@ void paintList(QPainter &painter, const DisplayList &list)
             // Every run carries its colour; only the marks of inline shapes fall back to this pen.
             const QPen pen = painter.pen();
             painter.setPen(Qt::NoPen);
-            if (item.lineIndex >= 0)
+            if (clips > 0 && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
+                paintClippedText(painter, item);
+            else if (item.lineIndex >= 0)
                 item.text->lineAt(item.lineIndex).draw(&painter, QPointF(0, 0));
             else
                 item.text->draw(&painter, QPointF(0, 0));
@@ -953,10 +969,12 @@ void paintList(QPainter &painter, const DisplayList &list)
                 painter.drawImage(item.rect, item.image);
             break;
         case DrawItem::ClipBegin:
+            ++clips;
             painter.save();
             painter.setClipRect(item.rect, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
             break;
         case DrawItem::ClipEnd:
+            --clips;
             painter.restore();
             break;
         case DrawItem::Transform:
@@ -970,7 +988,7 @@ void paintList(QPainter &painter, const DisplayList &list)
             break;
         case DrawItem::Group:
             painter.translate(item.at);
-            paintList(painter, *item.group);
+            paintList(painter, *item.group, clips);
             painter.translate(-item.at);
             break;
         }

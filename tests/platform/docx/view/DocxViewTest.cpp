@@ -246,6 +246,31 @@ TEST(DocxViewTest, PdfHoldsTheWordsInOrder)
     EXPECT_TRUE(isColour(image, 150, 12, Qt::yellow));
 }
 
+// Text a frame or an exact row cuts off is not in the PDF's text either: only the lines that show.
+TEST(DocxViewTest, ClippedTextStaysOutOfThePdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QByteArray line = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"280\" w:lineRule=\"exact\"/>";
+    QByteArray lines;
+    for (int i = 1; i <= 6; ++i)
+        lines += paragraph("Строка" + QByteArray::number(i), line);
+    // 30 pt of frame show two 14 pt lines; the third one's glyphs lie below the edge.
+    const QByteArray frame = "<w:p>" + anchoredBox(offsetH("page", 10), offsetV("page", 10), 150, 30, "FFFFFF", lines) + "</w:p>";
+    const QByteArray row = "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:trPr>"
+                           "<w:trHeight w:val=\"600\" w:hRule=\"exact\"/></w:trPr><w:tc>"
+        + lines + "</w:tc></w:tr></w:tbl><w:p/>";
+    const QStringList shown = {QStringLiteral("Строка1"), QStringLiteral("Строка2")};
+    QTemporaryDir dir;
+    for (const QByteArray &body : {frame + smallPage(), row + smallPage()}) {
+        DocxView view;
+        ASSERT_TRUE(view.openData(package(body), QStringLiteral("c.docx")));
+        const QString pdf = dir.filePath(QStringLiteral("c.pdf"));
+        ASSERT_TRUE(view.writePdf(pdf)) << view.errorString().toStdString();
+        EXPECT_EQ(pdfWords(pdf), shown);
+    }
+}
+
 // Pages are laid out on several threads: a long document still comes out in page order, the
 // warnings of every page are kept, and a stop keeps the old file.
 TEST(DocxViewTest, LongPdfKeepsPageOrderWarningsAndStops)
