@@ -32,7 +32,9 @@ QFont fontFor(const RunProps &props)
     font.setHintingPreference(QFont::PreferNoHinting);
     // Pairs are kerned only where the document asks, as LibreOffice reads Word's documents.
     font.setKerning(props.kerning);
-    font.setStyleStrategy(QFont::PreferOutline);
+    // No ligatures for Latin and Cyrillic text: a PDF's text would lose the letters they join
+    // ("ti", "ft", "tt" in Carlito). Scripts that need shaping keep it.
+    font.setStyleStrategy(props.kerning ? QFont::PreferOutline : QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     if (props.spacing != 0) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, props.spacing * TextScale);
     }
