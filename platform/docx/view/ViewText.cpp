@@ -519,7 +519,9 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                 height = props.line;
             else
                 height = qMax(natural, props.line);
-            const double baseline = y + height - descent;
+            // The extra room of proportional spacing lies below the text, as LibreOffice spaces
+            // lines; fixed and minimum heights put the text at the bottom.
+            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + ascent : y + height - descent;
             line.setPosition(QPointF((props.left + indent) * TextScale, (baseline - line.ascent() / TextScale) * TextScale));
             ParagraphBox::Line info;
             info.segment = int(s);
