@@ -156,6 +156,7 @@ struct PageSetup
     double top = 72, left = 72, bottom = 72, right = 72;
     double headerDistance = 36, footerDistance = 36;
     bool continuous = false;
+    bool topFixed = false, bottomFixed = false;
     int firstNumber = 0; // the number of the section's first page; 0: counted on
     bool titlePage = false; // the section's first page has headers of its own
     // The stories (w:hdr, w:ftr) of the default, first-page and even-page headers and footers.
@@ -164,6 +165,13 @@ struct PageSetup
     xml_node footers[3];
     double contentWidth() const { return qMax(36.0, size.width() - left - right); }
     double contentBottom() const { return size.height() - bottom; }
+    // Which of the headers and footers a page shows.
+    int storyKind(bool firstOfSection, int pageNumber, bool evenAndOdd) const
+    {
+        return titlePage && firstOfSection            ? FirstStory
+            : evenAndOdd && pageNumber % 2 == 0      ? EvenStory
+                                                     : DefaultStory;
+    }
 };
 
 // A section names the headers and footers it changes; the others it takes from the one before.
@@ -194,6 +202,9 @@ PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::f
     }
     const xml_node pgMar = sectPr.child("w:pgMar");
     if (pgMar) {
+        // A negative margin keeps the body where it says, however tall the header.
+        setup.topFixed = twips(pgMar, "w:top", 72) < 0;
+        setup.bottomFixed = twips(pgMar, "w:bottom", 72) < 0;
         setup.top = qAbs(twips(pgMar, "w:top", 72));
         setup.left = twips(pgMar, "w:left", 72) + twips(pgMar, "w:gutter", 0);
         setup.bottom = qAbs(twips(pgMar, "w:bottom", 72));
@@ -502,6 +513,8 @@ struct DocxView::Private::Paginator
     bool pageHasContent = false;
     bool sectionStarts = true;
     int section = 0;
+    double bodyTop = 0, bodyBottom = 0; // of the last page
+    QHash<const void *, double> storyHeights; // of headers and footers laid out so far
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
 
     Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
@@ -514,9 +527,29 @@ struct DocxView::Private::Paginator
         page.firstOfSection = sectionStarts;
         page.section = section;
         sectionStarts = false;
+        // A header taller than its margin pushes the body down, a footer pushes its end up.
+        const int kind = setup.storyKind(page.firstOfSection, page.number, d.evenAndOddHeaders);
+        bodyTop = setup.top;
+        bodyBottom = setup.contentBottom();
+        if (!setup.topFixed && setup.headers[kind])
+            bodyTop = qMax(bodyTop, setup.headerDistance + storyHeight(setup.headers[kind]));
+        if (!setup.bottomFixed && setup.footers[kind])
+            bodyBottom = qMin(bodyBottom, setup.size.height() - setup.footerDistance - storyHeight(setup.footers[kind]));
+        bodyBottom = qMax(bodyBottom, bodyTop + 7.2);
         d.pages.push_back(std::move(page));
-        y = setup.top;
+        y = bodyTop;
         pageHasContent = false;
+    }
+
+    double storyHeight(xml_node story)
+    {
+        const auto found = storyHeights.constFind(story.internal_object());
+        if (found != storyHeights.constEnd())
+            return found.value();
+        DisplayList scratch;
+        const double height = layoutStory(story, setup.contentWidth(), scratch, ctx);
+        storyHeights.insert(story.internal_object(), height);
+        return height;
     }
 
     // The end of a section: the next one starts on a new page unless it is continuous.
@@ -563,7 +596,7 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         const ParagraphBox::Line &line = box->lines[size_t(l)];
         const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
         const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
-        const bool overflow = y + line.height > setup.contentBottom() + 0.01 && pageHasContent;
+        const bool overflow = y + line.height > bodyBottom + 0.01 && pageHasContent;
         if (broken || overflow) {
             flush(l);
             breakPage();
@@ -644,7 +677,7 @@ void DocxView::Private::Paginator::placeTable(xml_node tbl)
     };
     for (int r = 0; r < int(table->rows.size()); ++r) {
         const double h = table->rows[size_t(r)].height;
-        if (y + h > setup.contentBottom() + 0.01 && pageHasContent) {
+        if (y + h > bodyBottom + 0.01 && pageHasContent) {
             flush(r);
             breakPage();
             pieceTop = y;
@@ -822,9 +855,7 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
     DisplayList out;
     // Headers and footers lie under the body: at their distances from the page's top and bottom.
     const PageSetup &setup = page.setup;
-    const int kind = setup.titlePage && page.firstOfSection ? PageSetup::FirstStory
-        : evenAndOddHeaders && page.number % 2 == 0          ? PageSetup::EvenStory
-                                                              : PageSetup::DefaultStory;
+    const int kind = setup.storyKind(page.firstOfSection, page.number, evenAndOddHeaders);
     if (const xml_node header = setup.headers[kind]) {
         DisplayList drawn;
         layoutStory(header, setup.contentWidth(), drawn, ctx);

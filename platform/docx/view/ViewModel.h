@@ -59,6 +59,7 @@ struct RunProps
     bool underline = false;
     bool strike = false;
     bool caps = false;
+    bool smallCaps = false; // lower case letters as smaller capitals
     bool hidden = false;
     bool kerning = false;
     int vertAlign = 0; // 1 superscript, -1 subscript

@@ -152,8 +152,10 @@ void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles)
             props.bold = onOff(n);
         } else if (std::strcmp(name, "w:i") == 0) {
             props.italic = onOff(n);
-        } else if (std::strcmp(name, "w:caps") == 0 || std::strcmp(name, "w:smallCaps") == 0) {
+        } else if (std::strcmp(name, "w:caps") == 0) {
             props.caps = onOff(n);
+        } else if (std::strcmp(name, "w:smallCaps") == 0) {
+            props.smallCaps = onOff(n);
         } else if (std::strcmp(name, "w:strike") == 0 || std::strcmp(name, "w:dstrike") == 0) {
             props.strike = onOff(n);
         } else if (std::strcmp(name, "w:kern") == 0) {

@@ -30,6 +30,8 @@ QFont fontFor(const RunProps &props)
     font.setUnderline(props.underline);
     font.setStrikeOut(props.strike);
     font.setHintingPreference(QFont::PreferNoHinting);
+    if (props.smallCaps && !props.caps)
+        font.setCapitalization(QFont::SmallCaps);
     // Pairs are kerned only where the document asks, as LibreOffice reads Word's documents.
     font.setKerning(props.kerning);
     // No ligatures for Latin and Cyrillic text: a PDF's text would lose the letters they join
@@ -345,7 +347,8 @@ private:
                                 .arg(props.family)
                                 .arg(props.points)
                                 .arg(int(props.bold) | int(props.italic) << 1 | int(props.underline) << 2
-                                     | int(props.strike) << 3 | (props.vertAlign + 1) << 4 | int(props.kerning) << 6)
+                                     | int(props.strike) << 3 | (props.vertAlign + 1) << 4 | int(props.kerning) << 6
+                                     | int(props.smallCaps) << 7)
                                 .arg(props.color.rgba())
                                 .arg(props.highlight.isValid() ? props.highlight.rgba() : 0)
                                 .arg(props.spacing);
