@@ -8,11 +8,12 @@ namespace docxview {
 namespace {
 
 constexpr int Levels = 9;
+constexpr int MaxNumber = 1000000; // counters stay far from overflow, letters short
 
 QString letters(int n, bool upper)
 {
-    // a..z, then aa..zz, as the word processors count.
-    if (n <= 0)
+    // a..z, then aa..zz, as the word processors count (up to 30 letters).
+    if (n <= 0 || n > 26 * 30)
         return QString::number(n);
     const QChar letter(char16_t((upper ? u'A' : u'a') + (n - 1) % 26));
     return QString((n - 1) / 26 + 1, letter);
@@ -95,7 +96,7 @@ void Numbering::load(xml_node numberingRoot, const Styles &styles, xml_node body
                 if (l.attribute("w:ilvl").as_int(-1) == ilvl)
                     level.lvl = l;
         }
-        level.start = level.lvl.child("w:start").attribute("w:val").as_int(1);
+        level.start = qBound(0, level.lvl.child("w:start").attribute("w:val").as_int(1), MaxNumber);
         if (const char *format = level.lvl.child("w:numFmt").attribute("w:val").value(); *format)
             level.format = format;
         return level;
@@ -120,7 +121,8 @@ void Numbering::load(xml_node numberingRoot, const Styles &styles, xml_node body
                 const int l = o.attribute("w:ilvl").as_int(-1);
                 if (l >= 0 && l < Levels && o.child("w:startOverride")) {
                     list.started[size_t(l)] = true;
-                    list.counters[size_t(l)] = o.child("w:startOverride").attribute("w:val").as_int(1) - 1;
+                    list.counters[size_t(l)] =
+                        qBound(0, o.child("w:startOverride").attribute("w:val").as_int(1), MaxNumber) - 1;
                 }
             }
         }
@@ -129,7 +131,7 @@ void Numbering::load(xml_node numberingRoot, const Styles &styles, xml_node body
             list.started[size_t(ilvl)] = true;
             list.counters[size_t(ilvl)] = level.start;
         } else {
-            ++list.counters[size_t(ilvl)];
+            list.counters[size_t(ilvl)] = qMin(list.counters[size_t(ilvl)] + 1, MaxNumber);
         }
         for (int deeper = ilvl + 1; deeper < Levels; ++deeper)
             list.started[size_t(deeper)] = false;

@@ -1,5 +1,6 @@
 #include "platform/docx/view/ViewModel.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,7 +44,7 @@ std::optional<double> unitLength(const char *text)
             continue;
         bool ok = false;
         const double value = QByteArray(text, qsizetype(length - 2)).trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(value * u.points) : std::nullopt;
+        return ok && std::isfinite(value) ? std::optional<double>(value * u.points) : std::nullopt;
     }
     return std::nullopt;
 }
