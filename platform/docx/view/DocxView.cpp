@@ -249,6 +249,7 @@ struct Page
     bool firstOfSection = false;
     std::vector<BodyPiece> pieces;
     std::vector<AnchorRef> anchors;
+    std::vector<const Notes::Note *> footnotes; // at the foot of the page, in order
     mutable std::shared_ptr<DisplayList> painted;
 };
 
@@ -265,6 +266,8 @@ struct DocxView::Private
     Styles resolvedStyles;
     pugi::xml_document numberingPart;
     Numbering numbering;
+    pugi::xml_document footnotesPart, endnotesPart;
+    Notes notes;
     std::unique_ptr<Pictures> pictures;
     QString error;
     QSet<QString> warnings;
@@ -286,6 +289,7 @@ struct DocxView::Private
         LayoutContext c;
         c.styles = &resolvedStyles;
         c.numbering = &numbering;
+        c.notes = &notes;
         c.pictures = pictures.get();
         c.warnings = &warnings;
         c.formats = &formats;
@@ -308,6 +312,7 @@ struct DocxView::Private
     void numberPages();
     std::vector<int> sectionPageCounts;
     DisplayList paint(const Page &page, LayoutContext &ctx);
+    void paintFootnotes(const Page &page, LayoutContext &ctx, DisplayList &out);
     QPointF anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const;
 };
 
@@ -412,7 +417,7 @@ bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool
 bool DocxView::Private::load()
 {
     // Parts the new package lacks must not keep the last document's.
-    for (pugi::xml_document *part : {&styles, &theme, &settings, &rels, &numberingPart})
+    for (pugi::xml_document *part : {&styles, &theme, &settings, &rels, &numberingPart, &footnotesPart, &endnotesPart})
         part->reset();
     pugi::xml_document packageRels;
     if (!parse(QStringLiteral("_rels/.rels"), packageRels, false))
@@ -435,7 +440,7 @@ bool DocxView::Private::load()
     if (!parse(relsPart, rels, false))
         return false;
 
-    QString stylesPart, themePart, settingsPart, numberingName;
+    QString stylesPart, themePart, settingsPart, numberingName, footnotesName, endnotesName;
     for (xml_node r = rels.document_element().child("Relationship"); r; r = r.next_sibling("Relationship")) {
         const QByteArray type(r.attribute("Type").value());
         const QString target = resolvePartName(folder, qs(r.attribute("Target").value()));
@@ -447,14 +452,22 @@ bool DocxView::Private::load()
             settingsPart = target;
         else if (type.endsWith("/numbering"))
             numberingName = target;
+        else if (type.endsWith("/footnotes"))
+            footnotesName = target;
+        else if (type.endsWith("/endnotes"))
+            endnotesName = target;
     }
     if ((!stylesPart.isEmpty() && !parse(stylesPart, styles, false))
         || (!themePart.isEmpty() && !parse(themePart, theme, false))
         || (!settingsPart.isEmpty() && !parse(settingsPart, settings, false))
-        || (!numberingName.isEmpty() && !parse(numberingName, numberingPart, false)))
+        || (!numberingName.isEmpty() && !parse(numberingName, numberingPart, false))
+        || (!footnotesName.isEmpty() && !parse(footnotesName, footnotesPart, false))
+        || (!endnotesName.isEmpty() && !parse(endnotesName, endnotesPart, false)))
         return false;
     resolvedStyles.load(styles.document_element(), theme.document_element());
     numbering.load(numberingPart.document_element(), resolvedStyles, document.document_element().child("w:body"));
+    notes.load(footnotesPart.document_element(), endnotesPart.document_element(), settings.document_element(),
+               document.document_element().child("w:body"));
     const xml_node defaultTab = settings.document_element().child("w:defaultTabStop");
     if (defaultTab)
         resolvedStyles.setDefaultTab(qBound(1.0, twips(defaultTab, "w:val", 36), 720.0));
@@ -541,6 +554,61 @@ struct DocxView::Private::Paginator
         pageHasContent = false;
     }
 
+    // The room the footnotes a line refers to take at the foot of the page (the separator too,
+    // for the page's first).
+    double notesRoom(const ParagraphBox &box, int lineIndex)
+    {
+        double room = 0;
+        const ParagraphBox::Line &line = box.lines[size_t(lineIndex)];
+        for (const ParagraphBox::NoteReference &ref : box.footnotes) {
+            if (ref.segment == line.segment && ref.position >= line.from && ref.position < line.from + qMax(1, line.length))
+                room += noteHeight(ref.note);
+        }
+        if (room > 0 && d.pages.back().footnotes.empty())
+            room += separatorHeight();
+        return room;
+    }
+
+    void takeFootnotes(const ParagraphBox &box, int lineIndex)
+    {
+        const double room = notesRoom(box, lineIndex);
+        if (room <= 0)
+            return;
+        const ParagraphBox::Line &line = box.lines[size_t(lineIndex)];
+        for (const ParagraphBox::NoteReference &ref : box.footnotes)
+            if (ref.segment == line.segment && ref.position >= line.from && ref.position < line.from + qMax(1, line.length))
+                d.pages.back().footnotes.push_back(ref.note);
+        bodyBottom = qMax(bodyTop + 7.2, bodyBottom - room);
+    }
+
+    double noteHeight(const Notes::Note *note)
+    {
+        ctx.noteMark = note->mark;
+        const double height = storyHeight(note->story);
+        ctx.noteMark.clear();
+        return height;
+    }
+
+    double separatorHeight() { return d.notes.separator() ? storyHeight(d.notes.separator()) : 12; }
+
+    // Endnotes go after the body, on a page of their own.
+    void placeEndnotes()
+    {
+        if (d.notes.endnotes().empty())
+            return;
+        breakPage();
+        for (const Notes::Note *note : d.notes.endnotes()) {
+            ctx.noteMark = note->mark;
+            for (xml_node block : blockChildren(note->story)) {
+                if (named(block, "w:p"))
+                    placeParagraph(block);
+                else if (named(block, "w:tbl"))
+                    placeTable(block);
+            }
+        }
+        ctx.noteMark.clear();
+    }
+
     double storyHeight(xml_node story)
     {
         const auto found = storyHeights.constFind(story.internal_object());
@@ -597,11 +665,12 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
         const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
         const bool overflow = y + line.height > bodyBottom + 0.01 && pageHasContent;
-        if (broken || overflow) {
+        if (broken || overflow || (pageHasContent && y + line.height > bodyBottom - notesRoom(*box, l) + 0.01)) {
             flush(l);
             breakPage();
             pieceTop = y;
         }
+        takeFootnotes(*box, l);
         if (segmentTops[size_t(line.segment)] < 0) {
             segmentTops[size_t(line.segment)] = y;
             segmentPages[size_t(line.segment)] = int(d.pages.size()) - 1;
@@ -721,6 +790,7 @@ void DocxView::Private::paginate()
             paginator.startSection(readPageSetup(sectionEnds[sectionIndex].second, &paginator.setup, story));
         }
     }
+    paginator.placeEndnotes();
     // A trailing page made only by a page break at the very end of the body still counts, as
     // the word processors show it.
     numberPages();
@@ -758,6 +828,33 @@ double placeAlong(xml_node position, double areaStart, double areaLength, double
 }
 
 } // namespace
+
+// A page's footnotes stand at the foot of its text, under a short line.
+void DocxView::Private::paintFootnotes(const Page &page, LayoutContext &ctx, DisplayList &out)
+{
+    if (page.footnotes.empty())
+        return;
+    std::vector<std::pair<DisplayList, double>> drawn;
+    double total = 0;
+    for (const Notes::Note *note : page.footnotes) {
+        ctx.noteMark = note->mark;
+        DisplayList list;
+        const double height = layoutStory(note->story, page.setup.contentWidth(), list, ctx);
+        drawn.emplace_back(std::move(list), height);
+        total += height;
+    }
+    ctx.noteMark.clear();
+    const PageSetup &setup = page.setup;
+    double y = setup.contentBottom() - total;
+    DisplayList separator;
+    const double separatorHeight = notes.separator() ? layoutStory(notes.separator(), setup.contentWidth(), separator, ctx) : 12;
+    const double lineY = y - separatorHeight / 2;
+    out.line(QLineF(setup.left, lineY, setup.left + setup.contentWidth() / 4, lineY), QPen(Qt::black, 0.5));
+    for (auto &[list, height] : drawn) {
+        out.append(std::move(list), QPointF(setup.left, y));
+        y += height;
+    }
+}
 
 QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const
 {
@@ -886,6 +983,7 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
             }
         }
     }
+    paintFootnotes(page, ctx, out);
     for (Placed &p : placed)
         if (!p.behind)
             out.append(std::move(p.list), QPointF());

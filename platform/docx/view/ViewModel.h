@@ -163,6 +163,31 @@ private:
     std::unordered_map<const void *, Label> m_labels; // by paragraph node
 };
 
+/// Footnotes and endnotes: their stories and the marks of the body's references to them, counted
+/// through the body once when the document is read.
+class Notes
+{
+public:
+    struct Note
+    {
+        xml_node story; // w:footnote or w:endnote
+        QString mark;   // "1", "ii"; empty for a note with a mark of its own
+        bool endnote = false;
+    };
+    void load(xml_node footnotes, xml_node endnotes, xml_node settings, xml_node body);
+    /// The note a w:footnoteReference or w:endnoteReference of the body refers to.
+    const Note *note(xml_node reference) const;
+    /// Endnotes in the order of their references, for the end of the document.
+    const std::vector<const Note *> &endnotes() const { return m_endnotes; }
+    /// The line Word draws above a page's footnotes.
+    xml_node separator() const { return m_separator; }
+
+private:
+    std::unordered_map<const void *, Note> m_byReference;
+    std::vector<const Note *> m_endnotes;
+    xml_node m_separator;
+};
+
 void applyParagraphProps(ParaProps &props, xml_node pPr);
 /// The space between two paragraphs, one above the other: as LibreOffice spaces Word's
 /// paragraphs, the larger of the upper one's space after and the lower one's space before, not
@@ -218,6 +243,8 @@ struct LayoutContext
 {
     const Styles *styles = nullptr;
     const Numbering *numbering = nullptr;
+    const Notes *notes = nullptr;
+    QString noteMark; // of the note being laid out, for its own mark (w:footnoteRef)
     Pictures *pictures = nullptr;
     QSet<QString> *warnings = nullptr;
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties
@@ -247,6 +274,13 @@ struct ParagraphBox
     std::vector<std::shared_ptr<QTextLayout>> segments;
     std::vector<Line> lines;
     std::vector<Anchor> anchors;
+    struct NoteReference
+    {
+        const Notes::Note *note = nullptr;
+        int segment = 0;
+        int position = 0;
+    };
+    std::vector<NoteReference> footnotes; // referred to from its text: they go to the foot of its page
     struct Inline
     {
         xml_node holder;

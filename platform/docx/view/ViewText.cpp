@@ -23,7 +23,7 @@ QFont fontFor(const RunProps &props)
     QFont font(substituteFamily(props.family));
     double points = props.points;
     if (props.vertAlign != 0)
-        points *= 0.58;
+        points *= 0.58 * 1.5; // 58 per cent of the size, as LibreOffice; the layout takes two thirds itself
     font.setPixelSize(qMax(1, qRound(points * TextScale)));
     font.setBold(props.bold);
     font.setItalic(props.italic);
@@ -303,6 +303,15 @@ private:
                     const uint shown = (code >= 0xF000 && code <= 0xF0FF) ? code - 0xF000 : code;
                     append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&shown), 1), format);
                 }
+            } else if (std::strcmp(name, "w:footnoteReference") == 0 || std::strcmp(name, "w:endnoteReference") == 0) {
+                const Notes::Note *note = m_context.notes ? m_context.notes->note(n) : nullptr;
+                if (!note)
+                    continue;
+                if (!note->endnote)
+                    m_box.footnotes.push_back({note, int(m_segments.size()) - 1, int(m_segments.back().text.size())});
+                append(note->mark, format);
+            } else if (std::strcmp(name, "w:footnoteRef") == 0 || std::strcmp(name, "w:endnoteRef") == 0) {
+                append(m_context.noteMark, format);
             } else if (std::strcmp(name, "w:drawing") == 0) {
                 readDrawing(n, format);
             } else if (std::strcmp(name, "mc:AlternateContent") == 0) {
@@ -423,6 +432,7 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
         return layoutParagraphUncached(p, width, context);
     StringWriter key;
     key.bytes = QByteArray::number(width, 'f', 3);
+    key.bytes += context.noteMark.toUtf8();
     if (context.pageNumber > 0) // a header's page number differs from page to page
         key.bytes += '|' + QByteArray::number(context.pageNumber) + '|' + QByteArray::number(context.pageCount) + '|'
             + QByteArray::number(context.sectionPages);

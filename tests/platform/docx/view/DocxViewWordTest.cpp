@@ -223,6 +223,36 @@ TEST_F(DocxViewWordTest, PageNumberFieldsShowEachPage)
         EXPECT_TRUE(text(pages[p]).contains(QStringLiteral("Стр. %1 из 3 дата 01.02.2024").arg(p + 1))) << text(pages[p]).toStdString();
 }
 
+TEST_F(DocxViewWordTest, FootnotesStandAtTheFootAndEndnotesAtTheEnd)
+{
+    const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const auto note = [](const char *kind, const char *words) {
+        return QByteArray("<w:") + kind + " w:id=\"1\"><w:p><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:" + kind
+            + "Ref/></w:r><w:r><w:t xml:space=\"preserve\"> " + words + "</w:t></w:r></w:p></w:" + kind + ">";
+    };
+    const QByteArray footnotes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes" + ns
+        + "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+        + note("footnote", "Сноска внизу") + "</w:footnotes>";
+    const QByteArray endnotes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:endnotes" + ns + ">" + note("endnote", "Концевая сноска")
+        + "</w:endnotes>";
+    const QByteArray rels = "<Relationship Id=\"rIdFn\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" "
+                            "Target=\"footnotes.xml\"/><Relationship Id=\"rIdEn\" "
+                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes\" Target=\"endnotes.xml\"/>";
+    const QByteArray mark = "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>";
+    const QByteArray body = "<w:p><w:r><w:t>Текст</w:t></w:r><w:r>" + mark + "<w:footnoteReference w:id=\"1\"/></w:r>"
+        "<w:r><w:t xml:space=\"preserve\"> и конец</w:t></w:r><w:r>" + mark + "<w:endnoteReference w:id=\"1\"/></w:r></w:p>" + page;
+    const Pages pages = words(package(body, {}, rels, {{QStringLiteral("word/footnotes.xml"), footnotes},
+                                                       {QStringLiteral("word/endnotes.xml"), endnotes}}));
+    // The page is 200 pt high with a 36 pt bottom margin: the footnote ends above it; the
+    // endnote opens a page of its own. Footnotes count 1, 2, ..., endnotes i, ii, ...
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(text(pages[0]), QStringLiteral("Текст 1 и конец i 1 Сноска внизу"));
+    const QList<Word> first = inLines(pages[0]);
+    EXPECT_GT(first.last().y, 200 - 36 - 20);
+    EXPECT_LT(first.last().y, 200 - 36);
+    EXPECT_EQ(text(pages[1]), QStringLiteral("i Концевая сноска"));
+}
+
 TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
 {
     // A paragraph that holds only a page break leaves no empty line at the top of the next page.
