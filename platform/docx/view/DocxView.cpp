@@ -119,7 +119,8 @@ void placeStoryAnchors(const ParagraphBox &box, double paragraphTop, DisplayList
 
 } // namespace
 
-double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context)
+double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context,
+                   std::vector<std::pair<xml_node, double>> *anchors)
 {
     double y = 0;
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
@@ -132,7 +133,12 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
             DisplayList drawn;
             paintParagraph(box, 0, int(box.lines.size()), 0, drawn, context);
             out.append(std::move(drawn), QPointF(0, y));
-            placeStoryAnchors(box, y, out, context);
+            if (anchors) {
+                for (const Anchor &anchor : box.anchors)
+                    anchors->emplace_back(anchor.holder, y);
+            } else {
+                placeStoryAnchors(box, y, out, context);
+            }
             y += box.height;
         } else if (named(block, "w:tbl")) {
             const TableBox table = layoutTable(block, width, context);
@@ -916,9 +922,34 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
         size_t order;
         DisplayList list;
     };
+    // Headers and footers lie under the body: at their distances from the page's top and bottom.
+    // Their shapes stand on the page like the body's.
+    DisplayList out;
+    const PageSetup &setup = page.setup;
+    const int kind = setup.storyKind(page.firstOfSection, page.number, evenAndOddHeaders);
+    std::vector<AnchorRef> anchors = page.anchors;
+    const auto paintStory = [&](xml_node story, bool header) {
+        DisplayList drawn;
+        std::vector<std::pair<xml_node, double>> storyAnchors;
+        const double height = layoutStory(story, setup.contentWidth(), drawn, ctx, &storyAnchors);
+        const double top = header ? setup.headerDistance : setup.size.height() - setup.footerDistance - height;
+        out.append(std::move(drawn), QPointF(setup.left, top));
+        for (const auto &[holder, paragraphTop] : storyAnchors) {
+            AnchorRef ref;
+            ref.holder = holder;
+            ref.paragraphTop = ref.lineTop = top + paragraphTop;
+            ref.paragraphLeft = setup.left;
+            anchors.push_back(ref);
+        }
+    };
+    if (const xml_node header = setup.headers[kind])
+        paintStory(header, true);
+    if (const xml_node footer = setup.footers[kind])
+        paintStory(footer, false);
+
     std::vector<Placed> placed;
-    for (size_t i = 0; i < page.anchors.size(); ++i) {
-        const AnchorRef &anchor = page.anchors[i];
+    for (size_t i = 0; i < anchors.size(); ++i) {
+        const AnchorRef &anchor = anchors[i];
         QSizeF size;
         DisplayList drawn;
         if (anchor.holder == hiddenText) {
@@ -949,20 +980,6 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
         return a.z < b.z;
     });
 
-    DisplayList out;
-    // Headers and footers lie under the body: at their distances from the page's top and bottom.
-    const PageSetup &setup = page.setup;
-    const int kind = setup.storyKind(page.firstOfSection, page.number, evenAndOddHeaders);
-    if (const xml_node header = setup.headers[kind]) {
-        DisplayList drawn;
-        layoutStory(header, setup.contentWidth(), drawn, ctx);
-        out.append(std::move(drawn), QPointF(setup.left, setup.headerDistance));
-    }
-    if (const xml_node footer = setup.footers[kind]) {
-        DisplayList drawn;
-        const double height = layoutStory(footer, setup.contentWidth(), drawn, ctx);
-        out.append(std::move(drawn), QPointF(setup.left, setup.size.height() - setup.footerDistance - height));
-    }
     for (Placed &p : placed)
         if (p.behind)
             out.append(std::move(p.list), QPointF());

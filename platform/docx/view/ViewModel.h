@@ -326,7 +326,10 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context);
 std::vector<xml_node> blockChildren(xml_node story);
 
 /// Blocks of a story (w:txbxContent or a cell) stacked top to bottom into a display list.
-double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context);
+/// With anchors given, the story's anchored shapes are left to the caller (holder and the top of
+/// its paragraph), to place them on the page.
+double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context,
+                   std::vector<std::pair<xml_node, double>> *anchors = nullptr);
 
 /// A shape from its wp:anchor or wp:inline, drawn with its top left at (0, 0).
 DisplayList layoutShape(xml_node holder, QSizeF &size, LayoutContext &context);
