@@ -107,10 +107,14 @@ public:
     void load(xml_node stylesRoot, xml_node themeRoot);
     /// The paragraph's properties; a list level's (its indents and tabs) lie between the style's
     /// and the paragraph's own.
-    ParaProps paragraph(xml_node pPr, xml_node levelPPr = {}) const;
+    /// A table style's paragraph and run properties stand in for those of the default paragraph
+    /// style in its cells, as in Word.
+    ParaProps paragraph(xml_node pPr, xml_node levelPPr = {}, xml_node tablePPr = {}) const;
     /// The numbering a paragraph takes (w:numPr), its own or its style's; null when none.
     xml_node numberingOf(xml_node pPr) const;
-    RunProps run(xml_node pPr, xml_node rPr) const;
+    RunProps run(xml_node pPr, xml_node rPr, xml_node tableRPr = {}) const;
+    /// The paragraph and run properties a table style chain gives its cells' text.
+    std::pair<xml_node, xml_node> tableStyleText(const QString &styleId) const;
     /// Cell margins of a table style chain (twips as points), when the style names them.
     xml_node tableStyleProps(const QString &styleId) const;
     QColor themeColor(const QString &name) const;
@@ -245,6 +249,7 @@ struct LayoutContext
     const Numbering *numbering = nullptr;
     const Notes *notes = nullptr;
     QString noteMark; // of the note being laid out, for its own mark (w:footnoteRef)
+    xml_node tablePPr, tableRPr; // of the style of the table being laid out
     Pictures *pictures = nullptr;
     QSet<QString> *warnings = nullptr;
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties

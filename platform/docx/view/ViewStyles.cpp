@@ -358,7 +358,7 @@ xml_node Styles::numberingOf(xml_node pPr) const
     return {};
 }
 
-ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr) const
+ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr, xml_node tablePPr) const
 {
     // A long document has few styles and many paragraphs: resolve each style chain once.
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
@@ -376,12 +376,14 @@ ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr) const
         }
         props = it.value();
     }
+    if (id == m_defaultParagraphStyle)
+        applyParagraphProps(props, tablePPr);
     applyParagraphProps(props, levelPPr);
     applyParagraphProps(props, pPr);
     return props;
 }
 
-RunProps Styles::run(xml_node pPr, xml_node rPr) const
+RunProps Styles::run(xml_node pPr, xml_node rPr, xml_node tableRPr) const
 {
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
     const char *runStyle = rPr.child("w:rStyle").attribute("w:val").value();
@@ -401,6 +403,8 @@ RunProps Styles::run(xml_node pPr, xml_node rPr) const
         }
         props = it.value();
     }
+    if (id == m_defaultParagraphStyle)
+        applyRunProps(props, tableRPr, this);
     applyRunProps(props, rPr, this);
     return props;
 }
@@ -427,6 +431,23 @@ QString Styles::themeFont(const char *name) const
     if (std::strncmp(name, "minor", 5) == 0)
         return m_themeFonts.value(QStringLiteral("minor"));
     return {};
+}
+
+std::pair<xml_node, xml_node> Styles::tableStyleText(const QString &styleId) const
+{
+    xml_node pPr, rPr;
+    QString id = styleId;
+    for (int depth = 0; depth < 20 && !id.isEmpty() && !(pPr && rPr); ++depth) {
+        const auto it = m_styles.constFind(id);
+        if (it == m_styles.constEnd())
+            break;
+        if (!pPr)
+            pPr = it->pPr;
+        if (!rPr)
+            rPr = it->rPr;
+        id = it->basedOn;
+    }
+    return {pPr, rPr};
 }
 
 QColor Styles::themeColor(const QString &name) const

@@ -1,6 +1,7 @@
 #include "platform/docx/view/ViewModel.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace docxview {
 
@@ -374,7 +375,11 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context)
     pickBorders(table, tblPr.child("w:tblBorders"));
 
     ++context.depth;
+    const xml_node outerPPr = context.tablePPr, outerRPr = context.tableRPr;
+    std::tie(context.tablePPr, context.tableRPr) = context.styles->tableStyleText(styleId);
     layoutRows(table, box, context);
+    context.tablePPr = outerPPr;
+    context.tableRPr = outerRPr;
     --context.depth;
     growSpannedRows(table, box);
     const QColor tableShading = hexColor(tblPr.child("w:shd").attribute("w:fill").value(), QColor());

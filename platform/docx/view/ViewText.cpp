@@ -212,7 +212,7 @@ private:
     // A list's number or bullet, in the paragraph mark's font with the level's own properties.
     void readLabel(const Numbering::Label &label)
     {
-        RunProps props = m_context.styles->run(m_pPr, m_pPr.child("w:rPr"));
+        RunProps props = m_context.styles->run(m_pPr, m_pPr.child("w:rPr"), m_context.tableRPr);
         applyRunProps(props, label.rPr, m_context.styles);
         props.underline = props.underline && label.rPr.child("w:u");
         append(label.text + label.suffix, cachedFormat(props));
@@ -241,14 +241,14 @@ private:
         if (number.isNull())
             return false;
         const xml_node r = field.child("w:r");
-        append(number, cachedFormat(m_context.styles->run(m_pPr, r.child("w:rPr"))));
+        append(number, cachedFormat(m_context.styles->run(m_pPr, r.child("w:rPr"), m_context.tableRPr)));
         return true;
     }
 
     void readRun(xml_node r)
     {
         const xml_node rPr = r.child("w:rPr");
-        const RunProps props = m_context.styles->run(m_pPr, rPr);
+        const RunProps props = m_context.styles->run(m_pPr, rPr, m_context.tableRPr);
         const QTextCharFormat format = cachedFormat(props);
         for (xml_node n = r.first_child(); n; n = n.next_sibling()) {
             const char *name = n.name();
@@ -433,6 +433,9 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
     StringWriter key;
     key.bytes = QByteArray::number(width, 'f', 3);
     key.bytes += context.noteMark.toUtf8();
+    if (context.tablePPr || context.tableRPr) // a table style gives its paragraphs properties of its own
+        key.bytes += QByteArray::number(quintptr(context.tablePPr.internal_object())) + '|'
+            + QByteArray::number(quintptr(context.tableRPr.internal_object()));
     if (context.pageNumber > 0) // a header's page number differs from page to page
         key.bytes += '|' + QByteArray::number(context.pageNumber) + '|' + QByteArray::number(context.pageCount) + '|'
             + QByteArray::number(context.sectionPages);
@@ -458,7 +461,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     ParagraphBox box;
     const xml_node pPr = p.child("w:pPr");
     const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr;
-    box.props = context.styles->paragraph(pPr, label ? label->pPr : xml_node());
+    box.props = context.styles->paragraph(pPr, label ? label->pPr : xml_node(), context.tablePPr);
     // The tab after a list's number goes to the hanging indent when it lies ahead.
     if (label && label->suffix == QLatin1String("\t") && box.props.firstLine < 0) {
         TabStop stop;
@@ -468,7 +471,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                   [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
     }
     const ParaProps &props = box.props;
-    const RunProps markProps = context.styles->run(pPr, pPr.child("w:rPr"));
+    const RunProps markProps = context.styles->run(pPr, pPr.child("w:rPr"), context.tableRPr);
     const QFont markFont = fontFor(markProps);
 
     std::vector<Segment> segments = ParagraphReader(p, context, box).read();

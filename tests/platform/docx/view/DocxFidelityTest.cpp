@@ -10,8 +10,8 @@
 // what it reached; a change that places words worse than that fails here.
 namespace {
 
-constexpr double MedianShare = 89.0;    // per file: LibreOffice's words within 2 pt of ours, per cent
-constexpr double FilesAt90 = 49.0;      // per cent of the files with 90 per cent or more of them
+constexpr double MedianShare = 97.0;    // per file: LibreOffice's words within 2 pt of ours, per cent
+constexpr double FilesAt90 = 60.0;      // per cent of the files with 90 per cent or more of them
 constexpr double SamePageCount = 95.0;  // per cent of the files
 
 TEST(DocxFidelityTest, CorpusStandsWhereLibreOfficePutsIt)

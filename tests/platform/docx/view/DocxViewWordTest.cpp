@@ -253,6 +253,23 @@ TEST_F(DocxViewWordTest, FootnotesStandAtTheFootAndEndnotesAtTheEnd)
     EXPECT_EQ(text(pages[1]), QStringLiteral("i Концевая сноска"));
 }
 
+TEST_F(DocxViewWordTest, TableStylesGiveTheirCellsText)
+{
+    // The table style's run properties stand in for the default paragraph style's in its cells;
+    // a paragraph of a style of its own keeps that style's.
+    const QByteArray styles = "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:style>"
+                              "<w:style w:type=\"paragraph\" w:styleId=\"Own\"><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:style>"
+                              "<w:style w:type=\"table\" w:styleId=\"Big\"><w:rPr><w:sz w:val=\"40\"/></w:rPr></w:style>";
+    const QByteArray table = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Big\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+                             "<w:tr><w:tc>" + paragraph("Wide") + paragraph("Same", "<w:pStyle w:val=\"Own\"/>") + "</w:tc></w:tr></w:tbl>";
+    const Pages pages = words(package(paragraph("Wide") + paragraph("Same") + table + page, styles));
+    ASSERT_EQ(pages.size(), 1);
+    const QList<Word> w = inLines(pages[0]);
+    ASSERT_EQ(w.size(), 4);
+    EXPECT_NEAR(w[2].right - w[2].x, 2 * (w[0].right - w[0].x), 0.5);
+    EXPECT_NEAR(w[3].right - w[3].x, w[1].right - w[1].x, 0.1);
+}
+
 TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
 {
     // A paragraph that holds only a page break leaves no empty line at the top of the next page.
