@@ -209,13 +209,35 @@ private:
         }
     }
 
+    // Bullets written in the symbol fonts' private codes, as the characters they show: our
+    // symbol font has no glyphs at those codes.
+    static QString symbolBullets(const QString &text, const QString &family)
+    {
+        const bool wingdings = family.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive);
+        if (!wingdings && family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) != 0)
+            return text;
+        static const QHash<char16_t, char16_t> symbol = {{0xB7, 0x2022}, {0xA7, 0x2663}, {0x2D, 0x2212}, {0xD8, 0x00AC}};
+        static const QHash<char16_t, char16_t> dingbats = {{0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2714}, {0x76, 0x2756},
+                                                           {0x71, 0x2751}, {0x6E, 0x25A0}, {0xA8, 0x25FB}, {0x9F, 0x2022}};
+        QString out = text;
+        for (QChar &c : out) {
+            const char16_t code = c.unicode();
+            if (code < 0xF020 || code > 0xF0FF)
+                continue;
+            const char16_t low = char16_t(code - 0xF000);
+            c = QChar((wingdings ? dingbats : symbol).value(low, wingdings ? char16_t(0x2022) : low));
+        }
+        return out;
+    }
+
     // A list's number or bullet, in the paragraph mark's font with the level's own properties.
     void readLabel(const Numbering::Label &label)
     {
         RunProps props = m_context.styles->run(m_pPr, m_pPr.child("w:rPr"), m_context.tableRPr);
         applyRunProps(props, label.rPr, m_context.styles);
+        const QString text = symbolBullets(label.text, props.family);
         props.underline = props.underline && label.rPr.child("w:u");
-        append(label.text + label.suffix, cachedFormat(props));
+        append(text + label.suffix, cachedFormat(props));
     }
 
     // The number a page-number field shows on the page being painted; null for other fields,
