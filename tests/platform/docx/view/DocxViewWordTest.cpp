@@ -172,7 +172,9 @@ TEST_F(DocxViewWordTest, ListsShowTheirNumbersAndBullets)
         "<w:lvl w:ilvl=\"2\"><w:start w:val=\"3\"/><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%3\"/></w:lvl>"
         "</w:abstractNum>"
         "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/>"
-        "<w:suff w:val=\"space\"/></w:lvl></w:abstractNum>"
+        "<w:suff w:val=\"space\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/><w:suff w:val=\"space\"/>"
+        "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr></w:lvl></w:abstractNum>"
         "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
         "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
         "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"7\"/></w:lvlOverride></w:num>"
@@ -182,15 +184,19 @@ TEST_F(DocxViewWordTest, ListsShowTheirNumbersAndBullets)
                                     + QByteArray::number(numId) + "\"/></w:numPr>");
     };
     const QByteArray body = item("Первый", 1, 0) + item("Вложенный", 1, 1) + item("Ещё", 1, 1) + item("Глубже", 1, 2)
-        + item("Второй", 1, 0) + item("Снова", 1, 1) + item("Точка", 2, 0) + item("Заново", 3, 0)
+        + item("Второй", 1, 0) + item("Снова", 1, 1) + item("Точка", 2, 0) + item("Символ", 2, 1) + item("Заново", 3, 0)
         + "<w:sectPr><w:pgSz w:w=\"8000\" w:h=\"8000\"/><w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\"/></w:sectPr>";
     const QByteArray rel = "<Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
                            "Target=\"numbering.xml\"/>";
     const Pages pages = words(package(body, {}, rel, {{QStringLiteral("word/numbering.xml"), numbering}}));
     ASSERT_EQ(pages.size(), 1);
     // Deeper levels start again under a new parent; a list that shares the abstract one counts
-    // on unless it names its own start.
-    EXPECT_EQ(text(pages[0]), QStringLiteral("1. Первый 1.a) Вложенный 1.b) Ещё III Глубже 2. Второй 2.a) Снова - Точка 7. Заново"));
+    // on unless it names its own start. Word's bullet of the Symbol font is a bullet (it sits
+    // lower than the line's words, so it is looked for apart).
+    QList<Word> numbered = pages[0];
+    const qsizetype bullets = numbered.removeIf([](const Word &w) { return w.text == QStringLiteral("•"); });
+    EXPECT_EQ(bullets, 1);
+    EXPECT_EQ(text(numbered), QStringLiteral("1. Первый 1.a) Вложенный 1.b) Ещё III Глубже 2. Второй 2.a) Снова - Точка Символ 7. Заново"));
     // The tab after the number reaches the hanging indent: the text starts at the level's left.
     const QList<Word> w = inLines(pages[0]);
     EXPECT_NEAR(w[0].x, 36 + 18, 0.5); // the number at the margin plus the first line's indent
