@@ -157,6 +157,7 @@ public:
     {
         QString text;   // "1.", "a)", a bullet
         QString suffix; // a tab, a space or nothing
+        int align = 0;  // 0 from the indent, 1 centred on it, 2 ending at it
         xml_node pPr;   // the level's indents and tabs
         xml_node rPr;   // the label's own run properties
     };

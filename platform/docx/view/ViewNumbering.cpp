@@ -139,6 +139,8 @@ void Numbering::load(xml_node numberingRoot, const Styles &styles, xml_node body
         Label label;
         label.pPr = level.lvl.child("w:pPr");
         label.rPr = level.lvl.child("w:rPr");
+        const char *jc = level.lvl.child("w:lvlJc").attribute("w:val").value();
+        label.align = std::strcmp(jc, "right") == 0 || std::strcmp(jc, "end") == 0 ? 2 : std::strcmp(jc, "center") == 0 ? 1 : 0;
         const char *suffix = level.lvl.child("w:suff").attribute("w:val").value();
         label.suffix = std::strcmp(suffix, "space") == 0 ? QStringLiteral(" ")
             : std::strcmp(suffix, "nothing") == 0        ? QString()

@@ -497,6 +497,13 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     const QFont markFont = fontFor(markProps);
 
     std::vector<Segment> segments = ParagraphReader(p, context, box).read();
+    // A number aligned right or centred ends or centres at the indent; its text still meets the tab.
+    if (label && label->align != 0 && !segments.empty() && !segments[0].formats.isEmpty()) {
+        const double width =
+            QFontMetricsF(segments[0].formats[0].format.font()).horizontalAdvance(segments[0].text.left(label->text.size()))
+            / TextScale;
+        box.props.firstLine -= label->align == 2 ? width : width / 2;
+    }
 
     QTextOption option;
     option.setUseDesignMetrics(true);

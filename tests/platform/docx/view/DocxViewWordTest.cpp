@@ -169,7 +169,8 @@ TEST_F(DocxViewWordTest, ListsShowTheirNumbersAndBullets)
         "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>"
         "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1.%2)\"/>"
         "<w:pPr><w:ind w:left=\"1440\" w:hanging=\"360\"/></w:pPr></w:lvl>"
-        "<w:lvl w:ilvl=\"2\"><w:start w:val=\"3\"/><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%3\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"2\"><w:start w:val=\"3\"/><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%3\"/>"
+        "<w:lvlJc w:val=\"right\"/><w:pPr><w:ind w:left=\"2160\" w:hanging=\"720\"/></w:pPr></w:lvl>"
         "</w:abstractNum>"
         "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/>"
         "<w:suff w:val=\"space\"/></w:lvl>"
@@ -202,6 +203,8 @@ TEST_F(DocxViewWordTest, ListsShowTheirNumbersAndBullets)
     EXPECT_NEAR(w[0].x, 36 + 18, 0.5); // the number at the margin plus the first line's indent
     EXPECT_NEAR(w[1].x, 36 + 36, 0.5); // the text at the margin plus the left indent
     EXPECT_NEAR(w[3].x, 36 + 72, 0.5);
+    EXPECT_NEAR(w[6].right, 36 + 72, 0.5); // a number aligned right ends at the first line's indent
+    EXPECT_NEAR(w[7].x, 36 + 108, 0.5);
 }
 
 TEST_F(DocxViewWordTest, PageNumberFieldsShowEachPage)
