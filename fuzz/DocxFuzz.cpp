@@ -139,8 +139,9 @@ QByteArray packageOfParts(const uint8_t *data, size_t size)
     const QList<QByteArray> xml = parts(data, size);
     DocxPackage package;
     check(package.openData(base, QStringLiteral("base.docx")), "the base package opens");
-    static const char *const names[] = {"word/document.xml", "word/_rels/document.xml.rels", "_rels/.rels"};
-    for (qsizetype i = 0; i < std::min<qsizetype>(xml.size(), 3); ++i)
+    static const char *const names[] = {"word/document.xml", "word/_rels/document.xml.rels", "_rels/.rels",
+                                        "word/numbering.xml", "word/styles.xml", "word/theme/theme1.xml"};
+    for (qsizetype i = 0; i < std::min<qsizetype>(xml.size(), std::size(names)); ++i)
         package.write(QString::fromLatin1(names[i]), xml[i]);
     const std::optional<QByteArray> built = package.serialize();
     check(built.has_value(), "the package is built");

@@ -240,6 +240,8 @@ QTextCharFormat DocxTextBoxModel::Private::charFormat(xml_node pPr, xml_node rPr
     f.setFontStrikeOut(props.strike);
     if (props.caps)
         f.setFontCapitalization(QFont::AllUppercase);
+    else if (props.smallCaps)
+        f.setFontCapitalization(QFont::SmallCaps);
     if (props.vertAlign > 0)
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (props.vertAlign < 0)

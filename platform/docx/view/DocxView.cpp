@@ -17,6 +17,8 @@
 #include <cstring>
 #include <map>
 #include <semaphore>
+#include <string>
+#include <string_view>
 
 using namespace docxview;
 
@@ -109,27 +111,38 @@ void placeStoryAnchors(const ParagraphBox &box, double paragraphTop, DisplayList
     for (const Anchor &anchor : box.anchors) {
         QSizeF size;
         DisplayList drawn = layoutShape(anchor.holder, size, context);
-        const double x = anchor.holder.child("wp:positionH").child("wp:posOffset").text().as_double(0) / EmuPerPoint;
-        const double y = anchor.holder.child("wp:positionV").child("wp:posOffset").text().as_double(0) / EmuPerPoint;
+        const double x = emuPoints(anchor.holder.child("wp:positionH").child("wp:posOffset").text().get(), 0);
+        const double y = emuPoints(anchor.holder.child("wp:positionV").child("wp:posOffset").text().get(), 0);
         out.append(std::move(drawn), QPointF(x, paragraphTop + y));
     }
 }
 
 } // namespace
 
-double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context)
+double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context,
+                   std::vector<std::pair<xml_node, double>> *anchors)
 {
     double y = 0;
+    std::optional<ParaProps> above; // the paragraph right above, when the block above is one
     for (xml_node block : blockChildren(story)) {
         if (named(block, "w:p")) {
             const ParagraphBox box = layoutParagraph(block, width, context);
+            if (above)
+                y += paragraphGap(*above, box.props) - above->after - box.props.before;
+            above = box.props;
             DisplayList drawn;
             paintParagraph(box, 0, int(box.lines.size()), 0, drawn, context);
             out.append(std::move(drawn), QPointF(0, y));
-            placeStoryAnchors(box, y, out, context);
+            if (anchors) {
+                for (const Anchor &anchor : box.anchors)
+                    anchors->emplace_back(anchor.holder, y);
+            } else {
+                placeStoryAnchors(box, y, out, context);
+            }
             y += box.height;
         } else if (named(block, "w:tbl")) {
             const TableBox table = layoutTable(block, width, context);
+            above.reset();
             for (const TableBox::Row &row : table.rows) {
                 out.append(row.content, QPointF(0, y));
                 y += row.height;
@@ -149,6 +162,8 @@ struct PageSetup
     double top = 72, left = 72, bottom = 72, right = 72;
     double headerDistance = 36, footerDistance = 36;
     bool continuous = false;
+    bool topFixed = false, bottomFixed = false;
+    int firstNumber = 0; // the number of the section's first page; 0: counted on
     bool titlePage = false; // the section's first page has headers of its own
     // The stories (w:hdr, w:ftr) of the default, first-page and even-page headers and footers.
     enum { DefaultStory, FirstStory, EvenStory };
@@ -156,6 +171,13 @@ struct PageSetup
     xml_node footers[3];
     double contentWidth() const { return qMax(36.0, size.width() - left - right); }
     double contentBottom() const { return size.height() - bottom; }
+    // Which of the headers and footers a page shows.
+    int storyKind(bool firstOfSection, int pageNumber, bool evenAndOdd) const
+    {
+        return titlePage && firstOfSection            ? FirstStory
+            : evenAndOdd && pageNumber % 2 == 0      ? EvenStory
+                                                     : DefaultStory;
+    }
 };
 
 // A section names the headers and footers it changes; the others it takes from the one before.
@@ -177,6 +199,7 @@ PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::f
         (header ? setup.headers : setup.footers)[kind] = story(ref.attribute("r:id").value());
     }
     setup.titlePage = onOff(sectPr.child("w:titlePg"));
+    setup.firstNumber = qBound(0, sectPr.child("w:pgNumType").attribute("w:start").as_int(0), 1000000);
     const xml_node pgSz = sectPr.child("w:pgSz");
     if (pgSz) {
         const double w = twips(pgSz, "w:w", setup.size.width());
@@ -185,6 +208,9 @@ PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::f
     }
     const xml_node pgMar = sectPr.child("w:pgMar");
     if (pgMar) {
+        // A negative margin keeps the body where it says, however tall the header.
+        setup.topFixed = twips(pgMar, "w:top", 72) < 0;
+        setup.bottomFixed = twips(pgMar, "w:bottom", 72) < 0;
         setup.top = qAbs(twips(pgMar, "w:top", 72));
         setup.left = twips(pgMar, "w:left", 72) + twips(pgMar, "w:gutter", 0);
         setup.bottom = qAbs(twips(pgMar, "w:bottom", 72));
@@ -224,9 +250,12 @@ struct Page
 {
     PageSetup setup;
     int number = 1; // counted through the document, for even-page headers
+    int shownNumber = 1; // what its page-number fields show: sections may start anew
+    int section = 0;
     bool firstOfSection = false;
     std::vector<BodyPiece> pieces;
     std::vector<AnchorRef> anchors;
+    std::vector<const Notes::Note *> footnotes; // at the foot of the page, in order
     mutable std::shared_ptr<DisplayList> painted;
 };
 
@@ -241,6 +270,10 @@ struct DocxView::Private
     pugi::xml_document settings;
     pugi::xml_document rels;
     Styles resolvedStyles;
+    pugi::xml_document numberingPart;
+    Numbering numbering;
+    pugi::xml_document footnotesPart, endnotesPart;
+    Notes notes;
     std::unique_ptr<Pictures> pictures;
     QString error;
     QSet<QString> warnings;
@@ -261,6 +294,8 @@ struct DocxView::Private
     {
         LayoutContext c;
         c.styles = &resolvedStyles;
+        c.numbering = &numbering;
+        c.notes = &notes;
         c.pictures = pictures.get();
         c.warnings = &warnings;
         c.formats = &formats;
@@ -278,10 +313,93 @@ struct DocxView::Private
 
     bool parse(const QString &part, pugi::xml_document &doc, bool required);
     bool load();
+    struct Paginator;
     void paginate();
+    void numberPages();
+    std::vector<int> sectionPageCounts;
     DisplayList paint(const Page &page, LayoutContext &ctx);
+    void paintFootnotes(const Page &page, LayoutContext &ctx, DisplayList &out);
     QPointF anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const;
 };
+
+namespace {
+
+// The prefixes the view reads elements by, for each namespace of the transitional and the strict
+// form of the format.
+const char *canonicalPrefix(std::string_view uri)
+{
+    static const std::pair<std::string_view, const char *> known[] = {
+        {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+        {"http://purl.oclc.org/ooxml/wordprocessingml/main", "w"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
+        {"http://purl.oclc.org/ooxml/officeDocument/relationships", "r"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp"},
+        {"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "wp"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+        {"http://purl.oclc.org/ooxml/drawingml/main", "a"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic"},
+        {"http://purl.oclc.org/ooxml/drawingml/picture", "pic"},
+        {"http://schemas.microsoft.com/office/word/2010/wordprocessingShape", "wps"},
+        {"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", "wpg"},
+        {"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing", "wp14"},
+        {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"},
+        {"urn:schemas-microsoft-com:vml", "v"},
+        {"urn:schemas-microsoft-com:office:office", "o"},
+    };
+    for (const auto &[name, prefix] : known)
+        if (uri == name)
+            return prefix;
+    return nullptr;
+}
+
+// Writers that name the namespaces otherwise (ns0:p, a default namespace, the strict URIs) get
+// the usual prefixes, so that every reader of the view finds its elements.
+void canonicalizePrefixes(xml_node root)
+{
+    std::map<std::string, std::string, std::less<>> renamed; // prefix as written: the usual one
+    const auto declare = [&](xml_node element) {
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view name = a.name();
+            if (name != "xmlns" && !name.starts_with("xmlns:"))
+                continue;
+            const std::string_view prefix = name == "xmlns" ? std::string_view() : name.substr(6);
+            const char *usual = canonicalPrefix(a.value());
+            if (usual && prefix != usual)
+                renamed[std::string(prefix)] = usual;
+        }
+    };
+    declare(root);
+    if (renamed.empty())
+        return;
+    const auto rename = [&](auto &&item, bool isElement) {
+        const std::string_view name = item.name();
+        const size_t colon = name.find(':');
+        if (colon == std::string_view::npos && !isElement)
+            return; // an attribute without a prefix is in no namespace
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+        if (prefix == "xmlns")
+            return;
+        const auto found = renamed.find(prefix);
+        if (found == renamed.end())
+            return;
+        const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+        item.set_name((found->second + ':' + std::string(local)).c_str());
+    };
+    std::vector<xml_node> stack{root};
+    while (!stack.empty()) {
+        xml_node element = stack.back();
+        stack.pop_back();
+        declare(element);
+        rename(element, true);
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+            rename(a, false);
+        for (xml_node child = element.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                stack.push_back(child);
+    }
+}
+
+} // namespace
 
 bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool required)
 {
@@ -298,11 +416,15 @@ bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool
     if (!result)
         return fail(QStringLiteral("Документ \"%1\" повреждён: часть %2 не читается (%3).")
                         .arg(displayName, part, QString::fromUtf8(result.description())));
+    canonicalizePrefixes(doc.document_element());
     return true;
 }
 
 bool DocxView::Private::load()
 {
+    // Parts the new package lacks must not keep the last document's.
+    for (pugi::xml_document *part : {&styles, &theme, &settings, &rels, &numberingPart, &footnotesPart, &endnotesPart})
+        part->reset();
     pugi::xml_document packageRels;
     if (!parse(QStringLiteral("_rels/.rels"), packageRels, false))
         return false;
@@ -324,7 +446,7 @@ bool DocxView::Private::load()
     if (!parse(relsPart, rels, false))
         return false;
 
-    QString stylesPart, themePart, settingsPart;
+    QString stylesPart, themePart, settingsPart, numberingName, footnotesName, endnotesName;
     for (xml_node r = rels.document_element().child("Relationship"); r; r = r.next_sibling("Relationship")) {
         const QByteArray type(r.attribute("Type").value());
         const QString target = resolvePartName(folder, qs(r.attribute("Target").value()));
@@ -334,12 +456,24 @@ bool DocxView::Private::load()
             themePart = target;
         else if (type.endsWith("/settings"))
             settingsPart = target;
+        else if (type.endsWith("/numbering"))
+            numberingName = target;
+        else if (type.endsWith("/footnotes"))
+            footnotesName = target;
+        else if (type.endsWith("/endnotes"))
+            endnotesName = target;
     }
     if ((!stylesPart.isEmpty() && !parse(stylesPart, styles, false))
         || (!themePart.isEmpty() && !parse(themePart, theme, false))
-        || (!settingsPart.isEmpty() && !parse(settingsPart, settings, false)))
+        || (!settingsPart.isEmpty() && !parse(settingsPart, settings, false))
+        || (!numberingName.isEmpty() && !parse(numberingName, numberingPart, false))
+        || (!footnotesName.isEmpty() && !parse(footnotesName, footnotesPart, false))
+        || (!endnotesName.isEmpty() && !parse(endnotesName, endnotesPart, false)))
         return false;
     resolvedStyles.load(styles.document_element(), theme.document_element());
+    numbering.load(numberingPart.document_element(), resolvedStyles, document.document_element().child("w:body"));
+    notes.load(footnotesPart.document_element(), endnotesPart.document_element(), settings.document_element(),
+               document.document_element().child("w:body"));
     const xml_node defaultTab = settings.document_element().child("w:defaultTabStop");
     if (defaultTab)
         resolvedStyles.setDefaultTab(qBound(1.0, twips(defaultTab, "w:val", 36), 720.0));
@@ -388,171 +522,299 @@ xml_node DocxView::Private::storyPart(const char *relationshipId)
     return named(root, "w:hdr") || named(root, "w:ftr") ? root : xml_node();
 }
 
+// Lays the body's blocks out into pages, top to bottom, one section's page setup at a time.
+struct DocxView::Private::Paginator
+{
+    Private &d;
+    LayoutContext ctx;
+    PageSetup setup;
+    double y = 0; // where the next block starts on the last page
+    bool pageHasContent = false;
+    bool sectionStarts = true;
+    int section = 0;
+    double bodyTop = 0, bodyBottom = 0; // of the last page
+    QHash<const void *, double> storyHeights; // of headers and footers laid out so far
+    std::optional<ParaProps> above; // the paragraph right above, when the block above is one
+
+    Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
+
+    void breakPage()
+    {
+        Page page;
+        page.setup = setup;
+        page.number = int(d.pages.size()) + 1;
+        page.firstOfSection = sectionStarts;
+        page.section = section;
+        sectionStarts = false;
+        // A header taller than its margin pushes the body down, a footer pushes its end up.
+        const int kind = setup.storyKind(page.firstOfSection, page.number, d.evenAndOddHeaders);
+        bodyTop = setup.top;
+        bodyBottom = setup.contentBottom();
+        if (!setup.topFixed && setup.headers[kind])
+            bodyTop = qMax(bodyTop, setup.headerDistance + storyHeight(setup.headers[kind]));
+        if (!setup.bottomFixed && setup.footers[kind])
+            bodyBottom = qMin(bodyBottom, setup.size.height() - setup.footerDistance - storyHeight(setup.footers[kind]));
+        bodyBottom = qMax(bodyBottom, bodyTop + 7.2);
+        d.pages.push_back(std::move(page));
+        y = bodyTop;
+        pageHasContent = false;
+    }
+
+    // The room the footnotes a line refers to take at the foot of the page (the separator too,
+    // for the page's first).
+    double notesRoom(const ParagraphBox &box, int lineIndex)
+    {
+        double room = 0;
+        const ParagraphBox::Line &line = box.lines[size_t(lineIndex)];
+        for (const ParagraphBox::NoteReference &ref : box.footnotes) {
+            if (ref.segment == line.segment && ref.position >= line.from && ref.position < line.from + qMax(1, line.length))
+                room += noteHeight(ref.note);
+        }
+        if (room > 0 && d.pages.back().footnotes.empty())
+            room += separatorHeight();
+        return room;
+    }
+
+    void takeFootnotes(const ParagraphBox &box, int lineIndex)
+    {
+        const double room = notesRoom(box, lineIndex);
+        if (room <= 0)
+            return;
+        const ParagraphBox::Line &line = box.lines[size_t(lineIndex)];
+        for (const ParagraphBox::NoteReference &ref : box.footnotes)
+            if (ref.segment == line.segment && ref.position >= line.from && ref.position < line.from + qMax(1, line.length))
+                d.pages.back().footnotes.push_back(ref.note);
+        bodyBottom = qMax(bodyTop + 7.2, bodyBottom - room);
+    }
+
+    double noteHeight(const Notes::Note *note)
+    {
+        ctx.noteMark = note->mark;
+        const double height = storyHeight(note->story);
+        ctx.noteMark.clear();
+        return height;
+    }
+
+    double separatorHeight() { return d.notes.separator() ? storyHeight(d.notes.separator()) : 12; }
+
+    // Endnotes go after the body, on a page of their own.
+    void placeEndnotes()
+    {
+        if (d.notes.endnotes().empty())
+            return;
+        breakPage();
+        for (const Notes::Note *note : d.notes.endnotes()) {
+            ctx.noteMark = note->mark;
+            for (xml_node block : blockChildren(note->story)) {
+                if (named(block, "w:p"))
+                    placeParagraph(block);
+                else if (named(block, "w:tbl"))
+                    placeTable(block);
+            }
+        }
+        ctx.noteMark.clear();
+    }
+
+    double storyHeight(xml_node story)
+    {
+        const auto found = storyHeights.constFind(story.internal_object());
+        if (found != storyHeights.constEnd())
+            return found.value();
+        DisplayList scratch;
+        const double height = layoutStory(story, setup.contentWidth(), scratch, ctx);
+        storyHeights.insert(story.internal_object(), height);
+        return height;
+    }
+
+    // The end of a section: the next one starts on a new page unless it is continuous.
+    void startSection(const PageSetup &next)
+    {
+        setup = next;
+        ++section;
+        if (!setup.continuous) {
+            sectionStarts = true;
+            breakPage();
+        }
+    }
+
+    void placeParagraph(xml_node p);
+    void placeAnchors(const ParagraphBox &box, const std::vector<double> &segmentTops,
+                      const std::vector<int> &segmentPages, double paragraphLeft);
+    void placeTable(xml_node tbl);
+};
+
+void DocxView::Private::Paginator::placeParagraph(xml_node p)
+{
+    auto box = std::make_shared<ParagraphBox>(layoutParagraph(p, setup.contentWidth(), ctx));
+    if (box->props.pageBreakBefore && pageHasContent)
+        breakPage();
+    const double paragraphLeft = setup.left + box->props.left;
+    y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after : box->props.before;
+    int from = 0;
+    double pieceTop = y;
+    auto flush = [&](int to) {
+        if (to <= from)
+            return;
+        BodyPiece piece;
+        piece.paragraph = box;
+        piece.from = from;
+        piece.to = to;
+        piece.y = pieceTop;
+        piece.lineOffset = box->lines[size_t(from)].top;
+        d.pages.back().pieces.push_back(piece);
+        from = to;
+    };
+    std::vector<double> segmentTops(box->segments.size(), -1);
+    std::vector<int> segmentPages(box->segments.size(), -1);
+    for (int l = 0; l < int(box->lines.size()); ++l) {
+        const ParagraphBox::Line &line = box->lines[size_t(l)];
+        const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
+        const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
+        const bool overflow = y + line.height > bodyBottom + 0.01 && pageHasContent;
+        if (broken || overflow || (pageHasContent && y + line.height > bodyBottom - notesRoom(*box, l) + 0.01)) {
+            flush(l);
+            breakPage();
+            pieceTop = y;
+        }
+        takeFootnotes(*box, l);
+        if (segmentTops[size_t(line.segment)] < 0) {
+            segmentTops[size_t(line.segment)] = y;
+            segmentPages[size_t(line.segment)] = int(d.pages.size()) - 1;
+        }
+        y += line.height;
+        pageHasContent = true;
+    }
+    flush(int(box->lines.size()));
+    // A page break that ends the paragraph (nothing after it takes a line) starts a new page.
+    const size_t segments = box->breakAfterSegment.size();
+    const bool lastSegmentEmpty = box->lines.empty() || box->lines.back().segment + 1 < int(segments);
+    if (segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty)
+        breakPage();
+    placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
+    for (const ParagraphBox::Inline &item : box->inlines)
+        d.shapes.push_back(item.holder);
+    y += box->props.after;
+    above = box->props;
+}
+
+// Each anchor goes to the page its segment of the paragraph stands on, with the top of the
+// paragraph and of the line that holds it there.
+void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const std::vector<double> &segmentTops,
+                                                const std::vector<int> &segmentPages, double paragraphLeft)
+{
+    for (const Anchor &anchor : box.anchors) {
+        const size_t s = size_t(anchor.segment);
+        const int pageIndex = segmentPages[s] >= 0 ? segmentPages[s] : int(d.pages.size()) - 1;
+        AnchorRef ref;
+        ref.holder = anchor.holder;
+        ref.paragraphTop = segmentTops[s] >= 0 ? segmentTops[s] : y;
+        ref.lineTop = ref.paragraphTop;
+        double segmentFirstTop = -1;
+        for (const ParagraphBox::Line &line : box.lines) {
+            if (line.segment != anchor.segment)
+                continue;
+            if (segmentFirstTop < 0)
+                segmentFirstTop = line.top;
+            if (anchor.position >= line.from && anchor.position <= line.from + line.length) {
+                ref.lineTop = ref.paragraphTop + (line.top - segmentFirstTop);
+                break;
+            }
+        }
+        ref.paragraphLeft = paragraphLeft;
+        d.pages[size_t(pageIndex)].anchors.push_back(ref);
+        d.shapes.push_back(anchor.holder);
+    }
+}
+
+// A table breaks between rows; its header rows are repeated at the top of each page it goes on to.
+void DocxView::Private::Paginator::placeTable(xml_node tbl)
+{
+    auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.contentWidth(), ctx));
+    above.reset();
+    std::vector<int> headerRows;
+    for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
+        headerRows.push_back(r);
+    int from = 0;
+    double pieceTop = y;
+    bool continued = false;
+    auto flush = [&](int to) {
+        if (to <= from)
+            return;
+        BodyPiece piece;
+        piece.table = table;
+        piece.from = from;
+        piece.to = to;
+        piece.y = pieceTop;
+        if (continued)
+            piece.headerRows = headerRows;
+        d.pages.back().pieces.push_back(piece);
+        from = to;
+    };
+    for (int r = 0; r < int(table->rows.size()); ++r) {
+        const double h = table->rows[size_t(r)].height;
+        if (y + h > bodyBottom + 0.01 && pageHasContent) {
+            flush(r);
+            breakPage();
+            pieceTop = y;
+            continued = true;
+            if (r >= int(headerRows.size()))
+                for (int hr : headerRows)
+                    y += table->rows[size_t(hr)].height;
+        }
+        y += h;
+        pageHasContent = true;
+    }
+    flush(int(table->rows.size()));
+}
+
 void DocxView::Private::paginate()
 {
     pages.clear();
     shapes.clear();
     const xml_node body = document.document_element().child("w:body");
-    LayoutContext ctx = context();
 
     // Sections: a paragraph holding w:sectPr ends one; the body's own w:sectPr sets the last.
-    std::vector<xml_node> blocks = blockChildren(body);
+    const std::vector<xml_node> blocks = blockChildren(body);
     std::vector<std::pair<size_t, xml_node>> sectionEnds; // block index after which a section ends
     for (size_t i = 0; i < blocks.size(); ++i) {
         const xml_node sect = blocks[i].child("w:pPr").child("w:sectPr");
         if (named(blocks[i], "w:p") && sect)
             sectionEnds.emplace_back(i, sect);
     }
-    const xml_node lastSect = body.child("w:sectPr");
-    sectionEnds.emplace_back(blocks.empty() ? 0 : blocks.size() - 1, lastSect);
+    sectionEnds.emplace_back(blocks.empty() ? 0 : blocks.size() - 1, body.child("w:sectPr"));
 
-    size_t sectionIndex = 0;
     const auto story = [this](const char *id) { return storyPart(id); };
-    PageSetup setup = readPageSetup(sectionEnds[0].second, nullptr, story);
-    bool sectionStarts = true;
-    auto newPage = [&] {
-        Page page;
-        page.setup = setup;
-        page.number = int(pages.size()) + 1;
-        page.firstOfSection = sectionStarts;
-        sectionStarts = false;
-        pages.push_back(std::move(page));
-    };
-    newPage();
-    double y = setup.top;
-    bool pageHasContent = false;
-
+    Paginator paginator(*this, readPageSetup(sectionEnds[0].second, nullptr, story));
+    size_t sectionIndex = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        const xml_node block = blocks[i];
-        if (named(block, "w:p")) {
-            auto box = std::make_shared<ParagraphBox>(layoutParagraph(block, setup.contentWidth(), ctx));
-            if (box->props.pageBreakBefore && pageHasContent) {
-                newPage();
-                y = setup.top;
-                pageHasContent = false;
-            }
-            const double paragraphLeft = setup.left + box->props.left;
-            y += box->props.before;
-            int from = 0;
-            double pieceTop = y;
-            auto flush = [&](int to) {
-                if (to <= from)
-                    return;
-                BodyPiece piece;
-                piece.paragraph = box;
-                piece.from = from;
-                piece.to = to;
-                piece.y = pieceTop;
-                piece.lineOffset = box->lines[size_t(from)].top;
-                pages.back().pieces.push_back(piece);
-                from = to;
-            };
-            std::vector<double> segmentTops(box->segments.size(), -1);
-            std::vector<int> segmentPages(box->segments.size(), -1);
-            for (int l = 0; l < int(box->lines.size()); ++l) {
-                const ParagraphBox::Line &line = box->lines[size_t(l)];
-                const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
-                const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
-                const bool overflow = y + line.height > setup.contentBottom() + 0.01 && pageHasContent;
-                if (broken || overflow) {
-                    flush(l);
-                    newPage();
-                    y = setup.top;
-                    pieceTop = y;
-                    pageHasContent = false;
-                }
-                if (segmentTops[size_t(line.segment)] < 0) {
-                    segmentTops[size_t(line.segment)] = y;
-                    segmentPages[size_t(line.segment)] = int(pages.size()) - 1;
-                }
-                y += line.height;
-                pageHasContent = true;
-            }
-            flush(int(box->lines.size()));
-            // A paragraph's trailing page break (its last segment is empty) starts a new page.
-            if (!box->breakAfterSegment.empty() && box->breakAfterSegment.back()) {
-                newPage();
-                y = setup.top;
-                pageHasContent = false;
-            }
-            for (const Anchor &anchor : box->anchors) {
-                const size_t s = size_t(anchor.segment);
-                const int pageIndex = segmentPages[s] >= 0 ? segmentPages[s] : int(pages.size()) - 1;
-                AnchorRef ref;
-                ref.holder = anchor.holder;
-                ref.paragraphTop = segmentTops[s] >= 0 ? segmentTops[s] : y;
-                ref.lineTop = ref.paragraphTop;
-                double segmentFirstTop = -1;
-                for (const ParagraphBox::Line &line : box->lines) {
-                    if (line.segment != anchor.segment)
-                        continue;
-                    if (segmentFirstTop < 0)
-                        segmentFirstTop = line.top;
-                    if (anchor.position >= line.from && anchor.position <= line.from + line.length) {
-                        ref.lineTop = ref.paragraphTop + (line.top - segmentFirstTop);
-                        break;
-                    }
-                }
-                ref.paragraphLeft = paragraphLeft;
-                pages[size_t(pageIndex)].anchors.push_back(ref);
-                shapes.push_back(anchor.holder);
-            }
-            for (const ParagraphBox::Inline &item : box->inlines)
-                shapes.push_back(item.holder);
-            y += box->props.after;
-        } else if (named(block, "w:tbl")) {
-            auto table = std::make_shared<TableBox>(layoutTable(block, setup.contentWidth(), ctx));
-            std::vector<int> headerRows;
-            for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
-                headerRows.push_back(r);
-            int from = 0;
-            double pieceTop = y;
-            bool continued = false;
-            auto flush = [&](int to) {
-                if (to <= from)
-                    return;
-                BodyPiece piece;
-                piece.table = table;
-                piece.from = from;
-                piece.to = to;
-                piece.y = pieceTop;
-                if (continued)
-                    piece.headerRows = headerRows;
-                pages.back().pieces.push_back(piece);
-                from = to;
-            };
-            for (int r = 0; r < int(table->rows.size()); ++r) {
-                const double h = table->rows[size_t(r)].height;
-                if (y + h > setup.contentBottom() + 0.01 && pageHasContent) {
-                    flush(r);
-                    newPage();
-                    y = setup.top;
-                    pieceTop = y;
-                    pageHasContent = false;
-                    continued = true;
-                    if (r >= int(headerRows.size()))
-                        for (int hr : headerRows)
-                            y += table->rows[size_t(hr)].height;
-                }
-                y += h;
-                pageHasContent = true;
-            }
-            flush(int(table->rows.size()));
-        }
-        // The end of a section: the next one starts on a new page unless it is continuous.
+        if (named(blocks[i], "w:p"))
+            paginator.placeParagraph(blocks[i]);
+        else if (named(blocks[i], "w:tbl"))
+            paginator.placeTable(blocks[i]);
         if (sectionIndex + 1 < sectionEnds.size() && sectionEnds[sectionIndex].first == i) {
             ++sectionIndex;
-            setup = readPageSetup(sectionEnds[sectionIndex].second, &setup, story);
-            if (!setup.continuous) {
-                sectionStarts = true;
-                newPage();
-                y = setup.top;
-                pageHasContent = false;
-            }
+            paginator.startSection(readPageSetup(sectionEnds[sectionIndex].second, &paginator.setup, story));
         }
     }
+    paginator.placeEndnotes();
     // A trailing page made only by a page break at the very end of the body still counts, as
     // the word processors show it.
+    numberPages();
+}
+
+// The numbers page-number fields show: on from the page before, or from where a section says.
+void DocxView::Private::numberPages()
+{
+    sectionPageCounts.clear();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        Page &page = pages[i];
+        const bool restarts = page.firstOfSection && page.setup.firstNumber > 0;
+        page.shownNumber = i == 0 ? qMax(1, page.setup.firstNumber) : restarts ? page.setup.firstNumber
+                                                                            : pages[i - 1].shownNumber + 1;
+        if (size_t(page.section) >= sectionPageCounts.size())
+            sectionPageCounts.resize(size_t(page.section) + 1, 0);
+        ++sectionPageCounts[size_t(page.section)];
+    }
 }
 
 namespace {
@@ -562,7 +824,7 @@ namespace {
 double placeAlong(xml_node position, double areaStart, double areaLength, double extent, const char *farEnd)
 {
     if (const xml_node offset = position.child("wp:posOffset"))
-        return areaStart + offset.text().as_double(0) / EmuPerPoint;
+        return areaStart + emuPoints(offset.text().get(), 0);
     const char *align = position.child("wp:align").text().get();
     if (std::strcmp(align, "center") == 0)
         return areaStart + (areaLength - extent) / 2;
@@ -573,12 +835,39 @@ double placeAlong(xml_node position, double areaStart, double areaLength, double
 
 } // namespace
 
+// A page's footnotes stand at the foot of its text, under a short line.
+void DocxView::Private::paintFootnotes(const Page &page, LayoutContext &ctx, DisplayList &out)
+{
+    if (page.footnotes.empty())
+        return;
+    std::vector<std::pair<DisplayList, double>> drawn;
+    double total = 0;
+    for (const Notes::Note *note : page.footnotes) {
+        ctx.noteMark = note->mark;
+        DisplayList list;
+        const double height = layoutStory(note->story, page.setup.contentWidth(), list, ctx);
+        drawn.emplace_back(std::move(list), height);
+        total += height;
+    }
+    ctx.noteMark.clear();
+    const PageSetup &setup = page.setup;
+    double y = setup.contentBottom() - total;
+    DisplayList separator;
+    const double separatorHeight = notes.separator() ? layoutStory(notes.separator(), setup.contentWidth(), separator, ctx) : 12;
+    const double lineY = y - separatorHeight / 2;
+    out.line(QLineF(setup.left, lineY, setup.left + setup.contentWidth() / 4, lineY), QPen(Qt::black, 0.5));
+    for (auto &[list, height] : drawn) {
+        out.append(std::move(list), QPointF(setup.left, y));
+        y += height;
+    }
+}
+
 QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSetup &setup, QSizeF size) const
 {
     const xml_node holder = anchor.holder;
     if (std::strcmp(holder.attribute("simplePos").value(), "1") == 0) {
         const xml_node simple = holder.child("wp:simplePos");
-        return QPointF(simple.attribute("x").as_double(0) / EmuPerPoint, simple.attribute("y").as_double(0) / EmuPerPoint);
+        return QPointF(emuPoints(simple.attribute("x").value(), 0), emuPoints(simple.attribute("y").value(), 0));
     }
     const xml_node h = holder.child("wp:positionH");
     const xml_node v = holder.child("wp:positionV");
@@ -623,6 +912,9 @@ QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSet
 
 DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
 {
+    ctx.pageNumber = page.shownNumber;
+    ctx.pageCount = int(pages.size());
+    ctx.sectionPages = sectionPageCounts[size_t(page.section)];
     struct Placed
     {
         bool behind;
@@ -630,9 +922,34 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
         size_t order;
         DisplayList list;
     };
+    // Headers and footers lie under the body: at their distances from the page's top and bottom.
+    // Their shapes stand on the page like the body's.
+    DisplayList out;
+    const PageSetup &setup = page.setup;
+    const int kind = setup.storyKind(page.firstOfSection, page.number, evenAndOddHeaders);
+    std::vector<AnchorRef> anchors = page.anchors;
+    const auto paintStory = [&](xml_node story, bool header) {
+        DisplayList drawn;
+        std::vector<std::pair<xml_node, double>> storyAnchors;
+        const double height = layoutStory(story, setup.contentWidth(), drawn, ctx, &storyAnchors);
+        const double top = header ? setup.headerDistance : setup.size.height() - setup.footerDistance - height;
+        out.append(std::move(drawn), QPointF(setup.left, top));
+        for (const auto &[holder, paragraphTop] : storyAnchors) {
+            AnchorRef ref;
+            ref.holder = holder;
+            ref.paragraphTop = ref.lineTop = top + paragraphTop;
+            ref.paragraphLeft = setup.left;
+            anchors.push_back(ref);
+        }
+    };
+    if (const xml_node header = setup.headers[kind])
+        paintStory(header, true);
+    if (const xml_node footer = setup.footers[kind])
+        paintStory(footer, false);
+
     std::vector<Placed> placed;
-    for (size_t i = 0; i < page.anchors.size(); ++i) {
-        const AnchorRef &anchor = page.anchors[i];
+    for (size_t i = 0; i < anchors.size(); ++i) {
+        const AnchorRef &anchor = anchors[i];
         QSizeF size;
         DisplayList drawn;
         if (anchor.holder == hiddenText) {
@@ -663,22 +980,6 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
         return a.z < b.z;
     });
 
-    DisplayList out;
-    // Headers and footers lie under the body: at their distances from the page's top and bottom.
-    const PageSetup &setup = page.setup;
-    const int kind = setup.titlePage && page.firstOfSection ? PageSetup::FirstStory
-        : evenAndOddHeaders && page.number % 2 == 0          ? PageSetup::EvenStory
-                                                              : PageSetup::DefaultStory;
-    if (const xml_node header = setup.headers[kind]) {
-        DisplayList drawn;
-        layoutStory(header, setup.contentWidth(), drawn, ctx);
-        out.append(std::move(drawn), QPointF(setup.left, setup.headerDistance));
-    }
-    if (const xml_node footer = setup.footers[kind]) {
-        DisplayList drawn;
-        const double height = layoutStory(footer, setup.contentWidth(), drawn, ctx);
-        out.append(std::move(drawn), QPointF(setup.left, setup.size.height() - setup.footerDistance - height));
-    }
     for (Placed &p : placed)
         if (p.behind)
             out.append(std::move(p.list), QPointF());
@@ -699,6 +1000,7 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
             }
         }
     }
+    paintFootnotes(page, ctx, out);
     for (Placed &p : placed)
         if (!p.behind)
             out.append(std::move(p.list), QPointF());
@@ -731,7 +1033,21 @@ void paintBitmap(QPainter &painter, const QRectF &rect, const QImage &image)
     painter.setPen(pen);
 }
 
-void paintList(QPainter &painter, const DisplayList &list)
+// Lines a frame's clip hides wholly are left out of a PDF, where the clip would hide them from
+// the eye but not from its text (LibreOffice does not paint them either).
+void paintClippedText(QPainter &painter, const DrawItem &item)
+{
+    const QRectF visible = painter.clipBoundingRect();
+    const int first = item.lineIndex >= 0 ? item.lineIndex : 0;
+    const int last = item.lineIndex >= 0 ? item.lineIndex + 1 : item.text->lineCount();
+    for (int i = first; i < last; ++i) {
+        const QTextLine line = item.text->lineAt(i);
+        if (line.naturalTextRect().intersects(visible))
+            line.draw(&painter, QPointF(0, 0));
+    }
+}
+
+void paintList(QPainter &painter, const DisplayList &list, int clips = 0)
 {
     std::vector<QLineF> lines;
     for (size_t index = 0; index < list.items.size(); ++index) {
@@ -746,7 +1062,9 @@ void paintList(QPainter &painter, const DisplayList &list)
             // Every run carries its colour; only the marks of inline shapes fall back to this pen.
             const QPen pen = painter.pen();
             painter.setPen(Qt::NoPen);
-            if (item.lineIndex >= 0)
+            if (clips > 0 && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
+                paintClippedText(painter, item);
+            else if (item.lineIndex >= 0)
                 item.text->lineAt(item.lineIndex).draw(&painter, QPointF(0, 0));
             else
                 item.text->draw(&painter, QPointF(0, 0));
@@ -797,10 +1115,12 @@ void paintList(QPainter &painter, const DisplayList &list)
                 painter.drawImage(item.rect, item.image);
             break;
         case DrawItem::ClipBegin:
+            ++clips;
             painter.save();
             painter.setClipRect(item.rect, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
             break;
         case DrawItem::ClipEnd:
+            --clips;
             painter.restore();
             break;
         case DrawItem::Transform:
@@ -814,7 +1134,7 @@ void paintList(QPainter &painter, const DisplayList &list)
             break;
         case DrawItem::Group:
             painter.translate(item.at);
-            paintList(painter, *item.group);
+            paintList(painter, *item.group, clips);
             painter.translate(-item.at);
             break;
         }
@@ -1141,8 +1461,8 @@ bool DocxView::shapeBox(int index, int &page, QRectF &box) const
             if (anchor.holder != holder)
                 continue;
             const xml_node extent = holder.child("wp:extent");
-            const QSizeF size(extent.attribute("cx").as_double(0) / EmuPerPoint,
-                              extent.attribute("cy").as_double(0) / EmuPerPoint);
+            const QSizeF size(emuPoints(extent.attribute("cx").value(), 0),
+                              emuPoints(extent.attribute("cy").value(), 0));
             page = int(p);
             box = QRectF(d->anchorPosition(anchor, d->pages[p].setup, size), size);
             return true;
@@ -1159,7 +1479,7 @@ QMarginsF DocxView::shapeTextInsets(int index) const
         d->shapes[size_t(index)].child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr");
     const auto inset = [&](const char *name, double fallback) {
         const pugi::xml_attribute a = bodyPr.attribute(name);
-        return a ? a.as_double(0) / EmuPerPoint : fallback;
+        return a ? emuPoints(a.value(), 0) : fallback;
     };
     return QMarginsF(inset("lIns", 7.2), inset("tIns", 3.6), inset("rIns", 7.2), inset("bIns", 3.6));
 }

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class DocxPackage;
@@ -38,6 +39,11 @@ constexpr double TextScale = 100.0;
 bool named(xml_node node, const char *name);
 bool onOff(xml_node node);
 QString qs(const char *text);
+/// A length given with its unit ("21cm", "595.3pt", "8.5in", "12pc"), in points; none for a bare number.
+std::optional<double> unitLength(const char *text);
+/// A length in EMU (12,700 a point), or with its unit, in points.
+double emuPoints(const char *text, double fallbackEmu = 0);
+/// A length in twentieths of a point, or with its unit.
 double twips(xml_node node, const char *attribute, double fallback = 0);
 /// The family our fonts give for an Office font name (their metric-compatible twins).
 QString substituteFamily(const QString &family);
@@ -53,7 +59,9 @@ struct RunProps
     bool underline = false;
     bool strike = false;
     bool caps = false;
+    bool smallCaps = false; // lower case letters as smaller capitals
     bool hidden = false;
+    bool kerning = false;
     int vertAlign = 0; // 1 superscript, -1 subscript
     QColor color = Qt::black;
     QColor highlight; // invalid: none
@@ -79,6 +87,8 @@ struct ParaProps
     double line = 1.0; // a multiple for Auto, points otherwise
     LineRule lineRule = LineRule::Auto;
     bool pageBreakBefore = false;
+    bool contextualSpacing = false; // no space between it and a paragraph of its own style
+    QString styleId;
     QColor shading;
     std::vector<TabStop> tabs;
     struct Rule
@@ -95,11 +105,21 @@ class Styles
 {
 public:
     void load(xml_node stylesRoot, xml_node themeRoot);
-    ParaProps paragraph(xml_node pPr) const;
-    RunProps run(xml_node pPr, xml_node rPr) const;
+    /// The paragraph's properties; a list level's (its indents and tabs) lie between the style's
+    /// and the paragraph's own.
+    /// A table style's paragraph and run properties stand in for those of the default paragraph
+    /// style in its cells, as in Word.
+    ParaProps paragraph(xml_node pPr, xml_node levelPPr = {}, xml_node tablePPr = {}) const;
+    /// The numbering a paragraph takes (w:numPr), its own or its style's; null when none.
+    xml_node numberingOf(xml_node pPr) const;
+    RunProps run(xml_node pPr, xml_node rPr, xml_node tableRPr = {}) const;
+    /// The paragraph and run properties a table style chain gives its cells' text.
+    std::pair<xml_node, xml_node> tableStyleText(const QString &styleId) const;
     /// Cell margins of a table style chain (twips as points), when the style names them.
     xml_node tableStyleProps(const QString &styleId) const;
     QColor themeColor(const QString &name) const;
+    /// The family of a theme font (w:asciiTheme="minorHAnsi" and the like), empty when unknown.
+    QString themeFont(const char *name) const;
     double defaultTab() const { return m_defaultTab; }
     void setDefaultTab(double points) { m_defaultTab = points; }
 
@@ -128,7 +148,56 @@ private:
     double m_defaultTab = 36;
 };
 
+/// The labels of numbered paragraphs (numbering.xml), counted through the body in document order
+/// once, when the document is read; read by every thread after that.
+class Numbering
+{
+public:
+    struct Label
+    {
+        QString text;   // "1.", "a)", a bullet
+        QString suffix; // a tab, a space or nothing
+        int align = 0;  // 0 from the indent, 1 centred on it, 2 ending at it
+        xml_node pPr;   // the level's indents and tabs
+        xml_node rPr;   // the label's own run properties
+    };
+    void load(xml_node numberingRoot, const Styles &styles, xml_node body);
+    const Label *label(xml_node p) const;
+
+private:
+    std::unordered_map<const void *, Label> m_labels; // by paragraph node
+};
+
+/// Footnotes and endnotes: their stories and the marks of the body's references to them, counted
+/// through the body once when the document is read.
+class Notes
+{
+public:
+    struct Note
+    {
+        xml_node story; // w:footnote or w:endnote
+        QString mark;   // "1", "ii"; empty for a note with a mark of its own
+        bool endnote = false;
+    };
+    void load(xml_node footnotes, xml_node endnotes, xml_node settings, xml_node body);
+    /// The note a w:footnoteReference or w:endnoteReference of the body refers to.
+    const Note *note(xml_node reference) const;
+    /// Endnotes in the order of their references, for the end of the document.
+    const std::vector<const Note *> &endnotes() const { return m_endnotes; }
+    /// The line Word draws above a page's footnotes.
+    xml_node separator() const { return m_separator; }
+
+private:
+    std::unordered_map<const void *, Note> m_byReference;
+    std::vector<const Note *> m_endnotes;
+    xml_node m_separator;
+};
+
 void applyParagraphProps(ParaProps &props, xml_node pPr);
+/// The space between two paragraphs, one above the other: as LibreOffice spaces Word's
+/// paragraphs, the larger of the upper one's space after and the lower one's space before, not
+/// their sum; none of a paragraph's own space next to one of its style when it says so.
+double paragraphGap(const ParaProps &above, const ParaProps &below);
 void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles);
 QColor hexColor(const char *text, const QColor &fallback);
 
@@ -178,11 +247,19 @@ class Pictures;
 struct LayoutContext
 {
     const Styles *styles = nullptr;
+    const Numbering *numbering = nullptr;
+    const Notes *notes = nullptr;
+    QString noteMark; // of the note being laid out, for its own mark (w:footnoteRef)
+    xml_node tablePPr, tableRPr; // of the style of the table being laid out
     Pictures *pictures = nullptr;
     QSet<QString> *warnings = nullptr;
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties
     QHash<QByteArray, std::shared_ptr<const struct ParagraphBox>> *paragraphs = nullptr; // by markup and width
     int depth = 0;
+    // The page being painted, for page-number fields; 0 while the pages are laid out.
+    int pageNumber = 0;
+    int pageCount = 0;
+    int sectionPages = 0;
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
     bool outdentTables = false; // older documents: a table's text lines up with the text around it
 };
@@ -203,6 +280,13 @@ struct ParagraphBox
     std::vector<std::shared_ptr<QTextLayout>> segments;
     std::vector<Line> lines;
     std::vector<Anchor> anchors;
+    struct NoteReference
+    {
+        const Notes::Note *note = nullptr;
+        int segment = 0;
+        int position = 0;
+    };
+    std::vector<NoteReference> footnotes; // referred to from its text: they go to the foot of its page
     struct Inline
     {
         xml_node holder;
@@ -248,7 +332,10 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context);
 std::vector<xml_node> blockChildren(xml_node story);
 
 /// Blocks of a story (w:txbxContent or a cell) stacked top to bottom into a display list.
-double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context);
+/// With anchors given, the story's anchored shapes are left to the caller (holder and the top of
+/// its paragraph), to place them on the page.
+double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext &context,
+                   std::vector<std::pair<xml_node, double>> *anchors = nullptr);
 
 /// A shape from its wp:anchor or wp:inline, drawn with its top left at (0, 0).
 DisplayList layoutShape(xml_node holder, QSizeF &size, LayoutContext &context);

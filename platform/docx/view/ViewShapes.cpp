@@ -20,7 +20,7 @@ constexpr qint64 MaxPicturePixels = 100LL * 1000 * 1000;
 double emu(xml_node node, const char *attribute, double fallback = 0)
 {
     const pugi::xml_attribute a = node.attribute(attribute);
-    return a ? a.as_double(0) / EmuPerPoint : fallback;
+    return a ? emuPoints(a.value(), 0) : fallback;
 }
 
 double percent(xml_node node)
@@ -210,7 +210,7 @@ bool lineOf(xml_node ln, LineLook &look, LayoutContext &context)
         color = Qt::black;
     if (!color.isValid())
         return false;
-    const double width = qBound(0.0, ln.attribute("w").as_double(9525) / EmuPerPoint, 200.0);
+    const double width = qBound(0.0, emuPoints(ln.attribute("w").value(), 9525), 200.0);
     look.pen = QPen(color, qMax(0.1, width));
     look.pen.setJoinStyle(Qt::MiterJoin);
     look.background = QColor();

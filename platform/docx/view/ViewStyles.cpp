@@ -1,5 +1,7 @@
 #include "platform/docx/view/ViewModel.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace docxview {
@@ -26,11 +28,43 @@ QString qs(const char *text)
     return QString::fromUtf8(text);
 }
 
+std::optional<double> unitLength(const char *text)
+{
+    // Strict documents and some writers give a length with its unit: "595.3pt", "21cm", "8.5in".
+    static const struct
+    {
+        const char *unit;
+        double points;
+    } units[] = {{"pt", 1}, {"cm", 72 / 2.54}, {"mm", 72 / 25.4}, {"in", 72}, {"pc", 12}, {"pi", 12}};
+    const size_t length = std::strlen(text);
+    if (length < 3)
+        return std::nullopt;
+    for (const auto &u : units) {
+        if (std::strcmp(text + length - 2, u.unit) != 0)
+            continue;
+        bool ok = false;
+        const double value = QByteArray(text, qsizetype(length - 2)).trimmed().toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value * u.points) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+double emuPoints(const char *text, double fallbackEmu)
+{
+    if (const std::optional<double> points = unitLength(text))
+        return *points;
+    char *end = nullptr;
+    const double value = std::strtod(text, &end);
+    return (end == text ? fallbackEmu : value) / EmuPerPoint;
+}
+
 double twips(xml_node node, const char *attribute, double fallback)
 {
     const pugi::xml_attribute a = node.attribute(attribute);
     if (!a)
         return fallback;
+    if (const std::optional<double> points = unitLength(a.value()))
+        return *points;
     return a.as_double(fallback * TwipsPerPoint) / TwipsPerPoint;
 }
 
@@ -49,6 +83,11 @@ QString substituteFamily(const QString &family)
         {QStringLiteral("verdana"), QStringLiteral("DejaVu Sans")},
         {QStringLiteral("calibri"), QStringLiteral("Carlito")},
         {QStringLiteral("cambria"), QStringLiteral("Caladea")},
+        // Bullets of the symbol fonts: LibreOffice's own symbol font holds them at the same codes.
+        {QStringLiteral("symbol"), QStringLiteral("OpenSymbol")},
+        {QStringLiteral("wingdings"), QStringLiteral("OpenSymbol")},
+        {QStringLiteral("wingdings 2"), QStringLiteral("OpenSymbol")},
+        {QStringLiteral("wingdings 3"), QStringLiteral("OpenSymbol")},
     };
     const auto it = twins.constFind(family.trimmed().toLower());
     return it == twins.constEnd() ? family : it.value();
@@ -85,31 +124,43 @@ QColor highlightColor(const char *name)
 
 } // namespace
 
-void applyRunProps(RunProps &props, xml_node rPr, const Styles *)
+void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles)
 {
     if (!rPr)
         return;
     for (xml_node n = rPr.first_child(); n; n = n.next_sibling()) {
         const char *name = n.name();
         if (std::strcmp(name, "w:rFonts") == 0) {
-            const char *family = n.attribute("w:hAnsi").value();
-            if (!*family)
-                family = n.attribute("w:ascii").value();
-            // Theme fonts (asciiTheme) keep the family the style chain gave.
-            if (*family)
-                props.family = qs(family);
+            // A theme font named beside a family wins over it; LibreOffice takes the ASCII font
+            // for the text of Western scripts.
+            QString family;
+            for (const char *attribute : {"w:asciiTheme", "w:ascii", "w:hAnsiTheme", "w:hAnsi"}) {
+                const char *value = n.attribute(attribute).value();
+                if (!*value)
+                    continue;
+                family = std::strstr(attribute, "Theme") && styles ? styles->themeFont(value) : qs(value);
+                if (!family.isEmpty())
+                    break;
+            }
+            if (!family.isEmpty())
+                props.family = family;
         } else if (std::strcmp(name, "w:sz") == 0) {
-            const double half = n.attribute("w:val").as_double(0);
+            const std::optional<double> points = unitLength(n.attribute("w:val").value());
+            const double half = points ? *points * 2 : n.attribute("w:val").as_double(0);
             if (half >= 2 && half <= 3276)
                 props.points = half / 2;
         } else if (std::strcmp(name, "w:b") == 0) {
             props.bold = onOff(n);
         } else if (std::strcmp(name, "w:i") == 0) {
             props.italic = onOff(n);
-        } else if (std::strcmp(name, "w:caps") == 0 || std::strcmp(name, "w:smallCaps") == 0) {
+        } else if (std::strcmp(name, "w:caps") == 0) {
             props.caps = onOff(n);
+        } else if (std::strcmp(name, "w:smallCaps") == 0) {
+            props.smallCaps = onOff(n);
         } else if (std::strcmp(name, "w:strike") == 0 || std::strcmp(name, "w:dstrike") == 0) {
             props.strike = onOff(n);
+        } else if (std::strcmp(name, "w:kern") == 0) {
+            props.kerning = n.attribute("w:val").as_int(0) > 0;
         } else if (std::strcmp(name, "w:vanish") == 0) {
             props.hidden = onOff(n);
         } else if (std::strcmp(name, "w:u") == 0) {
@@ -159,7 +210,7 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
             props.after = twips(n, "w:after", props.after);
             if (n.attribute("w:line")) {
                 const char *rule = n.attribute("w:lineRule").value();
-                const double line = n.attribute("w:line").as_double(240);
+                const double line = twips(n, "w:line", 12) * TwipsPerPoint;
                 if (std::strcmp(rule, "exact") == 0) {
                     props.lineRule = LineRule::Exact;
                     props.line = line / TwipsPerPoint;
@@ -188,6 +239,8 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
             rule(n.child("w:bottom"), props.bottom);
         } else if (std::strcmp(name, "w:pageBreakBefore") == 0) {
             props.pageBreakBefore = onOff(n);
+        } else if (std::strcmp(name, "w:contextualSpacing") == 0) {
+            props.contextualSpacing = onOff(n);
         } else if (std::strcmp(name, "w:shd") == 0) {
             props.shading = hexColor(n.attribute("w:fill").value(), QColor());
         } else if (std::strcmp(name, "w:tabs") == 0) {
@@ -214,6 +267,14 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
     }
 }
 
+double paragraphGap(const ParaProps &above, const ParaProps &below)
+{
+    const bool sameStyle = above.styleId == below.styleId;
+    const double after = above.contextualSpacing && sameStyle ? 0 : above.after;
+    const double before = below.contextualSpacing && sameStyle ? 0 : below.before;
+    return qMax(after, before);
+}
+
 void Styles::load(xml_node stylesRoot, xml_node themeRoot)
 {
     m_styles.clear();
@@ -234,6 +295,10 @@ void Styles::load(xml_node stylesRoot, xml_node themeRoot)
                 m_theme.insert(name, color);
         }
     }
+    m_themeFonts.clear();
+    const xml_node fonts = themeRoot.child("a:themeElements").child("a:fontScheme");
+    m_themeFonts.insert(QStringLiteral("major"), qs(fonts.child("a:majorFont").child("a:latin").attribute("typeface").value()));
+    m_themeFonts.insert(QStringLiteral("minor"), qs(fonts.child("a:minorFont").child("a:latin").attribute("typeface").value()));
     if (!stylesRoot)
         return;
     xml_node defaults = stylesRoot.child("w:docDefaults");
@@ -276,7 +341,24 @@ void Styles::applyStyleRun(const QString &id, RunProps &props, int depth) const
     applyRunProps(props, it->rPr, this);
 }
 
-ParaProps Styles::paragraph(xml_node pPr) const
+xml_node Styles::numberingOf(xml_node pPr) const
+{
+    if (const xml_node own = pPr.child("w:numPr"); own.child("w:numId"))
+        return own;
+    const char *style = pPr.child("w:pStyle").attribute("w:val").value();
+    QString id = *style ? qs(style) : m_defaultParagraphStyle;
+    for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
+        const auto it = m_styles.constFind(id);
+        if (it == m_styles.constEnd())
+            break;
+        if (const xml_node numPr = it->pPr.child("w:numPr"); numPr.child("w:numId"))
+            return numPr;
+        id = it->basedOn;
+    }
+    return {};
+}
+
+ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr, xml_node tablePPr) const
 {
     // A long document has few styles and many paragraphs: resolve each style chain once.
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
@@ -289,15 +371,19 @@ ParaProps Styles::paragraph(xml_node pPr) const
             ParaProps base;
             applyParagraphProps(base, m_defaultPPr);
             applyStyleParagraph(id, base, 0);
+            base.styleId = id;
             it = m_paragraphCache.insert(id, base);
         }
         props = it.value();
     }
+    if (id == m_defaultParagraphStyle)
+        applyParagraphProps(props, tablePPr);
+    applyParagraphProps(props, levelPPr);
     applyParagraphProps(props, pPr);
     return props;
 }
 
-RunProps Styles::run(xml_node pPr, xml_node rPr) const
+RunProps Styles::run(xml_node pPr, xml_node rPr, xml_node tableRPr) const
 {
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
     const char *runStyle = rPr.child("w:rStyle").attribute("w:val").value();
@@ -317,6 +403,8 @@ RunProps Styles::run(xml_node pPr, xml_node rPr) const
         }
         props = it.value();
     }
+    if (id == m_defaultParagraphStyle)
+        applyRunProps(props, tableRPr, this);
     applyRunProps(props, rPr, this);
     return props;
 }
@@ -333,6 +421,33 @@ xml_node Styles::tableStyleProps(const QString &styleId) const
         id = it->basedOn;
     }
     return {};
+}
+
+QString Styles::themeFont(const char *name) const
+{
+    // majorHAnsi, minorAscii, majorBidi and the rest: the script part is ours to choose.
+    if (std::strncmp(name, "major", 5) == 0)
+        return m_themeFonts.value(QStringLiteral("major"));
+    if (std::strncmp(name, "minor", 5) == 0)
+        return m_themeFonts.value(QStringLiteral("minor"));
+    return {};
+}
+
+std::pair<xml_node, xml_node> Styles::tableStyleText(const QString &styleId) const
+{
+    xml_node pPr, rPr;
+    QString id = styleId;
+    for (int depth = 0; depth < 20 && !id.isEmpty() && !(pPr && rPr); ++depth) {
+        const auto it = m_styles.constFind(id);
+        if (it == m_styles.constEnd())
+            break;
+        if (!pPr)
+            pPr = it->pPr;
+        if (!rPr)
+            rPr = it->rPr;
+        id = it->basedOn;
+    }
+    return {pPr, rPr};
 }
 
 QColor Styles::themeColor(const QString &name) const

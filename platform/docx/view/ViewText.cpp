@@ -1,6 +1,10 @@
 #include "platform/docx/view/ViewModel.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QMutex>
+#include <QRawFont>
 #include <QTextOption>
 
 #include <cstring>
@@ -19,18 +23,63 @@ QFont fontFor(const RunProps &props)
     QFont font(substituteFamily(props.family));
     double points = props.points;
     if (props.vertAlign != 0)
-        points *= 0.58;
+        points *= 0.58 * 1.5; // 58 per cent of the size, as LibreOffice; the layout takes two thirds itself
     font.setPixelSize(qMax(1, qRound(points * TextScale)));
     font.setBold(props.bold);
     font.setItalic(props.italic);
     font.setUnderline(props.underline);
     font.setStrikeOut(props.strike);
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::PreferOutline);
+    if (props.smallCaps && !props.caps)
+        font.setCapitalization(QFont::SmallCaps);
+    // Pairs are kerned only where the document asks, as LibreOffice reads Word's documents.
+    font.setKerning(props.kerning);
+    // No ligatures for Latin and Cyrillic text: a PDF's text would lose the letters they join
+    // ("ti", "ft", "tt" in Carlito). Scripts that need shaping keep it.
+    font.setStyleStrategy(props.kerning ? QFont::PreferOutline : QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     if (props.spacing != 0) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, props.spacing * TextScale);
     }
     return font;
+}
+
+// A font's ascent, descent and line gap as parts of its size, as LibreOffice spaces lines: from
+// the font's horizontal header. Qt takes the ascent and descent of some fonts (Carlito) from
+// their Windows metrics and the gap from the header, a line a fifth taller.
+struct FontSpacing
+{
+    double ascent = 0;
+    double descent = 0;
+    double gap = 0;
+};
+
+FontSpacing fontSpacing(const QFont &font)
+{
+    static QMutex lock;
+    static QHash<QString, FontSpacing> known;
+    const QString key = font.family() + QLatin1Char('|') + QString::number(int(font.bold()) | int(font.italic()) << 1);
+    {
+        const QMutexLocker locker(&lock);
+        const auto found = known.constFind(key);
+        if (found != known.constEnd())
+            return found.value();
+    }
+    FontSpacing spacing;
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray hhea = raw.isValid() ? raw.fontTable("hhea") : QByteArray();
+    const auto signed16 = [&](int at) { return double(qint16(quint16(uchar(hhea[at])) << 8 | uchar(hhea[at + 1]))); };
+    if (hhea.size() >= 10 && raw.unitsPerEm() > 0 && signed16(4) - signed16(6) > 0) {
+        spacing.ascent = signed16(4) / raw.unitsPerEm();
+        spacing.descent = -signed16(6) / raw.unitsPerEm();
+        spacing.gap = qMax(0.0, signed16(8)) / raw.unitsPerEm();
+    } else {
+        const QFontMetricsF metrics(font);
+        const double size = qMax(1, font.pixelSize());
+        spacing = FontSpacing{metrics.ascent() / size, metrics.descent() / size, metrics.leading() / size};
+    }
+    const QMutexLocker locker(&lock);
+    known.insert(key, spacing);
+    return spacing;
 }
 
 QTextCharFormat formatFor(const RunProps &props)
@@ -67,6 +116,8 @@ public:
 
     std::vector<Segment> read()
     {
+        if (const Numbering::Label *label = m_context.numbering ? m_context.numbering->label(m_p) : nullptr)
+            readLabel(*label);
         walk(m_p);
         return std::move(m_segments);
     }
@@ -94,6 +145,8 @@ private:
             stack.pop_back();
             if (named(n, "w:r")) {
                 readRun(n);
+            } else if (named(n, "w:fldSimple") && readSimpleField(n)) {
+                continue;
             } else if (isContainer(n)) {
                 for (xml_node c = n.last_child(); c; c = c.previous_sibling())
                     stack.push_back(c);
@@ -133,8 +186,8 @@ private:
                 m_box.anchors.push_back(anchor);
             } else if (named(holder, "wp:inline")) {
                 const xml_node extent = holder.child("wp:extent");
-                const QSizeF size(extent.attribute("cx").as_double(0) / EmuPerPoint,
-                                  extent.attribute("cy").as_double(0) / EmuPerPoint);
+                const QSizeF size(emuPoints(extent.attribute("cx").value(), 0),
+                                  emuPoints(extent.attribute("cy").value(), 0));
                 ParagraphBox::Inline item;
                 item.holder = holder;
                 item.segment = int(m_segments.size()) - 1;
@@ -156,26 +209,95 @@ private:
         }
     }
 
+    // Bullets written in the symbol fonts' private codes, as the characters they show: our
+    // symbol font has no glyphs at those codes.
+    static QString symbolBullets(const QString &text, const QString &family)
+    {
+        const bool wingdings = family.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive);
+        if (!wingdings && family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) != 0)
+            return text;
+        static const QHash<char16_t, char16_t> symbol = {{0xB7, 0x2022}, {0xA7, 0x2663}, {0x2D, 0x2212}, {0xD8, 0x00AC}};
+        static const QHash<char16_t, char16_t> dingbats = {{0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2714}, {0x76, 0x2756},
+                                                           {0x71, 0x2751}, {0x6E, 0x25A0}, {0xA8, 0x25FB}, {0x9F, 0x2022}};
+        QString out = text;
+        for (QChar &c : out) {
+            const char16_t code = c.unicode();
+            if (code < 0xF020 || code > 0xF0FF)
+                continue;
+            const char16_t low = char16_t(code - 0xF000);
+            c = QChar((wingdings ? dingbats : symbol).value(low, wingdings ? char16_t(0x2022) : low));
+        }
+        return out;
+    }
+
+    // A list's number or bullet, in the paragraph mark's font with the level's own properties.
+    void readLabel(const Numbering::Label &label)
+    {
+        RunProps props = m_context.styles->run(m_pPr, m_pPr.child("w:rPr"), m_context.tableRPr);
+        applyRunProps(props, label.rPr, m_context.styles);
+        const QString text = symbolBullets(label.text, props.family);
+        props.underline = props.underline && label.rPr.child("w:u");
+        append(text + label.suffix, cachedFormat(props));
+    }
+
+    // The number a page-number field shows on the page being painted; null for other fields,
+    // and while the pages are not yet known (their saved result stays).
+    QString pageField(const QString &instruction) const
+    {
+        const QString code = instruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        int number = 0;
+        if (code == QLatin1String("PAGE"))
+            number = m_context.pageNumber;
+        else if (code == QLatin1String("NUMPAGES"))
+            number = m_context.pageCount;
+        else if (code == QLatin1String("SECTIONPAGES"))
+            number = m_context.sectionPages;
+        return number > 0 ? QString::number(number) : QString();
+    }
+
+    // A simple field holds its saved result as runs; a page number is shown as the page's own,
+    // in the first run's format.
+    bool readSimpleField(xml_node field)
+    {
+        const QString number = pageField(qs(field.attribute("w:instr").value()));
+        if (number.isNull())
+            return false;
+        const xml_node r = field.child("w:r");
+        append(number, cachedFormat(m_context.styles->run(m_pPr, r.child("w:rPr"), m_context.tableRPr)));
+        return true;
+    }
+
     void readRun(xml_node r)
     {
         const xml_node rPr = r.child("w:rPr");
-        const RunProps props = m_context.styles->run(m_pPr, rPr);
+        const RunProps props = m_context.styles->run(m_pPr, rPr, m_context.tableRPr);
         const QTextCharFormat format = cachedFormat(props);
         for (xml_node n = r.first_child(); n; n = n.next_sibling()) {
             const char *name = n.name();
             if (std::strcmp(name, "w:fldChar") == 0) {
                 const char *type = n.attribute("w:fldCharType").value();
-                if (std::strcmp(type, "begin") == 0)
-                    m_fields.push_back(true);
-                else if (std::strcmp(type, "separate") == 0 && !m_fields.empty())
-                    m_fields.back() = false;
-                else if (std::strcmp(type, "end") == 0 && !m_fields.empty())
+                if (std::strcmp(type, "begin") == 0) {
+                    m_fields.emplace_back();
+                } else if (std::strcmp(type, "separate") == 0 && !m_fields.empty()) {
+                    Field &field = m_fields.back();
+                    field.inInstruction = false;
+                    const QString number = pageField(field.instruction);
+                    if (!number.isNull()) {
+                        field.replaced = true;
+                        append(number, format);
+                    }
+                } else if (std::strcmp(type, "end") == 0 && !m_fields.empty()) {
                     m_fields.pop_back();
+                }
                 continue;
             }
-            // Between a field's begin and separate stands its instruction, not its result.
-            if (!m_fields.empty() && m_fields.back())
+            // Between a field's begin and separate stands its instruction, not its result; the
+            // saved result of a page number gives way to the page's own.
+            if (!m_fields.empty() && (m_fields.back().inInstruction || m_fields.back().replaced)) {
+                if (m_fields.back().inInstruction && std::strcmp(name, "w:instrText") == 0)
+                    m_fields.back().instruction += qs(n.text().get());
                 continue;
+            }
             if (props.hidden)
                 continue;
             if (std::strcmp(name, "w:t") == 0) {
@@ -203,6 +325,15 @@ private:
                     const uint shown = (code >= 0xF000 && code <= 0xF0FF) ? code - 0xF000 : code;
                     append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&shown), 1), format);
                 }
+            } else if (std::strcmp(name, "w:footnoteReference") == 0 || std::strcmp(name, "w:endnoteReference") == 0) {
+                const Notes::Note *note = m_context.notes ? m_context.notes->note(n) : nullptr;
+                if (!note)
+                    continue;
+                if (!note->endnote)
+                    m_box.footnotes.push_back({note, int(m_segments.size()) - 1, int(m_segments.back().text.size())});
+                append(note->mark, format);
+            } else if (std::strcmp(name, "w:footnoteRef") == 0 || std::strcmp(name, "w:endnoteRef") == 0) {
+                append(m_context.noteMark, format);
             } else if (std::strcmp(name, "w:drawing") == 0) {
                 readDrawing(n, format);
             } else if (std::strcmp(name, "mc:AlternateContent") == 0) {
@@ -213,6 +344,32 @@ private:
         }
     }
 
+    // A font that is not installed and has no twin is drawn in the font the system gives for it
+    // (sans, serif or mono by its name, as LibreOffice asks the same system): said once.
+    void warnIfMissing(const QString &family, const QFont &font)
+    {
+        if (!m_context.warnings)
+            return;
+        static QMutex lock;
+        static QHash<QString, QString> fallbacks; // family: the font drawn instead, empty when installed
+        QString fallback;
+        {
+            const QMutexLocker locker(&lock);
+            const auto found = fallbacks.constFind(family);
+            if (found != fallbacks.constEnd()) {
+                fallback = found.value();
+            } else {
+                const QString drawn = substituteFamily(family);
+                if (!QFontDatabase::hasFamily(drawn))
+                    fallback = QFontInfo(font).family();
+                fallbacks.insert(family, fallback);
+            }
+        }
+        if (!fallback.isEmpty())
+            m_context.warnings->insert(
+                QStringLiteral("Шрифт «%1» не установлен: текст показан шрифтом «%2».").arg(family, fallback));
+    }
+
     QTextCharFormat cachedFormat(const RunProps &props)
     {
         if (!m_context.formats)
@@ -221,13 +378,16 @@ private:
                                 .arg(props.family)
                                 .arg(props.points)
                                 .arg(int(props.bold) | int(props.italic) << 1 | int(props.underline) << 2
-                                     | int(props.strike) << 3 | (props.vertAlign + 1) << 4)
+                                     | int(props.strike) << 3 | (props.vertAlign + 1) << 4 | int(props.kerning) << 6
+                                     | int(props.smallCaps) << 7)
                                 .arg(props.color.rgba())
                                 .arg(props.highlight.isValid() ? props.highlight.rgba() : 0)
                                 .arg(props.spacing);
         auto it = m_context.formats->find(key);
-        if (it == m_context.formats->end())
+        if (it == m_context.formats->end()) {
             it = m_context.formats->insert(key, formatFor(props));
+            warnIfMissing(props.family, it->font());
+        }
         return it.value();
     }
 
@@ -236,15 +396,24 @@ private:
     LayoutContext &m_context;
     ParagraphBox &m_box;
     std::vector<Segment> m_segments;
-    std::vector<bool> m_fields; // per open field: still in its instruction
+    struct Field
+    {
+        bool inInstruction = true;
+        bool replaced = false; // its saved result is not shown
+        QString instruction;
+    };
+    std::vector<Field> m_fields; // the fields open at this point, outermost first
 };
 
 QList<QTextOption::Tab> tabsFor(const ParaProps &props)
 {
+    // Stops are measured from the text's edge, a layout's tabs from the start of the line: of the
+    // first line, where a tab mostly stands (after a list's number).
+    const double origin = props.left + props.firstLine;
     QList<QTextOption::Tab> tabs;
     for (const TabStop &stop : props.tabs) {
         QTextOption::Tab tab;
-        tab.position = (stop.position - props.left) * TextScale;
+        tab.position = (stop.position - origin) * TextScale;
         tab.type = stop.kind == 1 ? QTextOption::CenterTab : stop.kind == 2 ? QTextOption::RightTab
                  : stop.kind == 3 ? QTextOption::DelimiterTab : QTextOption::LeftTab;
         if (stop.kind == 3)
@@ -285,6 +454,15 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
         return layoutParagraphUncached(p, width, context);
     StringWriter key;
     key.bytes = QByteArray::number(width, 'f', 3);
+    key.bytes += context.noteMark.toUtf8();
+    if (context.tablePPr || context.tableRPr) // a table style gives its paragraphs properties of its own
+        key.bytes += QByteArray::number(quintptr(context.tablePPr.internal_object())) + '|'
+            + QByteArray::number(quintptr(context.tableRPr.internal_object()));
+    if (context.pageNumber > 0) // a header's page number differs from page to page
+        key.bytes += '|' + QByteArray::number(context.pageNumber) + '|' + QByteArray::number(context.pageCount) + '|'
+            + QByteArray::number(context.sectionPages);
+    if (const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr)
+        key.bytes += label->text.toUtf8();
     p.print(key, "", pugi::format_raw);
     if (const auto it = context.paragraphs->constFind(key.bytes); it != context.paragraphs->constEnd())
         return *it.value();
@@ -304,12 +482,28 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
 {
     ParagraphBox box;
     const xml_node pPr = p.child("w:pPr");
-    box.props = context.styles->paragraph(pPr);
+    const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr;
+    box.props = context.styles->paragraph(pPr, label ? label->pPr : xml_node(), context.tablePPr);
+    // The tab after a list's number goes to the hanging indent when it lies ahead.
+    if (label && label->suffix == QLatin1String("\t") && box.props.firstLine < 0) {
+        TabStop stop;
+        stop.position = box.props.left;
+        box.props.tabs.push_back(stop);
+        std::sort(box.props.tabs.begin(), box.props.tabs.end(),
+                  [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
+    }
     const ParaProps &props = box.props;
-    const RunProps markProps = context.styles->run(pPr, pPr.child("w:rPr"));
+    const RunProps markProps = context.styles->run(pPr, pPr.child("w:rPr"), context.tableRPr);
     const QFont markFont = fontFor(markProps);
 
     std::vector<Segment> segments = ParagraphReader(p, context, box).read();
+    // A number aligned right or centred ends or centres at the indent; its text still meets the tab.
+    if (label && label->align != 0 && !segments.empty() && !segments[0].formats.isEmpty()) {
+        const double width =
+            QFontMetricsF(segments[0].formats[0].format.font()).horizontalAdvance(segments[0].text.left(label->text.size()))
+            / TextScale;
+        box.props.firstLine -= label->align == 2 ? width : width / 2;
+    }
 
     QTextOption option;
     option.setUseDesignMetrics(true);
@@ -335,15 +529,28 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
         layout->setFormats(segment.formats);
         layout->setCacheEnabled(true);
         layout->beginLayout();
-        while (true) {
+        // Nothing after a page break that ends the paragraph takes a line on the next page.
+        const bool emptyAfterBreak = s > 0 && s + 1 == segments.size() && segment.text.isEmpty()
+            && segments[s - 1].pageBreak;
+        while (!emptyAfterBreak) {
             QTextLine line = layout->createLine();
             if (!line.isValid())
                 break;
             const double indent = firstLine ? props.firstLine : 0;
             line.setLineWidth(qMax(1.0, textWidth - indent) * TextScale);
-            double ascent = line.ascent() / TextScale;
-            // The font's line gap belongs to a single line, as LibreOffice spaces lines.
-            const double descent = line.descent() / TextScale + line.leading() / TextScale;
+            double ascent = 0;
+            double descent = 0; // the font's line gap belongs to a single line, as LibreOffice spaces lines
+            const auto measure = [&](const QFont &font) {
+                const FontSpacing spacing = fontSpacing(font);
+                const double size = font.pixelSize() / TextScale;
+                ascent = qMax(ascent, spacing.ascent * size);
+                descent = qMax(descent, (spacing.descent + spacing.gap) * size);
+            };
+            for (const QTextLayout::FormatRange &range : segment.formats)
+                if (range.start < line.textStart() + qMax(1, line.textLength()) && range.start + range.length > line.textStart())
+                    measure(range.format.font());
+            if (ascent == 0 && descent == 0)
+                measure(markFont);
             for (const ParagraphBox::Inline &item : box.inlines) {
                 if (item.segment == int(s) && item.position >= line.textStart()
                     && item.position < line.textStart() + line.textLength())
@@ -357,7 +564,9 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                 height = props.line;
             else
                 height = qMax(natural, props.line);
-            const double baseline = y + height - descent;
+            // The extra room of proportional spacing lies below the text, as LibreOffice spaces
+            // lines; fixed and minimum heights put the text at the bottom.
+            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + ascent : y + height - descent;
             line.setPosition(QPointF((props.left + indent) * TextScale, (baseline - line.ascent() / TextScale) * TextScale));
             ParagraphBox::Line info;
             info.segment = int(s);

@@ -246,6 +246,59 @@ TEST(DocxViewTest, PdfHoldsTheWordsInOrder)
     EXPECT_TRUE(isColour(image, 150, 12, Qt::yellow));
 }
 
+// A header's anchored shapes stand on the page as the body's do, and a header taller than the
+// top margin pushes the body below it.
+TEST(DocxViewTest, HeaderShapesAndTallHeaders)
+{
+    const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                          " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                          " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+    QByteArray tall;
+    for (int i = 0; i < 4; ++i)
+        tall += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"400\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr" + ns + "><w:p>"
+        + anchoredBox(offsetH("page", 100), offsetV("page", 150), 40, 20, "FF0000") + "</w:p>" + tall + "</w:hdr>";
+    const QByteArray rel = "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                           "Target=\"header1.xml\"/>";
+    // Header at 10 pt, four lines of 20 pt under its first: the body starts below 100 pt, not at 40.
+    const QByteArray body = "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/><w:shd w:fill=\"0000FF\"/></w:pPr>"
+                            "<w:r><w:t>x</w:t></w:r></w:p>"
+                            "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"4000\" w:h=\"4000\"/>"
+                            "<w:pgMar w:top=\"800\" w:left=\"200\" w:bottom=\"200\" w:right=\"200\" w:header=\"200\"/></w:sectPr>";
+    DocxView view;
+    ASSERT_TRUE(view.openData(package(body, {}, rel, {{QStringLiteral("word/header1.xml"), header}}), QStringLiteral("h.docx")));
+    const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 105, 155, Qt::red)); // against the page, not the header's paragraph
+    EXPECT_FALSE(isColour(image, 50, 45, Qt::blue));
+    EXPECT_TRUE(isColour(image, 50, 106, Qt::blue));
+}
+
+// Text a frame or an exact row cuts off is not in the PDF's text either: only the lines that show.
+TEST(DocxViewTest, ClippedTextStaysOutOfThePdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QByteArray line = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"280\" w:lineRule=\"exact\"/>";
+    QByteArray lines;
+    for (int i = 1; i <= 6; ++i)
+        lines += paragraph("Строка" + QByteArray::number(i), line);
+    // 30 pt of frame show two 14 pt lines; the third one's glyphs lie below the edge.
+    const QByteArray frame = "<w:p>" + anchoredBox(offsetH("page", 10), offsetV("page", 10), 150, 30, "FFFFFF", lines) + "</w:p>";
+    const QByteArray row = "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:trPr>"
+                           "<w:trHeight w:val=\"600\" w:hRule=\"exact\"/></w:trPr><w:tc>"
+        + lines + "</w:tc></w:tr></w:tbl><w:p/>";
+    const QStringList shown = {QStringLiteral("Строка1"), QStringLiteral("Строка2")};
+    QTemporaryDir dir;
+    for (const QByteArray &body : {frame + smallPage(), row + smallPage()}) {
+        DocxView view;
+        ASSERT_TRUE(view.openData(package(body), QStringLiteral("c.docx")));
+        const QString pdf = dir.filePath(QStringLiteral("c.pdf"));
+        ASSERT_TRUE(view.writePdf(pdf)) << view.errorString().toStdString();
+        EXPECT_EQ(pdfWords(pdf), shown);
+    }
+}
+
 // Pages are laid out on several threads: a long document still comes out in page order, the
 // warnings of every page are kept, and a stop keeps the old file.
 TEST(DocxViewTest, LongPdfKeepsPageOrderWarningsAndStops)
