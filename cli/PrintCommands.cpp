@@ -7,8 +7,8 @@
 #include "app/printing/FirmName.h"
 #include "app/printing/PrintRun.h"
 #include "app/printing/ProgramFiles.h"
+#include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxPrinting.h"
-#include "platform/docx/view/DocxView.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
@@ -18,6 +18,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -183,30 +184,27 @@ QChar localeSeparator()
 
 namespace {
 
-// The saved tag document to a PDF file and/or a printer; the document stays saved either way.
-int handOn(const QString &document, const QString &pdfPath, const std::optional<QString> &printer, QTextStream &out,
-           QTextStream &err)
+// The run's pages to a PDF file and a printer at once.
+class BothSinks : public DocxContentSink
 {
-    if (!pdfPath.isEmpty()) {
-        DocxView view;
-        if (!view.open(document) || !view.writePdf(pdfPath)) {
-            err << view.errorString() << Qt::endl;
-            return Failed;
-        }
-        for (const QString &warning : view.warnings())
-            err << warning << Qt::endl;
-        out << pdfPath << Qt::endl;
+public:
+    BothSinks(DocxContentSink &first, DocxContentSink &second) : m_first(first), m_second(second) {}
+    bool takeBlocks(DocxDocument &document, const QByteArray &markup, bool last) override
+    {
+        const bool first = m_first.takeBlocks(document, markup, last);
+        const bool second = m_second.takeBlocks(document, markup, last);
+        return first || second;
     }
-    if (printer) {
-        QString error;
-        if (!DocxPrinting::printFile(document, *printer, &error)) {
-            err << error << Qt::endl;
-            return Failed;
-        }
-        err << QStringLiteral("Ценники отправлены на принтер.") << Qt::endl;
+    void drawPictureAs(const QString &relationshipId, PicturePainter paint) override
+    {
+        m_first.drawPictureAs(relationshipId, paint);
+        m_second.drawPictureAs(relationshipId, paint);
     }
-    return 0;
-}
+
+private:
+    DocxContentSink &m_first;
+    DocxContentSink &m_second;
+};
 
 } // namespace
 
@@ -312,6 +310,21 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
     StreamPrompts prompts(err, options.yes);
     StreamProgress progress(err);
     PrintRun run(table, formats, prompts, progress);
+    // The PDF and the printer are painted while the run makes the document, page by page.
+    const QString documentName = QFileInfo(job.outputPath).fileName();
+    std::unique_ptr<DocxPageStream> pdf;
+    if (!pdfPath.isEmpty())
+        pdf = std::make_unique<DocxPageStream>(DocxPageStream::pdfFile(pdfPath), documentName);
+    std::unique_ptr<DocxPageStream> printed;
+    QString printerError;
+    if (printer) {
+        if (std::unique_ptr<DocxPageStream::Device> device = DocxPrinting::printerDevice(*printer, job.outputPath, &printerError))
+            printed = std::make_unique<DocxPageStream>(std::move(device), documentName);
+    }
+    std::optional<BothSinks> both;
+    if (pdf && printed)
+        both.emplace(*pdf, *printed);
+    run.setPageSink(both ? static_cast<DocxContentSink *>(&*both) : pdf ? pdf.get() : printed.get());
     const PrintStatus status = run.run(job);
     if (status == PrintStatus::BadStartPosition)
         return BadArguments;
@@ -321,9 +334,26 @@ int runPrintCommand(const QStringList &givenArgs, QTextStream &out, QTextStream 
         return Failed;
     err << QStringLiteral("Шаблон \"%1\", ценников: %2.").arg(templateName).arg(run.tagCount()) << Qt::endl;
     out << job.outputPath << Qt::endl;
-    if (!pdfPath.isEmpty() || printer)
-        return handOn(job.outputPath, pdfPath, printer, out, err);
-    return 0;
+    int result = 0;
+    if (pdf) {
+        if (pdf->finish()) {
+            for (const QString &warning : pdf->warnings())
+                err << warning << Qt::endl;
+            out << pdfPath << Qt::endl;
+        } else {
+            err << pdf->errorString() << Qt::endl;
+            result = Failed;
+        }
+    }
+    if (printer) {
+        if (printed && printed->finish()) {
+            err << QStringLiteral("Ценники отправлены на принтер.") << Qt::endl;
+        } else {
+            err << (printed ? printed->errorString() : printerError) << Qt::endl;
+            result = Failed;
+        }
+    }
+    return result;
 }
 
 int runFormatCommand(const QStringList &args, QTextStream &out, QTextStream &err)

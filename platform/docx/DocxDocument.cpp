@@ -1,5 +1,6 @@
 #include "platform/docx/DocxDocumentPrivate.h"
 
+#include "platform/docx/DocxContentSink.h"
 #include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxWriters.h"
 #include "platform/files/AtomicFile.h"
@@ -287,10 +288,13 @@ bool DocxDocument::flushFinishedContent()
     if (!d->spill)
         d->spill = std::make_unique<DeflatedPiece>();
     size_t next = d->spilledShapes;
+    QByteArray finished; // for the sink: the same markup, one piece
     for (xml_node c = b.first_child(); c && c != stop;) {
         const QByteArray markup = serializeNode(c);
         if (!d->spill->append(markup.constData(), size_t(markup.size())))
             return d->fail(QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(d->fileName()));
+        if (d->sink && c.type() == pugi::node_element)
+            finished += markup;
         // Shapes are registered in document order, so those inside c come next.
         for (; next < d->shapes.size(); ++next) {
             Shape *shape = d->shapes[next].get();
@@ -311,7 +315,80 @@ bool DocxDocument::flushFinishedContent()
     // The selection's offsets counted the text moved out.
     selectBodyEnd();
     d->touch();
+    d->handedUpTo = xml_node();
+    if (d->sink && !finished.isEmpty())
+        d->sink->takeBlocks(*this, finished, false);
     return true;
+}
+
+void DocxDocument::setContentSink(DocxContentSink *sink)
+{
+    d->sink = sink;
+    d->handedUpTo = xml_node();
+}
+
+bool DocxDocument::handOverContentBefore(int shape)
+{
+    const Shape *s = d->shapeAt(shape);
+    if (!d->sink || !s || !s->run)
+        return false;
+    xml_node top = s->run;
+    while (top && top.parent() != d->body())
+        top = top.parent();
+    if (!top)
+        return false;
+    QByteArray finished;
+    xml_node c = d->handedUpTo ? d->handedUpTo : d->body().first_child();
+    for (; c && c != top; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && !named(c, "w:sectPr"))
+            finished += serializeNode(c);
+    }
+    if (!c)
+        return false; // the shape stands in a block given already
+    d->handedUpTo = top;
+    return finished.isEmpty() || d->sink->takeBlocks(*this, finished, false);
+}
+
+bool DocxDocument::handOverContent()
+{
+    if (!d->sink)
+        return false;
+    QByteArray rest;
+    for (xml_node c = d->handedUpTo ? d->handedUpTo : d->body().first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && !named(c, "w:sectPr"))
+            rest += serializeNode(c);
+    }
+    d->handedUpTo = xml_node();
+    return d->sink->takeBlocks(*this, rest, true);
+}
+
+QByteArray DocxDocument::framePackage() const
+{
+    // The main part's root keeps its namespaces; of the body only the section properties stay.
+    xml_document frame;
+    xml_node root = frame.append_child(d->root().name());
+    for (pugi::xml_attribute a = d->root().first_attribute(); a; a = a.next_attribute())
+        root.append_copy(a);
+    xml_node body = root.append_child("w:body");
+    if (const xml_node sectPr = d->body().child("w:sectPr"))
+        body.append_copy(sectPr);
+    DocxPackage package;
+    for (const QString &name : d->package.entryNames()) {
+        std::optional<QByteArray> bytes;
+        if (name == d->documentPart)
+            bytes = serialize(frame);
+        else if (name == d->settingsPart)
+            bytes = serialize(d->settings);
+        else if (name == d->relsPart)
+            bytes = serialize(d->rels);
+        else if (name == QLatin1String("[Content_Types].xml"))
+            bytes = serialize(d->contentTypes);
+        else
+            bytes = d->package.read(name);
+        if (bytes)
+            package.add(name, *bytes);
+    }
+    return package.serialize().value_or(QByteArray());
 }
 
 bool DocxDocument::save()

@@ -86,6 +86,8 @@ struct DocxDocument::Private
     // the first spilledShapes shapes lay in it.
     std::unique_ptr<DeflatedPiece> spill;
     size_t spilledShapes = 0;
+    DocxContentSink *sink = nullptr; // takes the body's blocks as they are finished
+    xml_node handedUpTo;             // the first body block not handed to it yet; none: the body's first
 
     xml_node root() const { return document.document_element(); }
     xml_node body() const { return root().child("w:body"); }

@@ -17,8 +17,11 @@
 #include <QString>
 #include <QTextLayout>
 
+class QPainter;
+
 #include <pugixml.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -134,9 +137,12 @@ QColor hexColor(const char *text, const QColor &fallback);
 
 // --- Display list ----------------------------------------------------------------------------
 
+/// Paints a picture at its place, in points, instead of the picture's bytes (a barcode as vectors).
+using PicturePainter = std::function<void(QPainter &painter, const QRectF &target)>;
+
 struct DrawItem
 {
-    enum Kind { Text, Fill, Stroke, Line, Image, ClipBegin, ClipEnd, Transform, TransformEnd, Group };
+    enum Kind { Text, Fill, Stroke, Line, Image, ClipBegin, ClipEnd, Transform, TransformEnd, Group, Painted };
     Kind kind = Fill;
     QRectF rect;
     QPointF at;
@@ -150,6 +156,7 @@ struct DrawItem
     double rotation = 0;
     int lineIndex = -1; // for Text: the one line of the layout to draw, -1 for all
     std::shared_ptr<const struct DisplayList> group; // for Group: drawn moved by at
+    std::shared_ptr<const PicturePainter> painter; // for Painted: draws itself into rect
 };
 
 struct DisplayList
@@ -182,6 +189,7 @@ struct LayoutContext
     QSet<QString> *warnings = nullptr;
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties
     QHash<QByteArray, std::shared_ptr<const struct ParagraphBox>> *paragraphs = nullptr; // by markup and width
+    const QHash<QString, std::shared_ptr<const PicturePainter>> *picturePainters = nullptr; // by relationship id
     int depth = 0;
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
     bool outdentTables = false; // older documents: a table's text lines up with the text around it
