@@ -255,7 +255,7 @@ DocxPageStream::DocxPageStream(std::unique_ptr<Device> device, const QString &di
     d->device = std::move(device);
     d->displayName = displayName;
     d->pageStarts[0] = 0;
-    d->laneCount = qBound(1, QThread::idealThreadCount() - 2, 4);
+    d->laneCount = qBound(1, QThread::idealThreadCount() - 2, 6);
     for (int l = 0; l < d->laneCount; ++l) {
         d->lanes.emplace_back(QThread::create([this, l] { d->lane(l); }));
         d->lanes.back()->start();

@@ -757,13 +757,14 @@ void paintList(QPainter &painter, const DisplayList &list)
             painter.translate(item.at);
             painter.scale(1 / TextScale, 1 / TextScale);
             // Every run carries its colour; only the marks of inline shapes fall back to this pen.
-            const QPen pen = painter.pen();
-            painter.setPen(Qt::NoPen);
+            // Every other item sets the pen it needs, so none is put back: a PDF page would get
+            // the state written anew for every paragraph.
+            if (painter.pen().style() != Qt::NoPen)
+                painter.setPen(Qt::NoPen);
             if (item.lineIndex >= 0)
                 item.text->lineAt(item.lineIndex).draw(&painter, QPointF(0, 0));
             else
                 item.text->draw(&painter, QPointF(0, 0));
-            painter.setPen(pen);
             painter.setWorldTransform(before);
             break;
         }
@@ -829,6 +830,11 @@ void paintList(QPainter &painter, const DisplayList &list)
             painter.translate(item.at);
             paintList(painter, *item.group);
             painter.translate(-item.at);
+            break;
+        case DrawItem::Glyphs:
+            painter.setPen(item.pen);
+            for (const QGlyphRun &run : *item.glyphs)
+                painter.drawGlyphRun(item.at, run);
             break;
         case DrawItem::Painted:
             painter.save();
@@ -1263,7 +1269,7 @@ std::vector<DocxView::BlockPage> DocxView::drawBlockPages(int pagesBefore)
         page.number = pagesBefore + int(i) + 1;
         if (pagesBefore > 0 && i == 0)
             page.firstOfSection = false;
-        drawn.push_back({page.setup.size, std::make_shared<const DisplayList>(d->paint(page, ctx))});
+        drawn.push_back({page.setup.size, std::make_shared<const DisplayList>(flattened(d->paint(page, ctx)))});
     }
     // What was drawn is forgotten; the layouts of repeated texts stay for the next blocks.
     d->pages.clear();

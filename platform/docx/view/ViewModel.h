@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -142,7 +143,7 @@ using PicturePainter = std::function<void(QPainter &painter, const QRectF &targe
 
 struct DrawItem
 {
-    enum Kind { Text, Fill, Stroke, Line, Image, ClipBegin, ClipEnd, Transform, TransformEnd, Group, Painted };
+    enum Kind { Text, Fill, Stroke, Line, Image, ClipBegin, ClipEnd, Transform, TransformEnd, Group, Painted, Glyphs };
     Kind kind = Fill;
     QRectF rect;
     QPointF at;
@@ -157,6 +158,7 @@ struct DrawItem
     int lineIndex = -1; // for Text: the one line of the layout to draw, -1 for all
     std::shared_ptr<const struct DisplayList> group; // for Group: drawn moved by at
     std::shared_ptr<const PicturePainter> painter; // for Painted: draws itself into rect
+    std::shared_ptr<const QList<QGlyphRun>> glyphs; // for Glyphs: at their own size, moved by at, in pen's colour
 };
 
 struct DisplayList
@@ -170,6 +172,12 @@ struct DisplayList
     void image(const QRectF &rect, const QImage &picture);
     void line(const QLineF &line, const QPen &pen);
 };
+
+/// The list drawn the same with its groups opened at their offsets and its text of one plain
+/// colour as glyph runs at their own size (ViewGlyphs.cpp): a PDF page gets far less written for
+/// it. Made on the thread that laid the text out.
+DisplayList flattened(const DisplayList &list);
+
 
 // --- Context shared while laying out ---------------------------------------------------------
 
