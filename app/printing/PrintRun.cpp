@@ -361,11 +361,14 @@ void PrintRun::placeAndFillTags()
     m_progress.reset();
     int page = 0;
     forEachTag([&](int position) {
-        // The pages before the one this tag begins are finished: their pages can be painted.
+        // The pages before the one this tag begins are finished: they leave memory (unless all
+        // are to stay) and go to the page sink.
         const int shape = m_shapeOfTag[size_t(position)];
         if (shape > 0 && m_pageOfTag[size_t(position)] != page) {
             page = m_pageOfTag[size_t(position)];
-            if (m_streaming)
+            if (!m_keepPages)
+                WordFlushPagesBefore(ShapeRef(shape));
+            else if (m_streaming)
                 WordHandOverContentBefore(ShapeRef(shape));
         }
         fillTag(position);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QGuiApplication>
 #include <QImage>
@@ -456,18 +458,37 @@ std::optional<Drawing> drawing(BarcodeType type, const QString &givenValue, doub
     const bool text = linear && guiAvailable();
     const double aspect = heightPoints / widthPoints;
 
-    Symbol symbol = encode(type, data, 0, text, error);
+    Symbol symbol;
+    if (linear) {
+        // Bars as tall as the picture leaves room for beside the digits under them. An EAN
+        // symbol has the same width and digits whatever its value: measured once per thread.
+        struct Measure
+        {
+            double width = 0;
+            double textUnits = 0;
+        };
+        thread_local std::map<std::pair<int, bool>, Measure> eanMeasures;
+        const bool fixedSize = type == BarcodeType::Ean13 || type == BarcodeType::Ean8;
+        const std::pair<int, bool> key{int(type), text};
+        Measure measure;
+        if (fixedSize && eanMeasures.count(key)) {
+            measure = eanMeasures[key];
+        } else {
+            symbol = encode(type, data, 0, text, error);
+            if (!symbol)
+                return std::nullopt;
+            measure.width = symbol->vector->width;
+            measure.textUnits = symbol->vector->height - symbol->height * UnitsPerModule;
+            if (fixedSize)
+                eanMeasures[key] = measure;
+        }
+        const double bars = std::max(MinBarUnits, measure.width * aspect - measure.textUnits);
+        symbol = encode(type, data, float(bars / UnitsPerModule), text, error);
+    } else {
+        symbol = encode(type, data, 0, text, error);
+    }
     if (!symbol)
         return std::nullopt;
-    if (linear) {
-        // Bars as tall as the picture leaves room for beside the digits under them.
-        const double width = symbol->vector->width;
-        const double textUnits = symbol->vector->height - symbol->height * UnitsPerModule;
-        const double bars = std::max(MinBarUnits, width * aspect - textUnits);
-        symbol = encode(type, data, float(bars / UnitsPerModule), text, error);
-        if (!symbol)
-            return std::nullopt;
-    }
     const zint_vector &vector = *symbol->vector;
 
     // The canvas has the picture's shape; the symbol sits in its middle.
@@ -543,18 +564,50 @@ void paint(QPainter &painter, const QRectF &target, const Drawing &drawing)
     painter.translate(target.topLeft());
     painter.scale(target.width() / drawing.size.width(), target.height() / drawing.size.height());
     painter.setPen(Qt::NoPen);
-    // The picture is opaque: its light pixels cover what lies under it.
+    // The picture is opaque: its light pixels cover what lies under it. Bars in a row of one
+    // colour go out as one path.
     painter.fillRect(QRect(QPoint(0, 0), drawing.size), Qt::white);
+    std::vector<QRect> run;
+    bool dark = true;
+    const auto flush = [&] {
+        if (run.empty())
+            return;
+        painter.setBrush(dark ? Qt::black : Qt::white);
+        painter.drawRects(run.data(), int(run.size()));
+        run.clear();
+    };
     for (const Drawing::Rect &r : drawing.rects) {
-        if (!r.rect.isEmpty())
-            painter.fillRect(r.rect, r.dark ? Qt::black : Qt::white);
+        if (r.rect.isEmpty())
+            continue;
+        if (r.dark != dark)
+            flush();
+        dark = r.dark;
+        run.push_back(r.rect);
     }
+    flush();
+    // The digits as one glyph run a string, in the font the picture's glyphs come from.
     painter.setPen(Qt::black);
     for (const Drawing::Text &text : drawing.texts) {
-        QFont font = glyphFont(text.pixelSize).font;
-        painter.setFont(font);
-        for (const Drawing::Glyph &glyph : text.glyphs)
-            painter.drawText(glyph.baseline, QString(glyph.character));
+        if (text.glyphs.empty())
+            continue;
+        thread_local std::map<int, QRawFont> fonts;
+        auto found = fonts.find(text.pixelSize);
+        if (found == fonts.end())
+            found = fonts.emplace(text.pixelSize, QRawFont::fromFont(glyphFont(text.pixelSize).font)).first;
+        QString characters;
+        QList<QPointF> positions;
+        for (const Drawing::Glyph &glyph : text.glyphs) {
+            characters += glyph.character;
+            positions.append(glyph.baseline);
+        }
+        QList<quint32> indexes = found->second.glyphIndexesForString(characters);
+        if (indexes.size() != positions.size())
+            continue;
+        QGlyphRun glyphs;
+        glyphs.setRawFont(found->second);
+        glyphs.setGlyphIndexes(indexes);
+        glyphs.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), glyphs);
     }
     painter.restore();
 }

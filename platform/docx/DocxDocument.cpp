@@ -285,25 +285,44 @@ bool DocxDocument::flushFinishedContent()
         stop = stop.previous_sibling();
     if (!named(stop, "w:p") || b.first_child() == stop)
         return true;
-    if (!d->spill)
-        d->spill = std::make_unique<DeflatedPiece>();
-    size_t next = d->spilledShapes;
+    return d->flushBefore(*this, stop);
+}
+
+bool DocxDocument::flushContentBefore(int shape)
+{
+    const Shape *s = d->shapeAt(shape);
+    if (!s || !s->run)
+        return false;
+    xml_node top = s->run;
+    while (top && top.parent() != d->body())
+        top = top.parent();
+    if (!top)
+        return false;
+    return top == d->body().first_child() || d->flushBefore(*this, top);
+}
+
+bool DocxDocument::Private::flushBefore(DocxDocument &doc, xml_node stop)
+{
+    xml_node b = body();
+    if (!spill)
+        spill = std::make_unique<DeflatedPiece>();
+    size_t next = spilledShapes;
     QByteArray finished; // for the sink: the same markup, one piece
     for (xml_node c = b.first_child(); c && c != stop;) {
         const QByteArray markup = serializeNode(c);
-        if (!d->spill->append(markup.constData(), size_t(markup.size())))
-            return d->fail(QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(d->fileName()));
-        if (d->sink && c.type() == pugi::node_element)
+        if (!spill->append(markup.constData(), size_t(markup.size())))
+            return fail(QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(fileName()));
+        if (sink && c.type() == pugi::node_element)
             finished += markup;
         // Shapes are registered in document order, so those inside c come next.
-        for (; next < d->shapes.size(); ++next) {
-            Shape *shape = d->shapes[next].get();
+        for (; next < shapes.size(); ++next) {
+            Shape *shape = shapes[next].get();
             xml_node top = shape->run;
             while (top && top.parent() != b)
                 top = top.parent();
             if (top != c)
                 break;
-            d->byHolder.erase(shape->holder.internal_object());
+            byHolder.erase(shape->holder.internal_object());
             shape->run = xml_node();
             shape->holder = xml_node();
         }
@@ -311,13 +330,13 @@ bool DocxDocument::flushFinishedContent()
         c = c.next_sibling();
         b.remove_child(gone);
     }
-    d->spilledShapes = next;
+    spilledShapes = next;
     // The selection's offsets counted the text moved out.
-    selectBodyEnd();
-    d->touch();
-    d->handedUpTo = xml_node();
-    if (d->sink && !finished.isEmpty())
-        d->sink->takeBlocks(*this, finished, false);
+    doc.selectBodyEnd();
+    touch();
+    handedUpTo = xml_node();
+    if (sink && !finished.isEmpty())
+        sink->takeBlocks(doc, finished, false);
     return true;
 }
 

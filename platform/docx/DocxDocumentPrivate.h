@@ -88,6 +88,8 @@ struct DocxDocument::Private
     size_t spilledShapes = 0;
     DocxContentSink *sink = nullptr; // takes the body's blocks as they are finished
     xml_node handedUpTo;             // the first body block not handed to it yet; none: the body's first
+    /// Moves the body's blocks before stop out of the tree into the spill, and to the sink.
+    bool flushBefore(DocxDocument &doc, xml_node stop);
 
     xml_node root() const { return document.document_element(); }
     xml_node body() const { return root().child("w:body"); }

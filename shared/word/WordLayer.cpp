@@ -431,6 +431,14 @@ bool WordSetContentSink(DocxContentSink *sink)
     });
 }
 
+bool WordFlushPagesBefore(const ShapeRef &shape)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 && documentResult(doc, doc.flushContentBefore(index));
+    });
+}
+
 bool WordHandOverContentBefore(const ShapeRef &shape)
 {
     return withDocument(false, [&](DocxDocument &doc) {

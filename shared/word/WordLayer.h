@@ -92,6 +92,8 @@ bool WordNewPage();
 /// Moves the pages before the one being made out of memory; they are written as they are when
 /// the document is saved and cannot be changed any more.
 bool WordFlushFinishedPages();
+/// The same for the pages before the one holding the shape, once they are finished.
+bool WordFlushPagesBefore(const ShapeRef &shape);
 /// The active document's finished content goes to sink as well (nullptr: no more), so that its
 /// pages are painted while it is made; WordHandOverContent gives the sink the rest at the end.
 bool WordSetContentSink(DocxContentSink *sink);
