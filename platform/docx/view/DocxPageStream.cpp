@@ -107,6 +107,8 @@ struct DocxPageStream::Private
     std::map<int, Drawn> drawn;    // pieces drawn and not yet painted
     int painted = 0;               // pieces painted
     bool stop = false;             // given up, or the painter has ended: the lanes go
+    bool decided = false;          // finish() keeps the output, the destructor throws it away
+    bool keep = false;
     bool done = false;             // the output is complete or thrown away
     bool complete = false;
     QString error;
@@ -233,10 +235,16 @@ void DocxPageStream::Private::paint()
     }
     for (const std::unique_ptr<QThread> &thread : lanes)
         thread->wait();
-    if (begun && !device->finish(ok && why.isEmpty(), &why) && why.isEmpty())
+    bool kept = false;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return decided; });
+        kept = keep;
+    }
+    if (begun && !device->finish(ok && kept && why.isEmpty(), &why) && why.isEmpty())
         why = device->refusedPage(pagesPainted);
     std::lock_guard<std::mutex> guard(lock);
-    complete = ok && why.isEmpty();
+    complete = ok && kept && why.isEmpty();
     if (!why.isEmpty())
         error = why;
     pages = pagesPainted;
@@ -269,6 +277,7 @@ DocxPageStream::~DocxPageStream()
     {
         std::lock_guard<std::mutex> guard(d->lock);
         d->stop = true;
+        d->decided = true; // unless finish() kept it already
         d->changed.notify_all();
     }
     d->painterThread->wait();
@@ -309,15 +318,16 @@ bool DocxPageStream::finish()
 {
     {
         std::lock_guard<std::mutex> guard(d->lock);
-        if (!d->lastGiven) {
+        if (!d->lastGiven)
             d->stop = true;
-            d->changed.notify_all();
-        }
+        d->keep = !d->decided;
+        d->decided = true;
+        d->changed.notify_all();
     }
     d->painterThread->wait();
     std::lock_guard<std::mutex> guard(d->lock);
     if (!d->complete && d->error.isEmpty())
-        d->error = QStringLiteral("Страницы документа \"%1\" не закончены: документ не был доделан.").arg(d->displayName);
+        d->error = QStringLiteral("Документ \"%1\" не был закончен: его страницы не записаны.").arg(d->displayName);
     return d->complete;
 }
 

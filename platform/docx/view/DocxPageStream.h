@@ -41,7 +41,7 @@ public:
 
     /// displayName names the document in messages.
     DocxPageStream(std::unique_ptr<Device> device, const QString &displayName);
-    /// A stream given up before the last blocks came throws its output away.
+    /// Without finish() the output is thrown away.
     ~DocxPageStream() override;
     DocxPageStream(const DocxPageStream &) = delete;
     DocxPageStream &operator=(const DocxPageStream &) = delete;
@@ -50,7 +50,8 @@ public:
     void drawPictureAs(const QString &relationshipId, PicturePainter paint) override;
 
     /// Waits until the last blocks are painted and completes the output. False, with
-    /// errorString(), when painting failed or the document never gave its last blocks.
+    /// errorString(), when painting failed or the document never gave its last blocks (the
+    /// output is thrown away then, the old file stays).
     bool finish();
     QString errorString() const;
     /// What was drawn other than the document says, one Russian sentence each.
