@@ -10,7 +10,11 @@
 class PdfFileDevice : public QIODevice
 {
 public:
-    explicit PdfFileDevice(AtomicFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
+    explicit PdfFileDevice(AtomicFile &file) : m_file(file)
+    {
+        open(QIODevice::WriteOnly);
+        m_buffer.reserve(FlushSize + 64 * 1024);
+    }
     bool finish()
     {
         flushBuffer();
@@ -22,16 +26,17 @@ protected:
     qint64 writeData(const char *data, qint64 size) override
     {
         m_buffer.append(data, size);
-        if (m_buffer.size() >= 1024 * 1024 && !flushBuffer())
+        if (m_buffer.size() >= FlushSize && !flushBuffer())
             return -1;
         return size;
     }
 
 private:
+    static constexpr qsizetype FlushSize = 1024 * 1024;
     bool flushBuffer()
     {
         const bool ok = m_file.write(m_buffer);
-        m_buffer.clear();
+        m_buffer.resize(0); // the room stays for the next megabyte
         return ok;
     }
     AtomicFile &m_file;
