@@ -361,7 +361,7 @@ void PrintRun::placeAndFillTags()
     m_progress.reset();
     int page = 0;
     forEachTag([&](int position) {
-        // The pages before the one this tag begins are finished: they leave memory (unless all
+        // The pages before the one this tag begins are finished: they leave the tree (unless all
         // are to stay) and go to the page sink.
         const int shape = m_shapeOfTag[size_t(position)];
         if (shape > 0 && m_pageOfTag[size_t(position)] != page) {

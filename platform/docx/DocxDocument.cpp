@@ -47,7 +47,10 @@ void DocxDocument::Private::reset()
     pictureSerial = 0;
     sel = Selection{};
     spill.reset();
+    rawSpill.clear();
     spilledShapes = 0;
+    sink = nullptr;
+    handedUpTo = xml_node();
     documentDirty = settingsDirty = contentTypesDirty = relsDirty = false;
     modified = false;
     ++revision;
@@ -245,15 +248,18 @@ QByteArray DocxDocument::toBytes()
 
 bool DocxDocument::Private::writeDocumentPart()
 {
-    if (!spill)
+    if (!spill && rawSpill.empty())
         return package.writeStreamed(documentPart, [&](const DocxPackage::Sink &sink) { serializeTo(document, sink); });
     // The content moved out goes where it stood: in front of what the body still holds. A
     // comment marks the place in the markup written; what comes before it is short.
     static const char Mark[] = "<!--spilled body content-->";
     xml_node mark = body().prepend_child(pugi::node_comment);
     mark.set_value("spilled body content");
+    // Markup moved out as it is goes into the same deflate stream: the part's bytes are those of
+    // a document that kept it.
+    DeflatedPiece none;
     const bool written = package.writeStreamed(
-        documentPart, *spill, [&](const DocxPackage::Sink &sink, const std::function<void()> &splice) {
+        documentPart, spill ? *spill : none, [&](const DocxPackage::Sink &sink, const std::function<void()> &splice) {
             QByteArray head;
             bool passed = false;
             serializeTo(document, [&](const char *data, size_t size) {
@@ -267,7 +273,10 @@ bool DocxDocument::Private::writeDocumentPart()
                     return;
                 passed = true;
                 sink(head.constData(), size_t(at));
-                splice();
+                if (spill)
+                    splice();
+                for (const QByteArray &piece : rawSpill)
+                    sink(piece.constData(), size_t(piece.size()));
                 const qsizetype rest = at + qsizetype(sizeof Mark - 1);
                 sink(head.constData() + rest, size_t(head.size() - rest));
             });
@@ -285,7 +294,7 @@ bool DocxDocument::flushFinishedContent()
         stop = stop.previous_sibling();
     if (!named(stop, "w:p") || b.first_child() == stop)
         return true;
-    return d->flushBefore(*this, stop);
+    return d->flushBefore(*this, stop, !d->rawSpill.empty());
 }
 
 bool DocxDocument::flushContentBefore(int shape)
@@ -298,19 +307,21 @@ bool DocxDocument::flushContentBefore(int shape)
         top = top.parent();
     if (!top)
         return false;
-    return top == d->body().first_child() || d->flushBefore(*this, top);
+    return top == d->body().first_child() || d->flushBefore(*this, top, !d->spill);
 }
 
-bool DocxDocument::Private::flushBefore(DocxDocument &doc, xml_node stop)
+bool DocxDocument::Private::flushBefore(DocxDocument &doc, xml_node stop, bool raw)
 {
     xml_node b = body();
-    if (!spill)
+    if (!raw && !spill)
         spill = std::make_unique<DeflatedPiece>();
     size_t next = spilledShapes;
     QByteArray finished; // for the sink: the same markup, one piece
     for (xml_node c = b.first_child(); c && c != stop;) {
         const QByteArray markup = serializeNode(c);
-        if (!spill->append(markup.constData(), size_t(markup.size())))
+        if (raw)
+            rawSpill.push_back(markup);
+        else if (!spill->append(markup.constData(), size_t(markup.size())))
             return fail(QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(fileName()));
         if (sink && c.type() == pugi::node_element)
             finished += markup;

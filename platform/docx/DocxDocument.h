@@ -185,8 +185,9 @@ public:
     /// page being made in memory. What was moved out can no longer be read or changed; its
     /// shapes keep their numbers and names but no longer take part in anything.
     bool flushFinishedContent();
-    /// The same for the content before the body block that holds the shape: a run that placed
-    /// every tag first moves each page out once its tags are filled.
+    /// The same for the content before the body block that holds the shape, kept as markup so
+    /// that the saved part is byte for byte that of a document that kept it: a run that placed
+    /// every tag first moves each page out of the tree once its tags are filled.
     bool flushContentBefore(int shape);
     /// From now on the content that flushFinishedContent moves out goes to sink as well, and
     /// handOverContent gives it the rest; nullptr stops that. The sink must outlive its use.

@@ -88,8 +88,12 @@ struct DocxDocument::Private
     size_t spilledShapes = 0;
     DocxContentSink *sink = nullptr; // takes the body's blocks as they are finished
     xml_node handedUpTo;             // the first body block not handed to it yet; none: the body's first
-    /// Moves the body's blocks before stop out of the tree into the spill, and to the sink.
-    bool flushBefore(DocxDocument &doc, xml_node stop);
+    /// Moves the body's blocks before stop out of the tree into the spill (raw: as markup, not
+    /// deflated), and to the sink.
+    bool flushBefore(DocxDocument &doc, xml_node stop, bool raw);
+    // Body content moved out as markup, in document order, when a document must be written
+    // byte for byte as if it had kept it (flushContentBefore).
+    std::vector<QByteArray> rawSpill;
 
     xml_node root() const { return document.document_element(); }
     xml_node body() const { return root().child("w:body"); }
