@@ -297,14 +297,18 @@ bool DocxDocument::flushFinishedContent()
     return d->flushBefore(*this, stop, !d->rawSpill.empty());
 }
 
+xml_node DocxDocument::Private::bodyBlockOf(int shape) const
+{
+    const Shape *s = shapeAt(shape);
+    xml_node top = s ? s->run : xml_node();
+    while (top && top.parent() != body())
+        top = top.parent();
+    return top;
+}
+
 bool DocxDocument::flushContentBefore(int shape)
 {
-    const Shape *s = d->shapeAt(shape);
-    if (!s || !s->run)
-        return false;
-    xml_node top = s->run;
-    while (top && top.parent() != d->body())
-        top = top.parent();
+    const xml_node top = d->bodyBlockOf(shape);
     if (!top)
         return false;
     return top == d->body().first_child() || d->flushBefore(*this, top, !d->spill);
@@ -359,13 +363,8 @@ void DocxDocument::setContentSink(DocxContentSink *sink)
 
 bool DocxDocument::handOverContentBefore(int shape)
 {
-    const Shape *s = d->shapeAt(shape);
-    if (!d->sink || !s || !s->run)
-        return false;
-    xml_node top = s->run;
-    while (top && top.parent() != d->body())
-        top = top.parent();
-    if (!top)
+    const xml_node top = d->bodyBlockOf(shape);
+    if (!d->sink || !top)
         return false;
     QByteArray finished;
     xml_node c = d->handedUpTo ? d->handedUpTo : d->body().first_child();
