@@ -66,6 +66,15 @@ QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxConten
     return run.run(job) == PrintStatus::Printed ? job.outputPath : QString();
 }
 
+// CPU time of every thread of the process, for work that runs on several.
+double processCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0);
+}
+
 double peakMegabytes()
 {
     rusage usage{};
@@ -77,6 +86,7 @@ void printToPdf(benchmark::State &state, bool barcode)
 {
     const int tags = int(state.range(0));
     QTemporaryDir dir;
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         // As pricella-cli print --pdf does it: the pages are painted while the run makes them.
         DocxPageStream pdf(DocxPageStream::pdfFile(dir.filePath(QStringLiteral("tags.pdf"))), QStringLiteral("tags"));
@@ -84,6 +94,7 @@ void printToPdf(benchmark::State &state, bool barcode)
         if (document.isEmpty() || !pdf.finish())
             state.SkipWithError("the print run or the PDF failed");
     }
+    state.counters["all_threads_cpu_ms"] = (processCpuMilliseconds() - cpuBefore) / double(state.iterations());
     state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
@@ -122,6 +133,7 @@ void BM_QtFloorPdf(benchmark::State &state)
     fillTagTable(table, tags);
     const FieldFormats formats(QStringLiteral("<Цена> := [### ### ### ### руб.][ ][00 коп.];"), QLatin1Char(','));
     const QString firm = QStringLiteral("Моя Фирма");
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         QPdfWriter writer(dir.filePath(QStringLiteral("floor.pdf")));
         writer.setResolution(720);
@@ -156,6 +168,7 @@ void BM_QtFloorPdf(benchmark::State &state)
             painter.drawText(QPointF(values, box.top() + 40), formats.FormatFieldValue(QStringLiteral("Цена"), table.Cell(2, row)));
         }
     }
+    state.counters["all_threads_cpu_ms"] = (processCpuMilliseconds() - cpuBefore) / double(state.iterations());
     state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
