@@ -24,7 +24,6 @@
 // A real print queue: CUPS with the cups-pdf printer, which writes what it is sent as a PDF.
 namespace {
 
-const QString Queue = QStringLiteral("PricellaTestPDF");
 
 int run(const QString &program, const QStringList &arguments, QString *output = nullptr)
 {
@@ -68,9 +67,9 @@ QDir printedFolder()
     return QDir(QDir::home().filePath(QStringLiteral("PDF")));
 }
 
-// The PDF the queue writes for the job sent after the files before were there, once complete;
-// empty when none came.
-QString waitForPrintedPdf(const QStringList &before)
+// The PDF the queue writes for the job of that name sent after the files before were there,
+// once complete; empty when none came. Tests run side by side, each with a queue of its own.
+QString waitForPrintedPdf(const QString &queue, const QString &job, const QStringList &before)
 {
     const QDir out = printedFolder();
     QString landed;
@@ -78,7 +77,7 @@ QString waitForPrintedPdf(const QStringList &before)
     waited.start();
     while (landed.isEmpty() && waited.elapsed() < 60000) {
         for (const QString &name : out.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
-            if (!before.contains(name)) {
+            if (!before.contains(name) && name.contains(job)) {
                 landed = out.filePath(name);
                 break;
             }
@@ -91,7 +90,7 @@ QString waitForPrintedPdf(const QStringList &before)
     qint64 size = -1;
     while (waited.elapsed() < 120000) {
         QString jobs;
-        run(QStringLiteral("lpstat"), {QStringLiteral("-o"), Queue}, &jobs);
+        run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}, &jobs);
         const qint64 now = QFileInfo(landed).size();
         if (jobs.trimmed().isEmpty() && now > 0 && now == size)
             break;
@@ -137,13 +136,20 @@ protected:
                 GTEST_SKIP() << "the CUPS scheduler could not be started: " << status.toStdString();
         }
         QString added;
-        if (run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), Queue, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+        queue = QStringLiteral("PricellaTestPDF_") + QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
                                             QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd")},
                 &added) != 0)
             GTEST_SKIP() << "the PDF queue could not be added: " << added.toStdString();
     }
 
-    void TearDown() override { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), Queue}); }
+    void TearDown() override
+    {
+        if (!queue.isEmpty())
+            run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
+    }
+
+    QString queue;
 };
 
 TEST_F(PrintQueueTest, PrintedTagsLandAsTheirPages)
@@ -152,9 +158,9 @@ TEST_F(PrintQueueTest, PrintedTagsLandAsTheirPages)
     const QStringList before = printedFolder().entryList({QStringLiteral("*.pdf")}, QDir::Files);
 
     QString error;
-    ASSERT_TRUE(DocxPrinting::printFile(document, Queue, &error)) << error.toStdString();
+    ASSERT_TRUE(DocxPrinting::printFile(document, queue, &error)) << error.toStdString();
 
-    const QString landed = waitForPrintedPdf(before);
+    const QString landed = waitForPrintedPdf(queue, QStringLiteral("tag_merged"), before);
     ASSERT_FALSE(landed.isEmpty()) << "no PDF came out of the queue";
     const QImage printed = printedPage(landed);
     ASSERT_FALSE(printed.isNull());
@@ -178,7 +184,8 @@ TEST_F(PrintQueueTest, PagesStreamedWhileTheDocumentIsMadeLandAsTheirPages)
     const QString document = QStringLiteral(FIXTURES_DIR "/tag_merged.docx");
     const QStringList before = printedFolder().entryList({QStringLiteral("*.pdf")}, QDir::Files);
     QString error;
-    std::unique_ptr<DocxPageStream::Device> device = DocxPrinting::printerDevice(Queue, document, &error);
+    std::unique_ptr<DocxPageStream::Device> device =
+        DocxPrinting::printerDevice(queue, QStringLiteral("streamed_tags.docx"), &error);
     ASSERT_TRUE(device) << error.toStdString();
     {
         DocxPageStream stream(std::move(device), QStringLiteral("tags"));
@@ -189,7 +196,7 @@ TEST_F(PrintQueueTest, PagesStreamedWhileTheDocumentIsMadeLandAsTheirPages)
         ASSERT_TRUE(stream.finish()) << stream.errorString().toStdString();
         EXPECT_EQ(stream.pageCount(), 1);
     }
-    const QString landed = waitForPrintedPdf(before);
+    const QString landed = waitForPrintedPdf(queue, QStringLiteral("streamed_tags"), before);
     ASSERT_FALSE(landed.isEmpty()) << "no PDF came out of the queue";
     const QImage printed = printedPage(landed);
     ASSERT_FALSE(printed.isNull());
