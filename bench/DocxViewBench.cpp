@@ -1,17 +1,27 @@
-// Our own pages: print runs to PDF, the preview's first page, a template picture, and
-// LibreOffice converting the same tag document for comparison. Run by hand: build/bench/DocxViewBench.
+// Our own pages: print runs to PDF (with and without a barcode on each tag), the floor a bare
+// QPdfWriter loop sets for the same tags, the preview's first page, a template picture, and
+// LibreOffice converting the same tag document for comparison. Run by hand:
+//   build/bench/DocxViewBench --benchmark_filter='ToPdf/10000|QtFloor'
+//       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// so that the ratios come from one run, alternating. Peak memory is the process's: measure the
+// 30,000-tag run alone (--benchmark_filter=BM_PrintRunToPdf/30000).
 #include "app/formulas/FieldFormat.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintRun.h"
 #include "bench/TagTables.h"
+#include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxView.h"
+#include "shared/word/TemplateBarcode.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
 #include "bench/QtBenchMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,11 +33,25 @@
 
 namespace {
 
-// The tag document of a print run of that many tags, one row each, in dir.
-QString printTags(QTemporaryDir &dir, int tags)
+// The basic template in dir, with an EAN-13 of the "Код" field in place of the unit when asked.
+QString basicTemplate(QTemporaryDir &dir, bool barcode)
 {
-    const QString templatePath = dir.filePath(QStringLiteral("basic.doc"));
+    const QString templatePath = dir.filePath(barcode ? QStringLiteral("barcode.doc") : QStringLiteral("basic.doc"));
+    if (QFile::exists(templatePath))
+        return templatePath;
     QFile::copy(QStringLiteral(FIXTURES_DIR "/tag_basic.docx"), templatePath);
+    QFile::setPermissions(templatePath, QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    if (barcode && !insertTemplateBarcode(templatePath, BarcodePlacement{QStringLiteral("Код"), BarcodeType::Ean13, 3, 2}, &error))
+        return QString();
+    return templatePath;
+}
+
+// The tag document of a print run of that many tags, one row each, in dir; the pages go to
+// sink as well when one is given.
+QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxContentSink *sink = nullptr)
+{
+    const QString templatePath = basicTemplate(dir, barcode);
     GoodsTable table;
     fillTagTable(table, tags);
     const FieldFormats formats(QStringLiteral("<Цена> := [### ### ### ### руб.][ ][00 коп.];"), QLatin1Char(','));
@@ -38,7 +62,17 @@ QString printTags(QTemporaryDir &dir, int tags)
     job.firmName = QStringLiteral("Моя Фирма");
     job.outputPath = dir.filePath(QStringLiteral("Ценники на товар Pricella.doc"));
     PrintRun run(table, formats, prompts, progress);
+    run.setPageSink(sink);
     return run.run(job) == PrintStatus::Printed ? job.outputPath : QString();
+}
+
+// CPU time of every thread of the process, for work that runs on several.
+double processCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0);
 }
 
 double peakMegabytes()
@@ -48,16 +82,93 @@ double peakMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_PrintRunToPdf(benchmark::State &state)
+void printToPdf(benchmark::State &state, bool barcode)
 {
     const int tags = int(state.range(0));
     QTemporaryDir dir;
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
-        const QString document = printTags(dir, tags);
-        DocxView view;
-        if (document.isEmpty() || !view.open(document) || !view.writePdf(dir.filePath(QStringLiteral("tags.pdf"))))
+        // As pricella-cli print --pdf does it: the pages are painted while the run makes them.
+        DocxPageStream pdf(DocxPageStream::pdfFile(dir.filePath(QStringLiteral("tags.pdf"))), QStringLiteral("tags"));
+        const QString document = printTags(dir, tags, barcode, &pdf);
+        if (document.isEmpty() || !pdf.finish())
             state.SkipWithError("the print run or the PDF failed");
     }
+    state.counters["all_threads_cpu_ms"] = (processCpuMilliseconds() - cpuBefore) / double(state.iterations());
+    state.counters["peak_rss_MB"] = peakMegabytes();
+}
+
+void BM_PrintRunToPdf(benchmark::State &state)
+{
+    printToPdf(state, false);
+}
+
+void BM_PrintRunToPdfWithBarcodes(benchmark::State &state)
+{
+    printToPdf(state, true);
+}
+
+// The floor: the same tags (frame, three rows of a label and a value, in the template's fonts
+// and places) drawn by a bare QPdfWriter loop, with the values formatted as the run formats them.
+void BM_QtFloorPdf(benchmark::State &state)
+{
+    const int tags = int(state.range(0));
+    QTemporaryDir dir;
+    // The places of the tags on their pages, as the print run lays them out.
+    std::vector<std::pair<int, QRectF>> places;
+    {
+        DocxView view;
+        if (!view.open(printTags(dir, tags))) {
+            state.SkipWithError("the print run failed");
+            return;
+        }
+        for (int i = 0; i < view.shapeCount(); ++i) {
+            int page = 0;
+            QRectF box;
+            if (view.shapeBox(i, page, box))
+                places.emplace_back(page, box);
+        }
+    }
+    GoodsTable table;
+    fillTagTable(table, tags);
+    const FieldFormats formats(QStringLiteral("<Цена> := [### ### ### ### руб.][ ][00 коп.];"), QLatin1Char(','));
+    const QString firm = QStringLiteral("Моя Фирма");
+    const double cpuBefore = processCpuMilliseconds();
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath(QStringLiteral("floor.pdf")));
+        writer.setResolution(720);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.scale(10, 10); // points
+        QFont small(QStringLiteral("Liberation Sans"));
+        small.setPointSizeF(6);
+        QFont large = small;
+        large.setPointSizeF(14);
+        large.setBold(true);
+        int page = 0;
+        for (size_t i = 0; i < places.size() && int(i) < tags; ++i) {
+            const auto &[onPage, box] = places[i];
+            if (onPage != page) {
+                writer.newPage();
+                page = onPage;
+            }
+            const int row = int(i) + 1;
+            painter.setPen(QPen(Qt::black, 0.75));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box);
+            const double labels = box.left() + 4, values = box.left() + 32;
+            painter.setFont(small);
+            painter.drawText(QPointF(labels, box.top() + 12), QStringLiteral("Товар:"));
+            painter.drawText(QPointF(values, box.top() + 12), table.Cell(1, row));
+            painter.drawText(QPointF(labels, box.top() + 40), QStringLiteral("Цена:"));
+            painter.drawText(QPointF(labels, box.top() + 68), firm);
+            painter.drawText(QPointF(values, box.top() + 68), table.Cell(3, row));
+            painter.setFont(large);
+            painter.drawText(QPointF(values, box.top() + 40), formats.FormatFieldValue(QStringLiteral("Цена"), table.Cell(2, row)));
+        }
+    }
+    state.counters["all_threads_cpu_ms"] = (processCpuMilliseconds() - cpuBefore) / double(state.iterations());
     state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
@@ -118,7 +229,9 @@ void BM_LibreOfficePdfOfTagDocument(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PrintRunToPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrintRunToPdf)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrintRunToPdfWithBarcodes)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QtFloorPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfOfTagDocument)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PreviewFirstPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TemplatePicture)->Unit(benchmark::kMillisecond);

@@ -9,8 +9,8 @@
 #include "app/printing/FirmName.h"
 #include "app/printing/PrintRun.h"
 #include "app/printing/ProgramFiles.h"
+#include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxPrinting.h"
-#include "platform/docx/view/DocxView.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
@@ -20,6 +20,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -113,30 +114,27 @@ bool parseRows(const QString &text, int rowCount, int &first, int &last, QTextSt
 
 namespace {
 
-// The saved tag document to a PDF file and/or a printer; the document stays saved either way.
-int handOn(const QString &document, const QString &pdfPath, const std::optional<QString> &printer, QTextStream &out,
-           QTextStream &err)
+// The run's pages to a PDF file and a printer at once.
+class BothSinks : public DocxContentSink
 {
-    if (!pdfPath.isEmpty()) {
-        DocxView view;
-        if (!view.open(document) || !view.writePdf(pdfPath)) {
-            err << view.errorString() << Qt::endl;
-            return Failed;
-        }
-        for (const QString &warning : view.warnings())
-            err << warning << Qt::endl;
-        out << pdfPath << Qt::endl;
+public:
+    BothSinks(DocxContentSink &first, DocxContentSink &second) : m_first(first), m_second(second) {}
+    bool takeBlocks(DocxDocument &document, const QByteArray &markup, bool last) override
+    {
+        const bool first = m_first.takeBlocks(document, markup, last);
+        const bool second = m_second.takeBlocks(document, markup, last);
+        return first || second;
     }
-    if (printer) {
-        QString error;
-        if (!DocxPrinting::printFile(document, *printer, &error)) {
-            err << error << Qt::endl;
-            return Failed;
-        }
-        err << QStringLiteral("Ценники отправлены на принтер.") << Qt::endl;
+    void drawPictureAs(const QString &relationshipId, PicturePainter paint) override
+    {
+        m_first.drawPictureAs(relationshipId, paint);
+        m_second.drawPictureAs(relationshipId, paint);
     }
-    return 0;
-}
+
+private:
+    DocxContentSink &m_first;
+    DocxContentSink &m_second;
+};
 
 } // namespace
 
@@ -199,7 +197,7 @@ std::variant<QString, int> chooseTemplate(const ProgramFiles &files, const QStri
     return wanted;
 }
 
-// The run of the job; the exit code of the command once the tags are in the document.
+// The run of the job, with the PDF and the printer it hands its pages to; the exit code of the command.
 int fillTags(GoodsTable &table, const ProgramFiles &files, const CommandLine &line, const QString &templateName,
               const PrintJob &job, QTextStream &out, QTextStream &err)
 {
@@ -207,6 +205,24 @@ int fillTags(GoodsTable &table, const ProgramFiles &files, const CommandLine &li
     StreamPrompts prompts(err, line.isSet(QStringLiteral("yes")));
     StreamProgress progress(err);
     PrintRun run(table, formats, prompts, progress);
+    // The PDF and the printer are painted while the run makes the document, page by page.
+    const QString pdfPath = line.value(QStringLiteral("pdf"));
+    const std::optional<QString> printer =
+        line.isSet(QStringLiteral("printer")) ? std::optional(line.value(QStringLiteral("printer"))) : std::nullopt;
+    const QString documentName = QFileInfo(job.outputPath).fileName();
+    std::unique_ptr<DocxPageStream> pdf;
+    if (!pdfPath.isEmpty())
+        pdf = std::make_unique<DocxPageStream>(DocxPageStream::pdfFile(pdfPath), documentName);
+    std::unique_ptr<DocxPageStream> printed;
+    QString printerError;
+    if (printer) {
+        if (std::unique_ptr<DocxPageStream::Device> device = DocxPrinting::printerDevice(*printer, job.outputPath, &printerError))
+            printed = std::make_unique<DocxPageStream>(std::move(device), documentName);
+    }
+    std::optional<BothSinks> both;
+    if (pdf && printed)
+        both.emplace(*pdf, *printed);
+    run.setPageSink(both ? static_cast<DocxContentSink *>(&*both) : pdf ? pdf.get() : printed.get());
     const PrintStatus status = run.run(job);
     if (status == PrintStatus::BadStartPosition)
         return BadArguments;
@@ -219,7 +235,26 @@ int fillTags(GoodsTable &table, const ProgramFiles &files, const CommandLine &li
     if (run.historyRecorded())
         err << QStringLiteral("История печати записана в %1.").arg(QFileInfo(job.historyPath).fileName()) << Qt::endl;
     out << job.outputPath << Qt::endl;
-    return 0;
+    int result = 0;
+    if (pdf) {
+        if (pdf->finish()) {
+            for (const QString &warning : pdf->warnings())
+                err << warning << Qt::endl;
+            out << pdfPath << Qt::endl;
+        } else {
+            err << pdf->errorString() << Qt::endl;
+            result = Failed;
+        }
+    }
+    if (printer) {
+        if (printed && printed->finish()) {
+            err << QStringLiteral("Ценники отправлены на принтер.") << Qt::endl;
+        } else {
+            err << (printed ? printed->errorString() : printerError) << Qt::endl;
+            result = Failed;
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -265,14 +300,7 @@ int runPrintCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         job.firmName = FirmName::normalized(line.value(QStringLiteral("firm")));
     job.firstPosition = firstPosition;
 
-    if (const int printed = fillTags(table, files, line, templateName, job, out, err))
-        return printed;
-    const QString pdfPath = line.value(QStringLiteral("pdf"));
-    const std::optional<QString> printer =
-        line.isSet(QStringLiteral("printer")) ? std::optional(line.value(QStringLiteral("printer"))) : std::nullopt;
-    if (!pdfPath.isEmpty() || printer)
-        return handOn(job.outputPath, pdfPath, printer, out, err);
-    return 0;
+    return fillTags(table, files, line, templateName, job, out, err);
 }
 
 int runFormatCommand(const QStringList &args, QTextStream &out, QTextStream &err)

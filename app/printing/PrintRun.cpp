@@ -285,6 +285,9 @@ PrintStatus PrintRun::makeDocument()
                     QStringLiteral("Не удалось создать документ для ценников. %1").arg(WordLastError()));
     }
     WordWritePageSetup(pageSetup);
+    DocxContentSink *sink = m_destination ? nullptr : m_pageSink;
+    m_streaming = sink && WordSetContentSink(sink);
+    m_barcodes.setPictureSink(sink);
     m_areaRead = WordUsableArea(m_usableWidth, m_usableHeight);
     const TagLayout layout{m_usableWidth, m_usableHeight, m_left, m_top};
     m_tagsPerPage = m_areaRead ? layout.perPage(m_frameWidth, m_frameHeight) : 0;
@@ -315,6 +318,10 @@ PrintStatus PrintRun::makeDocument()
         m_firmName.remove(marker());
 
     placeAndFillTags();
+    if (sink) {
+        WordHandOverContent();
+        WordSetContentSink(nullptr);
+    }
 
     WordShowGridlines(false);
     const bool saved = save(job.outputPath);
@@ -377,6 +384,8 @@ void PrintRun::placeAndFillTags()
 {
     m_tagCount = 0;
     m_shapeOfTag.assign(size_t(m_requested) + 1, 0);
+    m_pageOfTag.assign(size_t(m_requested) + 1, 0);
+    m_pages = 0;
     m_areaRead = WordUsableArea(m_usableWidth, m_usableHeight);
     bool barcodesRead = false;
     bool flushed = false;
@@ -400,6 +409,7 @@ void PrintRun::placeAndFillTags()
         const bool placed = placeTag(position, newPage);
         if (placed) {
             m_shapeOfTag[size_t(position)] = ++m_tagCount;
+            m_pageOfTag[size_t(position)] = m_pages += newPage ? 1 : 0;
             if (!barcodesRead)
                 m_barcodes.find(ShapeRef(1), m_table);
             barcodesRead = true;
@@ -425,7 +435,20 @@ void PrintRun::placeAndFillTags()
     if (!barcodesRead)
         m_barcodes.find(ShapeRef(1), m_table);
     m_progress.reset();
-    forEachTag([this](int position) { fillTag(position); });
+    int page = 0;
+    forEachTag([&](int position) {
+        // The pages before the one this tag begins are finished: they leave the tree (unless all
+        // are to stay) and go to the page sink.
+        const int shape = m_shapeOfTag[size_t(position)];
+        if (shape > 0 && m_pageOfTag[size_t(position)] != page) {
+            page = m_pageOfTag[size_t(position)];
+            if (!m_keepPages)
+                WordFlushPagesBefore(ShapeRef(shape));
+            else if (m_streaming)
+                WordHandOverContentBefore(ShapeRef(shape));
+        }
+        fillTag(position);
+    });
 }
 
 bool PrintRun::placeTag(int position, bool &newPage)

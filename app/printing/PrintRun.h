@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class DocxContentSink;
 class FieldFormats;
 class PrintHistory;
 struct PrintedRow;
@@ -103,6 +104,10 @@ public:
     /// With true, every page stays in memory and the tags are filled only after all are placed,
     /// as a word processor without page flushing needs; the document written is the same.
     void setKeepPagesInMemory(bool keep) { m_keepPages = keep; }
+    /// The pages go to sink while the document is made (a PDF file, a printer: DocxPageStream),
+    /// each page as soon as it is finished, barcodes as vectors; nothing is read back. Only for a
+    /// run without a destination: the answer to its question may make the document again.
+    void setPageSink(DocxContentSink *sink) { m_pageSink = sink; }
 
     /// The job that the "Печать" command runs for the table's selection: marked-rows mode when
     /// the selection's top row is its bottom row, otherwise selected-rows mode over its rows.
@@ -159,6 +164,7 @@ private:
     PrintDestination *m_destination = nullptr;
     ShellActions *m_shell = nullptr;
     bool m_keepPages = false;
+    DocxContentSink *m_pageSink = nullptr;
 
     PrintJob m_job;
     double m_left = 0; // the template frame's left and top: first position and gaps
@@ -177,6 +183,9 @@ private:
     qint64 m_requested = 0;
     TagBarcodes m_barcodes;
     std::vector<int> m_shapeOfTag; // per tag position: its shape's position, 0 when not placed
+    std::vector<int> m_pageOfTag;  // per tag position: its page, counted from 0
+    int m_pages = 0;
+    bool m_streaming = false; // the document's pages go to the page sink
     QString m_placeError;          // why the first tag that could not be placed was not
     int m_answer = -1;
     QString m_error;

@@ -1,6 +1,11 @@
 #include "TagBarcodes.h"
 
 #include "app/goods/GoodsTable.h"
+#include "platform/docx/DocxContentSink.h"
+
+#include <QRectF>
+
+#include <memory>
 
 namespace {
 
@@ -67,7 +72,12 @@ void TagBarcodes::fill(const ShapeRef &frame, const GoodsTable &table)
         QString handle = m_handles.value(key);
         if (handle.isEmpty()) {
             QString why;
-            const QByteArray png = Barcode::picture(slot.barcode.type, value, slot.width, slot.height, &why);
+            // Encoded once per value: the same drawing makes the picture and the vectors.
+            std::optional<Barcode::Drawing> drawn =
+                Barcode::drawing(slot.barcode.type, value, slot.width, slot.height, &why);
+            const QByteArray png = drawn ? Barcode::picture(*drawn) : QByteArray();
+            if (drawn && png.isEmpty())
+                why = QStringLiteral("не хватает памяти для рисунка штрихкода");
             if (png.isEmpty()) {
                 if (m_lastRow != table.Cursor()) {
                     m_lastRow = table.Cursor();
@@ -77,11 +87,17 @@ void TagBarcodes::fill(const ShapeRef &frame, const GoodsTable &table)
                                              .arg(table.Cursor())
                                              .arg(slot.barcode.field, why);
                 }
-                if (m_emptyHandle.isEmpty())
-                    WordAddPicture(Barcode::emptyPicture(), m_emptyHandle);
+                if (m_emptyHandle.isEmpty() && WordAddPicture(Barcode::emptyPicture(), m_emptyHandle) && m_sink)
+                    m_sink->drawPictureAs(m_emptyHandle, [](QPainter &, const QRectF &) {});
                 handle = m_emptyHandle;
             } else if (WordAddPicture(png, handle)) {
                 m_handles.insert(key, handle);
+                if (m_sink) {
+                    auto bars = std::make_shared<const Barcode::Drawing>(std::move(*drawn));
+                    m_sink->drawPictureAs(handle, [bars](QPainter &painter, const QRectF &target) {
+                        Barcode::paint(painter, target, *bars);
+                    });
+                }
             }
         }
         if (!handle.isEmpty())

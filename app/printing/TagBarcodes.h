@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class DocxContentSink;
 class GoodsTable;
 
 /// The barcodes of a print run's tags: the pictures of the template's frame named
@@ -21,6 +22,8 @@ public:
     /// table's columns. A picture counts by its name, else by its description, else by its title.
     void find(const ShapeRef &frame, const GoodsTable &table);
     bool isEmpty() const { return m_slots.empty(); }
+    /// Each picture added from now on is also told to sink as bars and digits to paint.
+    void setPictureSink(DocxContentSink *sink) { m_sink = sink; }
     /// Draws the barcodes of the table's cursor row into the frame, a copy of the first tag.
     void fill(const ShapeRef &frame, const GoodsTable &table);
     /// What the user is to be told after the run, empty when every barcode was drawn.
@@ -48,4 +51,5 @@ private:
     // Copies of a row, and rows of equal values, share one picture.
     QHash<QString, QString> m_handles;
     int m_lastRow = -1;
+    DocxContentSink *m_sink = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QGuiApplication>
 #include <QImage>
@@ -190,11 +192,13 @@ GlyphFont &glyphFont(int pixelSize)
     return *font;
 }
 
-void drawText(QImage &image, const zint_vector_string &string, double ox, double oy, double scale)
+// The digits of a string as glyphs at whole pixels, where the picture draws them.
+Barcode::Drawing::Text layoutText(const zint_vector_string &string, double ox, double oy, double scale)
 {
+    Barcode::Drawing::Text out;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(string.text), string.length);
     if (text.isEmpty())
-        return;
+        return out;
     int pixelSize = std::max(1, int(std::lround(string.fsize * scale)));
     GlyphFont *font = &glyphFont(pixelSize);
     // The text keeps to the width zint leaves for it between the guard bars.
@@ -203,15 +207,27 @@ void drawText(QImage &image, const zint_vector_string &string, double ox, double
         pixelSize = std::max(1, int(pixelSize * room / (font->advance * text.size())));
         font = &glyphFont(pixelSize);
     }
+    out.pixelSize = pixelSize;
     const double width = font->advance * text.size();
     const double x = (ox + string.x) * scale;
     const double left = string.halign == 1 ? x : string.halign == 2 ? x - width : x - width / 2;
     const int top = int(std::lround((oy + string.y) * scale - font->ascent));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out.glyphs.push_back({text[i], QPointF(std::lround(left + i * font->advance), top + font->ascent)});
+    return out;
+}
+
+void drawText(QImage &image, const Barcode::Drawing::Text &text)
+{
+    if (text.glyphs.empty())
+        return;
+    GlyphFont &font = glyphFont(text.pixelSize);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const Glyph &g = font->glyph(text[i]);
-        const int gx = int(std::lround(left + i * font->advance)) - 1;
+    for (const Barcode::Drawing::Glyph &glyph : text.glyphs) {
+        const Glyph &g = font.glyph(glyph.character);
+        const int gx = int(glyph.baseline.x()) - 1;
+        const int top = int(std::lround(glyph.baseline.y() - font.ascent));
         for (int y = 0; y < g.height; ++y) {
             const int iy = top + y;
             if (iy < 0 || iy >= image.height())
@@ -426,33 +442,53 @@ QString encodableValue(BarcodeType type, const QString &givenValue, QString *err
     return {};
 }
 
-QByteArray picture(BarcodeType type, const QString &givenValue, double widthPoints, double heightPoints, QString *error)
+std::optional<Drawing> drawing(BarcodeType type, const QString &givenValue, double widthPoints, double heightPoints,
+                               QString *error)
 {
     const QString value = encodableValue(type, givenValue, error);
     if (value.isEmpty())
-        return {};
+        return std::nullopt;
     if (!(widthPoints > 0) || !(heightPoints > 0)) {
         if (error)
             *error = QStringLiteral("у рисунка штрихкода нет размера");
-        return {};
+        return std::nullopt;
     }
     const QByteArray data = value.toUtf8();
     const bool linear = type != BarcodeType::Qr;
     const bool text = linear && guiAvailable();
     const double aspect = heightPoints / widthPoints;
 
-    Symbol symbol = encode(type, data, 0, text, error);
-    if (!symbol)
-        return {};
+    Symbol symbol;
     if (linear) {
-        // Bars as tall as the picture leaves room for beside the digits under them.
-        const double width = symbol->vector->width;
-        const double textUnits = symbol->vector->height - symbol->height * UnitsPerModule;
-        const double bars = std::max(MinBarUnits, width * aspect - textUnits);
+        // Bars as tall as the picture leaves room for beside the digits under them. An EAN
+        // symbol has the same width and digits whatever its value: measured once per thread.
+        struct Measure
+        {
+            double width = 0;
+            double textUnits = 0;
+        };
+        thread_local std::map<std::pair<int, bool>, Measure> eanMeasures;
+        const bool fixedSize = type == BarcodeType::Ean13 || type == BarcodeType::Ean8;
+        const std::pair<int, bool> key{int(type), text};
+        Measure measure;
+        if (fixedSize && eanMeasures.count(key)) {
+            measure = eanMeasures[key];
+        } else {
+            symbol = encode(type, data, 0, text, error);
+            if (!symbol)
+                return std::nullopt;
+            measure.width = symbol->vector->width;
+            measure.textUnits = symbol->vector->height - symbol->height * UnitsPerModule;
+            if (fixedSize)
+                eanMeasures[key] = measure;
+        }
+        const double bars = std::max(MinBarUnits, measure.width * aspect - measure.textUnits);
         symbol = encode(type, data, float(bars / UnitsPerModule), text, error);
-        if (!symbol)
-            return {};
+    } else {
+        symbol = encode(type, data, 0, text, error);
     }
+    if (!symbol)
+        return std::nullopt;
     const zint_vector &vector = *symbol->vector;
 
     // The canvas has the picture's shape; the symbol sits in its middle.
@@ -464,38 +500,41 @@ QByteArray picture(BarcodeType type, const QString &givenValue, double widthPoin
            && std::max(canvasWidth, canvasHeight) * pixelsPerModule / UnitsPerModule > MaxPicturePixels)
         --pixelsPerModule;
     const double scale = pixelsPerModule / UnitsPerModule; // pixels per unit
+    Drawing out;
     const int width = std::max(1, int(std::ceil(canvasWidth * scale)));
     const int height = std::max(1, int(std::lround(canvasHeight * scale)));
+    out.size = QSize(width, height);
     // Whole modules from the left edge keep every bar the same number of pixels wide.
     const double ox = std::round((canvasWidth - vector.width) / 2 / UnitsPerModule) * UnitsPerModule;
     const double oy = (canvasHeight - vector.height) / 2;
-
-    QImage image(width, height, QImage::Format_Mono);
-    if (image.isNull()) {
-        if (error)
-            *error = QStringLiteral("не хватает памяти для рисунка штрихкода");
-        return {};
+    for (const zint_vector_rect *r = vector.rectangles; r; r = r->next) {
+        const int x0 = std::clamp(int(std::lround((ox + r->x) * scale)), 0, width);
+        const int x1 = std::clamp(int(std::lround((ox + r->x + r->width) * scale)), 0, width);
+        const int y0 = std::clamp(int(std::lround((oy + r->y) * scale)), 0, height);
+        const int y1 = std::clamp(int(std::lround((oy + r->y + r->height) * scale)), 0, height);
+        out.rects.push_back({QRect(QPoint(x0, y0), QSize(x1 - x0, y1 - y0)), r->colour != 8}); // 8 is the background
     }
+    if (text) {
+        for (const zint_vector_string *s = vector.strings; s; s = s->next)
+            out.texts.push_back(layoutText(*s, ox, oy, scale));
+    }
+    return out;
+}
+
+QByteArray picture(const Drawing &drawing)
+{
+    const int width = drawing.size.width();
+    const int height = drawing.size.height();
+    QImage image(width, height, QImage::Format_Mono);
+    if (image.isNull())
+        return {};
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     image.fill(0);
     // Rows between two edges of rectangles are alike: each band is drawn once and copied down.
-    struct Span
-    {
-        int x0, x1, y0, y1;
-        bool on;
-    };
-    std::vector<Span> spans;
     std::vector<int> edges{0, height};
-    for (const zint_vector_rect *r = vector.rectangles; r; r = r->next) {
-        Span span;
-        span.on = r->colour != 8; // 8 is the background colour
-        span.x0 = std::clamp(int(std::lround((ox + r->x) * scale)), 0, width);
-        span.x1 = std::clamp(int(std::lround((ox + r->x + r->width) * scale)), 0, width);
-        span.y0 = std::clamp(int(std::lround((oy + r->y) * scale)), 0, height);
-        span.y1 = std::clamp(int(std::lround((oy + r->y + r->height) * scale)), 0, height);
-        spans.push_back(span);
-        edges.push_back(span.y0);
-        edges.push_back(span.y1);
+    for (const Drawing::Rect &r : drawing.rects) {
+        edges.push_back(r.rect.top());
+        edges.push_back(r.rect.top() + r.rect.height());
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
@@ -505,18 +544,83 @@ QByteArray picture(BarcodeType type, const QString &givenValue, double widthPoin
         const int top = edges[band];
         const int bottom = edges[band + 1];
         uchar *first = bits + top * stride;
-        for (const Span &span : spans) {
-            if (span.y0 <= top && span.y1 >= bottom)
-                fillSpan(first, span.x0, span.x1, span.on);
+        for (const Drawing::Rect &r : drawing.rects) {
+            if (r.rect.top() <= top && r.rect.top() + r.rect.height() >= bottom)
+                fillSpan(first, r.rect.left(), r.rect.left() + r.rect.width(), r.dark);
         }
         for (int y = top + 1; y < bottom; ++y)
             std::memcpy(bits + y * stride, first, size_t(stride));
     }
-    if (text) {
-        for (const zint_vector_string *s = vector.strings; s; s = s->next)
-            drawText(image, *s, ox, oy, scale);
-    }
+    for (const Drawing::Text &text : drawing.texts)
+        drawText(image, text);
     return png(image);
+}
+
+void paint(QPainter &painter, const QRectF &target, const Drawing &drawing)
+{
+    if (drawing.size.isEmpty() || target.isEmpty())
+        return;
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / drawing.size.width(), target.height() / drawing.size.height());
+    painter.setPen(Qt::NoPen);
+    // The picture is opaque: its light pixels cover what lies under it. Bars in a row of one
+    // colour go out as one path.
+    painter.fillRect(QRect(QPoint(0, 0), drawing.size), Qt::white);
+    std::vector<QRect> run;
+    bool dark = true;
+    const auto flush = [&] {
+        if (run.empty())
+            return;
+        painter.setBrush(dark ? Qt::black : Qt::white);
+        painter.drawRects(run.data(), int(run.size()));
+        run.clear();
+    };
+    for (const Drawing::Rect &r : drawing.rects) {
+        if (r.rect.isEmpty())
+            continue;
+        if (r.dark != dark)
+            flush();
+        dark = r.dark;
+        run.push_back(r.rect);
+    }
+    flush();
+    // The digits as one glyph run a string, in the font the picture's glyphs come from.
+    painter.setPen(Qt::black);
+    for (const Drawing::Text &text : drawing.texts) {
+        if (text.glyphs.empty())
+            continue;
+        thread_local std::map<int, QRawFont> fonts;
+        auto found = fonts.find(text.pixelSize);
+        if (found == fonts.end())
+            found = fonts.emplace(text.pixelSize, QRawFont::fromFont(glyphFont(text.pixelSize).font)).first;
+        QString characters;
+        QList<QPointF> positions;
+        for (const Drawing::Glyph &glyph : text.glyphs) {
+            characters += glyph.character;
+            positions.append(glyph.baseline);
+        }
+        QList<quint32> indexes = found->second.glyphIndexesForString(characters);
+        if (indexes.size() != positions.size())
+            continue;
+        QGlyphRun glyphs;
+        glyphs.setRawFont(found->second);
+        glyphs.setGlyphIndexes(indexes);
+        glyphs.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), glyphs);
+    }
+    painter.restore();
+}
+
+QByteArray picture(BarcodeType type, const QString &value, double widthPoints, double heightPoints, QString *error)
+{
+    const std::optional<Drawing> drawn = drawing(type, value, widthPoints, heightPoints, error);
+    if (!drawn)
+        return {};
+    const QByteArray bytes = picture(*drawn);
+    if (bytes.isEmpty() && error)
+        *error = QStringLiteral("не хватает памяти для рисунка штрихкода");
+    return bytes;
 }
 
 QByteArray emptyPicture()

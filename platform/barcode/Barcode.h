@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointF>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
+
+class QPainter;
+class QRectF;
 
 enum class BarcodeType { Ean13, Ean8, Code128, Qr };
 
@@ -40,6 +46,41 @@ std::optional<BarcodeSlot> parsePictureName(const QString &name);
 /// The text that goes into the symbol: EAN values get their check digit (12 or 7 digits) or
 /// have it checked (13 or 8). Empty, with *error in Russian, for a value that cannot be encoded.
 QString encodableValue(BarcodeType type, const QString &value, QString *error);
+
+/// A barcode as the picture shows it, in the picture's pixels: rectangles painted in order
+/// (dark ones, and light ones that clear), then the digits, one glyph each, at their baselines.
+struct Drawing
+{
+    struct Rect
+    {
+        QRect rect;
+        bool dark = true;
+    };
+    struct Glyph
+    {
+        QChar character;
+        QPointF baseline; // left end of the baseline
+    };
+    struct Text
+    {
+        int pixelSize = 0;
+        std::vector<Glyph> glyphs;
+    };
+    QSize size;
+    std::vector<Rect> rects;
+    std::vector<Text> texts;
+};
+
+/// The drawing of the barcode for a place of width by height points; std::nullopt, with *error
+/// in Russian, for a value that cannot be encoded. Digits need a QGuiApplication (fonts);
+/// without one there are only bars.
+std::optional<Drawing> drawing(BarcodeType type, const QString &value, double widthPoints, double heightPoints,
+                               QString *error);
+/// The drawing as a 1-bit PNG at DotsPerInch.
+QByteArray picture(const Drawing &drawing);
+/// The same barcode as vectors: bars as rectangles and digits as text, the picture's pixels
+/// stretched over target as the picture would be, on white.
+void paint(QPainter &painter, const QRectF &target, const Drawing &drawing);
 
 /// The picture of the barcode for a place of width by height points. Empty, with *error in
 /// Russian, for a value that cannot be encoded. Digits under the bars need a QGuiApplication

@@ -1,5 +1,6 @@
 #include "platform/docx/DocxDocumentPrivate.h"
 
+#include "platform/docx/DocxContentSink.h"
 #include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxWriters.h"
 #include "platform/files/AtomicFile.h"
@@ -46,7 +47,10 @@ void DocxDocument::Private::reset()
     pictureSerial = 0;
     sel = Selection{};
     spill.reset();
+    rawSpill.clear();
     spilledShapes = 0;
+    sink = nullptr;
+    handedUpTo = xml_node();
     documentDirty = settingsDirty = contentTypesDirty = relsDirty = false;
     modified = false;
     ++revision;
@@ -244,15 +248,18 @@ QByteArray DocxDocument::toBytes()
 
 bool DocxDocument::Private::writeDocumentPart()
 {
-    if (!spill)
+    if (!spill && rawSpill.empty())
         return package.writeStreamed(documentPart, [&](const DocxPackage::Sink &sink) { serializeTo(document, sink); });
     // The content moved out goes where it stood: in front of what the body still holds. A
     // comment marks the place in the markup written; what comes before it is short.
     static const char Mark[] = "<!--spilled body content-->";
     xml_node mark = body().prepend_child(pugi::node_comment);
     mark.set_value("spilled body content");
+    // Markup moved out as it is goes into the same deflate stream: the part's bytes are those of
+    // a document that kept it.
+    DeflatedPiece none;
     const bool written = package.writeStreamed(
-        documentPart, *spill, [&](const DocxPackage::Sink &sink, const std::function<void()> &splice) {
+        documentPart, spill ? *spill : none, [&](const DocxPackage::Sink &sink, const std::function<void()> &splice) {
             QByteArray head;
             bool passed = false;
             serializeTo(document, [&](const char *data, size_t size) {
@@ -266,7 +273,10 @@ bool DocxDocument::Private::writeDocumentPart()
                     return;
                 passed = true;
                 sink(head.constData(), size_t(at));
-                splice();
+                if (spill)
+                    splice();
+                for (const QByteArray &piece : rawSpill)
+                    sink(piece.constData(), size_t(piece.size()));
                 const qsizetype rest = at + qsizetype(sizeof Mark - 1);
                 sink(head.constData() + rest, size_t(head.size() - rest));
             });
@@ -284,22 +294,50 @@ bool DocxDocument::flushFinishedContent()
         stop = stop.previous_sibling();
     if (!named(stop, "w:p") || b.first_child() == stop)
         return true;
-    if (!d->spill)
-        d->spill = std::make_unique<DeflatedPiece>();
-    size_t next = d->spilledShapes;
+    return d->flushBefore(*this, stop, !d->rawSpill.empty());
+}
+
+xml_node DocxDocument::Private::bodyBlockOf(int shape) const
+{
+    const Shape *s = shapeAt(shape);
+    xml_node top = s ? s->run : xml_node();
+    while (top && top.parent() != body())
+        top = top.parent();
+    return top;
+}
+
+bool DocxDocument::flushContentBefore(int shape)
+{
+    const xml_node top = d->bodyBlockOf(shape);
+    if (!top)
+        return false;
+    return top == d->body().first_child() || d->flushBefore(*this, top, !d->spill);
+}
+
+bool DocxDocument::Private::flushBefore(DocxDocument &doc, xml_node stop, bool raw)
+{
+    xml_node b = body();
+    if (!raw && !spill)
+        spill = std::make_unique<DeflatedPiece>();
+    size_t next = spilledShapes;
+    QByteArray finished; // for the sink: the same markup, one piece
     for (xml_node c = b.first_child(); c && c != stop;) {
         const QByteArray markup = serializeNode(c);
-        if (!d->spill->append(markup.constData(), size_t(markup.size())))
-            return d->fail(QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(d->fileName()));
+        if (raw)
+            rawSpill.push_back(markup);
+        else if (!spill->append(markup.constData(), size_t(markup.size())))
+            return fail(QStringLiteral("Не удалось записать документ \"%1\": нет памяти.").arg(fileName()));
+        if (sink && c.type() == pugi::node_element)
+            finished += markup;
         // Shapes are registered in document order, so those inside c come next.
-        for (; next < d->shapes.size(); ++next) {
-            Shape *shape = d->shapes[next].get();
+        for (; next < shapes.size(); ++next) {
+            Shape *shape = shapes[next].get();
             xml_node top = shape->run;
             while (top && top.parent() != b)
                 top = top.parent();
             if (top != c)
                 break;
-            d->byHolder.erase(shape->holder.internal_object());
+            byHolder.erase(shape->holder.internal_object());
             shape->run = xml_node();
             shape->holder = xml_node();
         }
@@ -307,11 +345,79 @@ bool DocxDocument::flushFinishedContent()
         c = c.next_sibling();
         b.remove_child(gone);
     }
-    d->spilledShapes = next;
+    spilledShapes = next;
     // The selection's offsets counted the text moved out.
-    selectBodyEnd();
-    d->touch();
+    doc.selectBodyEnd();
+    touch();
+    handedUpTo = xml_node();
+    if (sink && !finished.isEmpty())
+        sink->takeBlocks(doc, finished, false);
     return true;
+}
+
+void DocxDocument::setContentSink(DocxContentSink *sink)
+{
+    d->sink = sink;
+    d->handedUpTo = xml_node();
+}
+
+bool DocxDocument::handOverContentBefore(int shape)
+{
+    const xml_node top = d->bodyBlockOf(shape);
+    if (!d->sink || !top)
+        return false;
+    QByteArray finished;
+    xml_node c = d->handedUpTo ? d->handedUpTo : d->body().first_child();
+    for (; c && c != top; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && !named(c, "w:sectPr"))
+            finished += serializeNode(c);
+    }
+    if (!c)
+        return false; // the shape stands in a block given already
+    d->handedUpTo = top;
+    return finished.isEmpty() || d->sink->takeBlocks(*this, finished, false);
+}
+
+bool DocxDocument::handOverContent()
+{
+    if (!d->sink)
+        return false;
+    QByteArray rest;
+    for (xml_node c = d->handedUpTo ? d->handedUpTo : d->body().first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && !named(c, "w:sectPr"))
+            rest += serializeNode(c);
+    }
+    d->handedUpTo = xml_node();
+    return d->sink->takeBlocks(*this, rest, true);
+}
+
+QByteArray DocxDocument::framePackage() const
+{
+    // The main part's root keeps its namespaces; of the body only the section properties stay.
+    xml_document frame;
+    xml_node root = frame.append_child(d->root().name());
+    for (pugi::xml_attribute a = d->root().first_attribute(); a; a = a.next_attribute())
+        root.append_copy(a);
+    xml_node body = root.append_child("w:body");
+    if (const xml_node sectPr = d->body().child("w:sectPr"))
+        body.append_copy(sectPr);
+    DocxPackage package;
+    for (const QString &name : d->package.entryNames()) {
+        std::optional<QByteArray> bytes;
+        if (name == d->documentPart)
+            bytes = serialize(frame);
+        else if (name == d->settingsPart)
+            bytes = serialize(d->settings);
+        else if (name == d->relsPart)
+            bytes = serialize(d->rels);
+        else if (name == QLatin1String("[Content_Types].xml"))
+            bytes = serialize(d->contentTypes);
+        else
+            bytes = d->package.read(name);
+        if (bytes)
+            package.add(name, *bytes);
+    }
+    return package.serialize().value_or(QByteArray());
 }
 
 bool DocxDocument::save()

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class DocxContentSink;
+
 /// Shape types as the word processor's object model numbers them.
 namespace DocxShapeType {
 constexpr int AutoShape = 1;
@@ -184,6 +186,23 @@ public:
     /// page being made in memory. What was moved out can no longer be read or changed; its
     /// shapes keep their numbers and names but no longer take part in anything.
     bool flushFinishedContent();
+    /// The same for the content before the body block that holds the shape, kept as markup so
+    /// that the saved part is byte for byte that of a document that kept it: a run that placed
+    /// every tag first moves each page out of the tree once its tags are filled.
+    bool flushContentBefore(int shape);
+    /// From now on the content that flushFinishedContent moves out goes to sink as well, and
+    /// handOverContent gives it the rest; nullptr stops that. The sink must outlive its use.
+    void setContentSink(DocxContentSink *sink);
+    /// Gives the content sink the body's blocks not given yet that stand before the block holding
+    /// the shape (they are finished), leaving them in place. False without a sink, for a bad
+    /// index, or when the sink stops.
+    bool handOverContentBefore(int shape);
+    /// Gives the content sink the body's blocks not given yet, as the last ones; nothing is
+    /// moved out. False without a sink or when the sink stops.
+    bool handOverContent();
+    /// The document as a package whose body holds only its section properties: the styles,
+    /// settings, relationships and pictures into which a content sink's blocks go.
+    QByteArray framePackage() const;
     QString path() const;
     bool isModified() const;
     /// Grows with every change of the content, so that a window can tell when to show it again.

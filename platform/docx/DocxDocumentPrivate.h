@@ -92,6 +92,16 @@ struct DocxDocument::Private
     // the first spilledShapes shapes lay in it.
     std::unique_ptr<DeflatedPiece> spill;
     size_t spilledShapes = 0;
+    DocxContentSink *sink = nullptr; // takes the body's blocks as they are finished
+    xml_node handedUpTo;             // the first body block not handed to it yet; none: the body's first
+    /// The block of the body that holds the shape; none for a bad index or a shape moved out.
+    xml_node bodyBlockOf(int shape) const;
+    /// Moves the body's blocks before stop out of the tree into the spill (raw: as markup, not
+    /// deflated), and to the sink.
+    bool flushBefore(DocxDocument &doc, xml_node stop, bool raw);
+    // Body content moved out as markup, in document order, when a document must be written
+    // byte for byte as if it had kept it (flushContentBefore).
+    std::vector<QByteArray> rawSpill;
 
     xml_node root() const { return document.document_element(); }
     xml_node body() const { return root().child("w:body"); }

@@ -426,6 +426,35 @@ bool WordFlushFinishedPages()
     return withDocument(false, [](DocxDocument &doc) { return documentResult(doc, doc.flushFinishedContent()); });
 }
 
+bool WordSetContentSink(DocxContentSink *sink)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        doc.setContentSink(sink);
+        return true;
+    });
+}
+
+bool WordFlushPagesBefore(const ShapeRef &shape)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 && documentResult(doc, doc.flushContentBefore(index));
+    });
+}
+
+bool WordHandOverContentBefore(const ShapeRef &shape)
+{
+    return withDocument(false, [&](DocxDocument &doc) {
+        const int index = shapeIndexOf(doc, shape);
+        return index >= 0 && doc.handOverContentBefore(index);
+    });
+}
+
+bool WordHandOverContent()
+{
+    return withDocument(false, [](DocxDocument &doc) { return doc.handOverContent(); });
+}
+
 bool WordFind(const QString &text)
 {
     return withDocument(false, [&](DocxDocument &doc) {

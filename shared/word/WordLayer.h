@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class DocxContentSink;
+
 /// The page setup that the print run copies from a template to the printed document.
 /// Lengths are in points. The caller owns the record; it starts all zero and false.
 struct PageSetupRecord
@@ -90,6 +92,14 @@ bool WordNewPage();
 /// Moves the pages before the one being made out of memory; they are written as they are when
 /// the document is saved and cannot be changed any more.
 bool WordFlushFinishedPages();
+/// The same for the pages before the one holding the shape, once they are finished.
+bool WordFlushPagesBefore(const ShapeRef &shape);
+/// The active document's finished content goes to sink as well (nullptr: no more), so that its
+/// pages are painted while it is made; WordHandOverContent gives the sink the rest at the end.
+bool WordSetContentSink(DocxContentSink *sink);
+/// Gives the sink the blocks before the one holding the shape: they are finished.
+bool WordHandOverContentBefore(const ShapeRef &shape);
+bool WordHandOverContent();
 /// Find and replace match case and work across run boundaries. With a shape selected (or the
 /// selection in a shape) they act on that shape's text only, otherwise on the body text.
 bool WordFind(const QString &text);

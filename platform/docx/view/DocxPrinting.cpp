@@ -64,7 +64,10 @@ bool print(const DocxView &view, QPrinter &printer, QString *error)
     return true;
 }
 
-bool printFile(const QString &path, const QString &printerName, QString *error)
+namespace {
+
+// The printer of that name, the default one, or the only one there is; a null one with *error.
+QPrinterInfo findPrinter(const QString &printerName, const QString &path, QString *error)
 {
     QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
     if (info.isNull() && printerName.isEmpty()) {
@@ -73,16 +76,71 @@ bool printFile(const QString &path, const QString &printerName, QString *error)
         if (all.size() == 1)
             info = all.first();
     }
-    if (info.isNull()) {
-        if (error)
-            *error = printerName.isEmpty()
-                ? QStringLiteral("Принтер не найден: в системе не установлен ни один принтер или не выбран принтер по умолчанию. "
-                                 "Документ \"%1\" сохранён, его можно напечатать позже.")
-                      .arg(QFileInfo(path).fileName())
-                : QStringLiteral("Принтер \"%1\" не найден. Документ \"%2\" сохранён, его можно напечатать позже.")
-                      .arg(printerName, QFileInfo(path).fileName());
-        return false;
+    if (info.isNull() && error)
+        *error = printerName.isEmpty()
+            ? QStringLiteral("Принтер не найден: в системе не установлен ни один принтер или не выбран принтер по умолчанию. "
+                             "Документ \"%1\" сохранён, его можно напечатать позже.")
+                  .arg(QFileInfo(path).fileName())
+            : QStringLiteral("Принтер \"%1\" не найден. Документ \"%2\" сохранён, его можно напечатать позже.")
+                  .arg(printerName, QFileInfo(path).fileName());
+    return info;
+}
+
+class PrinterDevice : public DocxPageStream::Device
+{
+public:
+    PrinterDevice(const QPrinterInfo &info, const QString &documentName) : m_printer(info, QPrinter::HighResolution)
+    {
+        m_printer.setDocName(QFileInfo(documentName).completeBaseName());
+        m_printer.setFullPage(true);
     }
+    QPaintDevice *begin(QSizeF pageSize, QString *) override
+    {
+        m_printer.setPageLayout(layoutFor(pageSize));
+        return &m_printer;
+    }
+    bool newPage(QSizeF pageSize) override
+    {
+        m_printer.setPageLayout(layoutFor(pageSize));
+        return m_printer.newPage();
+    }
+    double resolution() const override { return m_printer.resolution(); }
+    void abandon() override { m_printer.abort(); }
+    bool finish(bool complete, QString *error) override
+    {
+        if (complete && m_printer.printerState() == QPrinter::Error) {
+            *error = QStringLiteral("Печать на принтере \"%1\" не удалась.").arg(m_printer.printerName());
+            return false;
+        }
+        return true;
+    }
+    QString refusedPage(int page) const override
+    {
+        return page <= 1 ? QStringLiteral("Не удалось начать печать на принтере \"%1\". Проверьте, что принтер включён и его очередь не остановлена.")
+                               .arg(m_printer.printerName())
+                         : QStringLiteral("Принтер \"%1\" не принял страницу %2.").arg(m_printer.printerName()).arg(page);
+    }
+
+private:
+    QPrinter m_printer;
+};
+
+} // namespace
+
+std::unique_ptr<DocxPageStream::Device> printerDevice(const QString &printerName, const QString &documentName,
+                                                      QString *error)
+{
+    const QPrinterInfo info = findPrinter(printerName, documentName, error);
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<PrinterDevice>(info, documentName);
+}
+
+bool printFile(const QString &path, const QString &printerName, QString *error)
+{
+    const QPrinterInfo info = findPrinter(printerName, path, error);
+    if (info.isNull())
+        return false;
     DocxView view;
     if (!view.open(path)) {
         if (error)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/docx/view/DocxPageStream.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class DocxView;
 class QPrinter;
@@ -15,6 +19,12 @@ QStringList printerNames();
 /// Prints every page of the view on printer, each page on paper of its own size.
 /// False, with *error in Russian, when the printer cannot be started or a page cannot be sent.
 bool print(const DocxView &view, QPrinter &printer, QString *error);
+
+/// The printer of that name, or the default printer when the name is empty, as the device of a
+/// page stream (DocxPageStream): pages are printed as the document is made. nullptr, with *error
+/// in Russian naming documentName, when there is no such printer or none at all.
+std::unique_ptr<DocxPageStream::Device> printerDevice(const QString &printerName, const QString &documentName,
+                                                      QString *error);
 
 /// Opens the document and prints it on the printer of that name, or on the default printer when
 /// the name is empty. False, with *error in Russian, when there is no such printer, none at all,

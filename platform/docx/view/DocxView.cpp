@@ -2,6 +2,7 @@
 
 #include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxPackage.h"
+#include "platform/docx/view/PdfFileDevice.h"
 #include "platform/docx/view/ViewModel.h"
 #include "platform/files/AtomicFile.h"
 
@@ -289,6 +290,14 @@ struct DocxView::Private
     bool gridlines = false;
     bool outdentTables = false;
     xml_node hiddenText; // holder of the shape painted without its text
+    QHash<QString, std::shared_ptr<const PicturePainter>> picturePainters;
+    // A body that comes in pieces (layOutBlocks): the main part around its blocks, and where
+    // the last page of the piece before ended when nothing visible stood on it.
+    QByteArray frameHead, frameTail;
+    double resumeY = -1;
+    bool resumeHasContent = false;
+    double endY = 0;
+    bool endHasContent = false;
 
     LayoutContext context()
     {
@@ -300,6 +309,7 @@ struct DocxView::Private
         c.warnings = &warnings;
         c.formats = &formats;
         c.paragraphs = &paragraphs;
+        c.picturePainters = &picturePainters;
         c.gridlines = gridlines;
         c.outdentTables = outdentTables;
         return c;
@@ -785,6 +795,11 @@ void DocxView::Private::paginate()
 
     const auto story = [this](const char *id) { return storyPart(id); };
     Paginator paginator(*this, readPageSetup(sectionEnds[0].second, nullptr, story));
+    // A body in pieces goes on down the page the piece before left blank.
+    if (resumeY >= 0) {
+        paginator.y = resumeY;
+        paginator.pageHasContent = resumeHasContent;
+    }
     size_t sectionIndex = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (named(blocks[i], "w:p"))
@@ -799,6 +814,8 @@ void DocxView::Private::paginate()
     paginator.placeEndnotes();
     // A trailing page made only by a page break at the very end of the body still counts, as
     // the word processors show it.
+    endY = paginator.y;
+    endHasContent = paginator.pageHasContent;
     numberPages();
 }
 
@@ -1060,15 +1077,16 @@ void paintList(QPainter &painter, const DisplayList &list, int clips = 0)
             painter.translate(item.at);
             painter.scale(1 / TextScale, 1 / TextScale);
             // Every run carries its colour; only the marks of inline shapes fall back to this pen.
-            const QPen pen = painter.pen();
-            painter.setPen(Qt::NoPen);
+            // Every other item sets the pen it needs, so none is put back: a PDF page would get
+            // the state written anew for every paragraph.
+            if (painter.pen().style() != Qt::NoPen)
+                painter.setPen(Qt::NoPen);
             if (clips > 0 && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
                 paintClippedText(painter, item);
             else if (item.lineIndex >= 0)
                 item.text->lineAt(item.lineIndex).draw(&painter, QPointF(0, 0));
             else
                 item.text->draw(&painter, QPointF(0, 0));
-            painter.setPen(pen);
             painter.setWorldTransform(before);
             break;
         }
@@ -1137,6 +1155,16 @@ void paintList(QPainter &painter, const DisplayList &list, int clips = 0)
             paintList(painter, *item.group, clips);
             painter.translate(-item.at);
             break;
+        case DrawItem::Glyphs:
+            painter.setPen(item.pen);
+            for (const QGlyphRun &run : *item.glyphs)
+                painter.drawGlyphRun(item.at, run);
+            break;
+        case DrawItem::Painted:
+            painter.save();
+            (*item.painter)(painter, item.rect);
+            painter.restore();
+            break;
         }
     }
 }
@@ -1178,6 +1206,9 @@ bool DocxView::open(const QString &path)
 
 bool DocxView::openData(const QByteArray &package, const QString &displayName)
 {
+    d->frameHead.clear();
+    d->frameTail.clear();
+    d->resumeY = -1;
     d->pages.clear();
     d->shapes.clear();
     d->hiddenText = xml_node();
@@ -1284,39 +1315,6 @@ struct Lane
     std::vector<std::shared_ptr<DisplayList>> lists;
     QSet<QString> warnings;
     std::unique_ptr<QThread> thread;
-};
-
-// The PDF goes to its file as it is made, a megabyte at a time, never held whole; the old file
-// stays until the new one is complete.
-class PdfFileDevice : public QIODevice
-{
-public:
-    explicit PdfFileDevice(AtomicFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
-    bool finish()
-    {
-        flushBuffer();
-        return m_file.commit();
-    }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        m_buffer.append(data, size);
-        if (m_buffer.size() >= 1024 * 1024 && !flushBuffer())
-            return -1;
-        return size;
-    }
-
-private:
-    bool flushBuffer()
-    {
-        const bool ok = m_file.write(m_buffer);
-        m_buffer.clear();
-        return ok;
-    }
-    AtomicFile &m_file;
-    QByteArray m_buffer;
 };
 
 } // namespace
@@ -1514,4 +1512,101 @@ void DocxView::releasePages() const
 {
     for (const Page &page : d->pages)
         page.painted.reset();
+}
+
+bool DocxView::openFrame(const QByteArray &package, const QString &displayName)
+{
+    if (!openData(package, displayName))
+        return false;
+    // The body's blocks go in front of its section properties, as the document has them.
+    struct Writer : pugi::xml_writer
+    {
+        QByteArray bytes;
+        void write(const void *data, size_t size) override { bytes.append(static_cast<const char *>(data), qsizetype(size)); }
+    } writer;
+    d->document.save(writer, "", pugi::format_raw);
+    QByteArray &markup = writer.bytes;
+    const qsizetype sectPr = markup.indexOf("<w:sectPr");
+    const qsizetype bodyEnd = markup.indexOf("</w:body>");
+    qsizetype at = sectPr >= 0 ? sectPr : bodyEnd;
+    if (at < 0) {
+        // An empty body is written as <w:body />.
+        at = markup.indexOf("<w:body/>");
+        if (at < 0)
+            at = markup.indexOf("<w:body />");
+        if (at < 0)
+            return d->fail(QStringLiteral("В документе \"%1\" нет текста документа.").arg(displayName));
+        const qsizetype close = markup.indexOf('>', at) + 1;
+        markup = markup.left(at) + "<w:body></w:body>" + markup.mid(close);
+        at += qsizetype(sizeof "<w:body>" - 1);
+    }
+    d->frameHead = markup.left(at);
+    d->frameTail = markup.mid(at);
+    return true;
+}
+
+void DocxView::setPicturePainter(const QString &relationshipId, PicturePainter painter)
+{
+    d->picturePainters.insert(relationshipId, std::make_shared<const PicturePainter>(std::move(painter)));
+}
+
+bool DocxView::layOutBlocks(const QByteArray &markup, bool last)
+{
+    const QByteArray text = d->frameHead + markup + d->frameTail;
+    d->pages.clear();
+    d->shapes.clear();
+    const pugi::xml_parse_result parsed =
+        d->document.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!parsed)
+        return d->fail(QStringLiteral("Документ \"%1\" повреждён: текст не читается (%2).")
+                           .arg(d->displayName, QString::fromUtf8(parsed.description())));
+    convertVmlShapes(d->document.document_element());
+    d->paginate();
+    d->resumeY = -1;
+    // Blocks end where a page break began the next page: when that page shows nothing yet (the
+    // empty rest of the paragraph that broke it), it is the next blocks' first page.
+    if (!last && d->pages.size() > 1 && d->pages.back().anchors.empty()) {
+        bool blank = true;
+        for (const BodyPiece &piece : d->pages.back().pieces) {
+            const ParagraphBox *box = piece.paragraph.get();
+            blank = blank && box && !box->props.shading.isValid() && box->props.top.width <= 0
+                && box->props.bottom.width <= 0;
+            for (int l = piece.from; blank && l < piece.to; ++l)
+                blank = box->lines[size_t(l)].length == 0;
+        }
+        if (blank) {
+            d->resumeY = d->endY;
+            d->resumeHasContent = d->endHasContent;
+            d->pages.pop_back();
+        }
+    }
+    return true;
+}
+
+std::vector<DocxView::BlockPage> DocxView::drawBlockPages(int pagesBefore)
+{
+    // Counted through the whole document: the first page of later blocks starts no section.
+    std::vector<BlockPage> drawn;
+    LayoutContext ctx = d->context();
+    for (size_t i = 0; i < d->pages.size(); ++i) {
+        Page &page = d->pages[i];
+        page.number = pagesBefore + int(i) + 1;
+        if (pagesBefore > 0 && i == 0)
+            page.firstOfSection = false;
+        drawn.push_back({page.setup.size, std::make_shared<const DisplayList>(flattened(d->paint(page, ctx)))});
+    }
+    // What was drawn is forgotten; the layouts of repeated texts stay for the next blocks.
+    d->pages.clear();
+    d->shapes.clear();
+    d->document.reset();
+    return drawn;
+}
+
+void DocxView::paintBlockPage(QPainter &painter, double dotsPerInch, const BlockPage &page)
+{
+    painter.save();
+    painter.scale(dotsPerInch / 72.0, dotsPerInch / 72.0);
+    if (page.drawing)
+        paintOnPage(painter, page.size, *page.drawing);
+    painter.restore();
 }

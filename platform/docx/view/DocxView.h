@@ -10,8 +10,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
+
+namespace docxview {
+struct DisplayList;
+}
 
 /// A word-processing document laid out into pages, as our own renderer sees it: pages by the
 /// section's page setup, anchored shapes, text boxes, tables, paragraphs and runs, fills, lines
@@ -75,6 +80,30 @@ public:
     void setTableGridlines(bool on);
     /// Paints the shape without its text (-1: none), while a window edits that text over it.
     void setShapeTextHidden(int index);
+
+    /// A document whose body comes in pieces, painted page by page as they come (a print run that
+    /// paints while it makes the document): the package holds every other part and a body of
+    /// section properties alone.
+    bool openFrame(const QByteArray &package, const QString &displayName);
+    /// Paints a picture (a relationship id of the main part) by painter instead of its bytes.
+    using PicturePainter = std::function<void(QPainter &painter, const QRectF &target)>;
+    void setPicturePainter(const QString &relationshipId, PicturePainter painter);
+    /// Lays out the markup of body blocks that follow those given before into pages; false, with
+    /// errorString(), for markup that cannot be read. Unless last, a page the blocks' final page
+    /// break began is left to the next blocks.
+    bool layOutBlocks(const QByteArray &markup, bool last);
+    /// A page of laid-out blocks: what paintBlockPage paints.
+    struct BlockPage
+    {
+        QSizeF size;
+        std::shared_ptr<const docxview::DisplayList> drawing;
+    };
+    /// Draws the pages of the blocks last laid out, numbered after pagesBefore pages, and forgets
+    /// the blocks. The drawings use this thread's fonts: another thread paints them only while
+    /// this one waits, and they are dropped here.
+    std::vector<BlockPage> drawBlockPages(int pagesBefore);
+    /// Paints a drawn page with the painter's unit being a point at that resolution.
+    static void paintBlockPage(QPainter &painter, double dotsPerInch, const BlockPage &page);
 
     /// Drops the layout of every page painted so far (the structure of pages stays), to keep memory
     /// flat while a long document is written page by page.

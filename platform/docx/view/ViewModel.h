@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -17,8 +18,11 @@
 #include <QString>
 #include <QTextLayout>
 
+class QPainter;
+
 #include <pugixml.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -203,9 +207,12 @@ QColor hexColor(const char *text, const QColor &fallback);
 
 // --- Display list ----------------------------------------------------------------------------
 
+/// Paints a picture at its place, in points, instead of the picture's bytes (a barcode as vectors).
+using PicturePainter = std::function<void(QPainter &painter, const QRectF &target)>;
+
 struct DrawItem
 {
-    enum Kind { Text, Fill, Stroke, Line, Image, ClipBegin, ClipEnd, Transform, TransformEnd, Group };
+    enum Kind { Text, Fill, Stroke, Line, Image, ClipBegin, ClipEnd, Transform, TransformEnd, Group, Painted, Glyphs };
     Kind kind = Fill;
     QRectF rect;
     QPointF at;
@@ -219,6 +226,8 @@ struct DrawItem
     double rotation = 0;
     int lineIndex = -1; // for Text: the one line of the layout to draw, -1 for all
     std::shared_ptr<const struct DisplayList> group; // for Group: drawn moved by at
+    std::shared_ptr<const PicturePainter> painter; // for Painted: draws itself into rect
+    std::shared_ptr<const QList<QGlyphRun>> glyphs; // for Glyphs: at their own size, moved by at, in pen's colour
 };
 
 struct DisplayList
@@ -232,6 +241,12 @@ struct DisplayList
     void image(const QRectF &rect, const QImage &picture);
     void line(const QLineF &line, const QPen &pen);
 };
+
+/// The list drawn the same with its groups opened at their offsets and its text of one plain
+/// colour as glyph runs at their own size (ViewGlyphs.cpp): a PDF page gets far less written for
+/// it. Made on the thread that laid the text out.
+DisplayList flattened(const DisplayList &list);
+
 
 // --- Context shared while laying out ---------------------------------------------------------
 
@@ -255,6 +270,7 @@ struct LayoutContext
     QSet<QString> *warnings = nullptr;
     QHash<QString, QTextCharFormat> *formats = nullptr; // run formats made so far, by their properties
     QHash<QByteArray, std::shared_ptr<const struct ParagraphBox>> *paragraphs = nullptr; // by markup and width
+    const QHash<QString, std::shared_ptr<const PicturePainter>> *picturePainters = nullptr; // by relationship id
     int depth = 0;
     // The page being painted, for page-number fields; 0 while the pages are laid out.
     int pageNumber = 0;

@@ -369,9 +369,18 @@ DisplayList layoutPicture(xml_node pic, QSizeF size, LayoutContext &context)
 {
     DisplayList out;
     const QString id = qs(pic.child("pic:blipFill").child("a:blip").attribute("r:embed").value());
-    const QImage image = context.pictures ? context.pictures->picture(id, context.warnings) : QImage();
     const QRectF rect(0, 0, size.width(), size.height());
-    if (image.isNull()) {
+    // A picture with a painter of its own (a barcode as vectors) is not read at all.
+    std::shared_ptr<const PicturePainter> painter =
+        context.picturePainters ? context.picturePainters->value(id) : std::shared_ptr<const PicturePainter>();
+    const QImage image = painter || !context.pictures ? QImage() : context.pictures->picture(id, context.warnings);
+    if (painter) {
+        DrawItem item;
+        item.kind = DrawItem::Painted;
+        item.rect = rect;
+        item.painter = std::move(painter);
+        out.items.push_back(std::move(item));
+    } else if (image.isNull()) {
         // The place of a picture that could not be read stays visible.
         out.line(QLineF(rect.topLeft(), rect.bottomRight()), QPen(Qt::lightGray, 0.5));
         out.line(QLineF(rect.topRight(), rect.bottomLeft()), QPen(Qt::lightGray, 0.5));

@@ -371,14 +371,18 @@ void convertVmlShapes(xml_node root)
 {
     if (!root)
         return;
-    const Shapetypes types(root);
     std::vector<xml_node> picts;
     for (xml_node n = root.first_child(); n;) {
-        // A VML copy behind a DrawingML choice stays a copy.
-        const bool fallback = named(n, "mc:Fallback");
-        if (named(n, "w:pict") && named(n.parent(), "w:r"))
+        // A VML copy behind a DrawingML choice stays a copy; no property element (w:rPr,
+        // wps:spPr ...) holds a picture. A long tag document has millions of nodes: the names
+        // are told apart by their first letters before they are compared.
+        const char *name = n.name();
+        const size_t length = std::strlen(name);
+        const bool fallback = name[0] == 'm' && std::strcmp(name, "mc:Fallback") == 0;
+        const bool properties = length > 2 && name[length - 2] == 'P' && name[length - 1] == 'r';
+        if (name[0] == 'w' && std::strcmp(name, "w:pict") == 0 && named(n.parent(), "w:r"))
             picts.push_back(n);
-        if (!fallback && n.first_child()) {
+        if (!fallback && !properties && n.first_child()) {
             n = n.first_child();
             continue;
         }
@@ -388,6 +392,9 @@ void convertVmlShapes(xml_node root)
             break;
         n = n.next_sibling();
     }
+    if (picts.empty())
+        return;
+    const Shapetypes types(root);
     // The w:pict stays where it is, unread by the layout: it may hold the shape type of shapes
     // still to come. Inner shapes of text boxes come later in document order and go first.
     long long id = 1000000 + qint64(picts.size());

@@ -72,6 +72,31 @@ TEST_F(PrintCommandsTest, PrintsMarkedRowsWithTheFirstTemplate)
     EXPECT_TRUE(doc.shapeText(2).contains(QStringLiteral("1 234 250 руб. 45 коп.")));
 }
 
+// The PDF is painted while the run makes the document; a printer that is not there fails the
+// command once the document and the PDF are made.
+TEST_F(PrintCommandsTest, PdfComesWithTheDocumentAndAMissingPrinterIsSaid)
+{
+    dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("а малый.doc"));
+    const QString pdf = dir.file(QStringLiteral("tags.pdf"));
+    Result r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, dir.outputPath() + QLatin1Char('\n') + pdf + QLatin1Char('\n'));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1);
+    file.close();
+
+    const QString second = dir.file(QStringLiteral("second.pdf"));
+    r = call(runPrintCommand, dirArgs() + QStringList{QStringLiteral("--pdf"), second, QStringLiteral("--printer"),
+                                                      QStringLiteral("Нет такого принтера")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Принтер \"Нет такого принтера\" не найден"))) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_EQ(tagCount(), 3);
+}
+
 TEST_F(PrintCommandsTest, RowsOptionPrintsThoseRowsWhetherMarkedOrNot)
 {
     dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("малый.doc"));

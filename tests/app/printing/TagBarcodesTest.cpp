@@ -3,6 +3,7 @@
 #include "platform/barcode/BarcodeTestSupport.h"
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/DocxPackage.h"
+#include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
 
@@ -55,10 +56,11 @@ protected:
     TagBarcodesTest() : formats(QString(), QLatin1Char(',')) {}
 
     PrintStatus print(const QString &templatePath, int firstPosition = 1, PrintDestination *destination = nullptr,
-                      bool keepPages = false)
+                      bool keepPages = false, DocxContentSink *pages = nullptr)
     {
         PrintRun run(table, formats, prompts, progress);
         run.setKeepPagesInMemory(keepPages);
+        run.setPageSink(pages);
         run.setDestination(destination);
         PrintJob job;
         job.templatePath = templatePath;
@@ -158,6 +160,108 @@ TEST_F(TagBarcodesTest, FlushedPagesWithBarcodesWriteTheSameDocument)
         for (const int i : {0, 31, 32, 64})
             EXPECT_EQ(doc.shapePictures(i).size(), 1) << i;
     }
+}
+
+namespace {
+
+// The pages of a PDF rendered at a low resolution, for comparing two PDFs.
+std::vector<QImage> renderPdf(const QString &pdf, const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                                                   QStringLiteral("-gray"), pdf, folder + QStringLiteral("/page")});
+    std::vector<QImage> pages;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("page*.png")}))
+        pages.push_back(QImage(folder + QLatin1Char('/') + name).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+// Pixels that differ by more than a shade of grey.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])) > 24 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A run that paints its pages while it makes the document (pages flushed as they go, or all
+// kept and filled at the end) gives the PDF of the saved document, page for page.
+TEST_F(TagBarcodesTest, PagesPaintedDuringTheRunAreThePagesOfTheSavedDocument)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    std::vector<QStringList> rows;
+    for (int r = 1; r <= 9; ++r)
+        rows.push_back({QString::number(r % 4 + 8), QStringLiteral("Товар %1").arg(r), QStringLiteral("%1,50").arg(r),
+                        QStringLiteral("шт"), QString::number(1000 + r)});
+    fillGoods(table, rows);
+    for (const bool keepPages : {false, true}) {
+        const QString streamed = dir.file(QStringLiteral("streamed.pdf"));
+        {
+            DocxPageStream pdf(DocxPageStream::pdfFile(streamed), QStringLiteral("tags"));
+            ASSERT_EQ(print(path, 1, nullptr, keepPages, &pdf), PrintStatus::Printed) << error.toStdString();
+            ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
+            EXPECT_GE(pdf.pageCount(), 3);
+            EXPECT_TRUE(pdf.warnings().isEmpty()) << pdf.warnings().join(QLatin1Char('|')).toStdString();
+        }
+        DocxView view;
+        ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
+        const QString saved = dir.file(QStringLiteral("saved.pdf"));
+        ASSERT_TRUE(view.writePdf(saved));
+        const std::vector<QImage> a = renderPdf(streamed, dir.file(QStringLiteral("a")));
+        const std::vector<QImage> b = renderPdf(saved, dir.file(QStringLiteral("b")));
+        ASSERT_EQ(a.size(), size_t(view.pageCount())) << keepPages;
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << (keepPages ? ", kept" : ", flushed");
+    }
+}
+
+// Barcodes painted during the run are bars and digits, no picture, and read as before; a value
+// that cannot be encoded leaves its place white.
+TEST_F(TagBarcodesTest, BarcodesPaintedDuringTheRunAreVectorsThatRead)
+{
+    if (!barcodeReaderInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbarimg or pdftoppm is not installed";
+    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/barcode.doc")),
+                                      BarcodePlacement{QStringLiteral("Штрихкод"), BarcodeType::Ean13, 2, 1});
+    QStringList codes{QStringLiteral("4006381333931"), QStringLiteral("12345"), QStringLiteral("590123412345")};
+    for (int i = 0; i < 40; ++i)
+        codes.append(QStringLiteral("46012345678") + QString::number(i % 10));
+    fillBarcodeGoods(table, codes);
+    const QString pdfPath = dir.file(QStringLiteral("tags.pdf"));
+    {
+        DocxPageStream pdf(DocxPageStream::pdfFile(pdfPath), QStringLiteral("tags"));
+        ASSERT_EQ(print(path, 1, nullptr, false, &pdf), PrintStatus::Printed) << error.toStdString();
+        ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
+        EXPECT_EQ(pdf.pageCount(), 2);
+    }
+    QFile file(pdfPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("/Subtype /Image"));
+    QStringList found = readBarcodesOfPdf(pdfPath, dir.path());
+    found.removeDuplicates();
+    found.sort();
+    QStringList expected{QStringLiteral("EAN-13:4006381333931"), QStringLiteral("EAN-13:5901234123457")};
+    for (int i = 0; i < 10; ++i) {
+        const QString value = QStringLiteral("46012345678") + QString::number(i);
+        expected.append(QStringLiteral("EAN-13:") + Barcode::encodableValue(BarcodeType::Ean13, value, nullptr));
+    }
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    // The document keeps its pictures for word processors.
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(dir.outputPath()));
+    for (int i = 0; i < doc.shapeCount(); ++i)
+        EXPECT_EQ(doc.shapePictures(i).size(), 1) << i;
 }
 
 TEST_F(TagBarcodesTest, PicturesOfNoColumnStayAndTemplatesWithoutBarcodesAreUnchanged)

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,30 @@ TEST(BarcodeTest, PicturesReadBackAsTheirValues)
         file.close();
         EXPECT_EQ(readBarcodes({path}), QStringList{c.read}) << c.value.toStdString();
     }
+}
+
+// A picture is the same whatever was drawn before it on its thread (EAN sizes are measured once
+// a thread), and the drawing it is made from makes the same picture.
+TEST(BarcodeTest, PicturesDoNotDependOnWhatWasDrawnBefore)
+{
+    const auto drawOnNewThread = [](const QStringList &values) {
+        QByteArray last;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            for (const QString &value : values)
+                last = Barcode::picture(BarcodeType::Ean13, value, 85, 45, nullptr);
+        }));
+        thread->start();
+        thread->wait();
+        return last;
+    };
+    const QByteArray alone = drawOnNewThread({QStringLiteral("4006381333931")});
+    ASSERT_FALSE(alone.isEmpty());
+    EXPECT_EQ(drawOnNewThread({QStringLiteral("9780201379624"), QStringLiteral("4006381333931")}), alone);
+    EXPECT_EQ(drawOnNewThread({QStringLiteral("46012340"), QStringLiteral("4006381333931")}), alone);
+
+    const std::optional<Barcode::Drawing> drawing = Barcode::drawing(BarcodeType::Ean13, QStringLiteral("4006381333931"), 85, 45, nullptr);
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(Barcode::picture(*drawing), Barcode::picture(BarcodeType::Ean13, QStringLiteral("4006381333931"), 85, 45, nullptr));
 }
 
 TEST(BarcodeTest, TemplateGetsANamedPictureInTheCell)
