@@ -8,6 +8,7 @@
 #include <QRawFont>
 
 #include <unordered_map>
+#include <vector>
 
 namespace docxview {
 
@@ -53,13 +54,59 @@ public:
                     flatten(*item.group, offset + item.at, out);
                 continue;
             }
-            DrawItem moved = item.kind == DrawItem::Text ? glyphs(item) : item;
-            moved.at += offset;
-            moved.rect.translate(offset);
-            moved.line.translate(offset);
-            out.push_back(std::move(moved));
+            track(item, offset);
+            if (item.kind == DrawItem::Text && item.text && clipped()) {
+                // Lines the clip hides wholly stay out of the PDF's text, as painting them does.
+                const int first = item.lineIndex >= 0 ? item.lineIndex : 0;
+                const int last = item.lineIndex >= 0 ? item.lineIndex + 1 : item.text->lineCount();
+                for (int i = first; i < last; ++i) {
+                    const QRectF laid = item.text->lineAt(i).naturalTextRect();
+                    const QRectF shown(item.at + offset + laid.topLeft() / TextScale, laid.size() / TextScale);
+                    if (!shown.intersects(m_clips.back()))
+                        continue;
+                    DrawItem line = item;
+                    line.lineIndex = i;
+                    push(glyphs(line), offset, out);
+                }
+                continue;
+            }
+            push(item.kind == DrawItem::Text ? glyphs(item) : item, offset, out);
         }
     }
+
+    static void push(DrawItem moved, QPointF offset, std::vector<DrawItem> &out)
+    {
+        moved.at += offset;
+        moved.rect.translate(offset);
+        moved.line.translate(offset);
+        out.push_back(std::move(moved));
+    }
+
+    // The clips in force, on the page; under a rotation nothing is left out.
+    void track(const DrawItem &item, QPointF offset)
+    {
+        switch (item.kind) {
+        case DrawItem::ClipBegin: {
+            const QRectF rect = item.rect.translated(offset);
+            m_clips.push_back(m_clips.empty() ? rect : m_clips.back().intersected(rect));
+            break;
+        }
+        case DrawItem::ClipEnd:
+            if (!m_clips.empty())
+                m_clips.pop_back();
+            break;
+        case DrawItem::Transform:
+            ++m_transforms;
+            break;
+        case DrawItem::TransformEnd:
+            --m_transforms;
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool clipped() const { return !m_clips.empty() && m_transforms == 0; }
 
     DrawItem glyphs(const DrawItem &item)
     {
@@ -101,6 +148,8 @@ private:
     }
 
     std::unordered_map<QString, QRawFont> m_fonts;
+    std::vector<QRectF> m_clips;
+    int m_transforms = 0;
 };
 
 } // namespace

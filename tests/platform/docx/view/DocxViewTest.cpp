@@ -1,5 +1,6 @@
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxView.h"
+#include "platform/docx/view/DocxPageStream.h"
 #include "tests/platform/docx/view/ViewTestFiles.h"
 #include "tests/support/qtprinters.h"
 
@@ -296,6 +297,20 @@ TEST(DocxViewTest, ClippedTextStaysOutOfThePdf)
         const QString pdf = dir.filePath(QStringLiteral("c.pdf"));
         ASSERT_TRUE(view.writePdf(pdf)) << view.errorString().toStdString();
         EXPECT_EQ(pdfWords(pdf), shown);
+        // Painted while the document is made, as a print run does.
+        const QString docx = dir.filePath(QStringLiteral("c.docx"));
+        QFile file(docx);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(package(body));
+        file.close();
+        const QString streamed = dir.filePath(QStringLiteral("s.pdf"));
+        DocxPageStream stream(DocxPageStream::pdfFile(streamed), QStringLiteral("c"));
+        DocxDocument document;
+        ASSERT_TRUE(document.open(docx)) << document.errorString().toStdString();
+        document.setContentSink(&stream);
+        ASSERT_TRUE(document.handOverContent());
+        ASSERT_TRUE(stream.finish()) << stream.errorString().toStdString();
+        EXPECT_EQ(pdfWords(streamed), shown);
     }
 }
 
