@@ -136,6 +136,8 @@ TEST_F(ImportCommandsTest, TheSourceListShowsTextSourcesAndRefreshesSilently)
     EXPECT_EQ(window.findChild<TMyButton *>(QStringLiteral("MyButtont1"))->geometry().topLeft(), QPoint(320, 35));
 
     window.show();
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS"))
+        window.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/sources.png"));
     first->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);
