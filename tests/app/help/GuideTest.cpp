@@ -83,12 +83,13 @@ TEST(GuideTest, TheGuideRendersWithItsPictures)
     if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
         const QString shots = qEnvironmentVariable("PRICELLA_SHOTS");
         browser.show();
+        // One picture per screen, down to where the scroll bar stops.
         QScrollBar *bar = browser.verticalScrollBar();
-        for (int page = 0; bar->value() < bar->maximum() || page == 0; ++page) {
+        int before = -1;
+        for (int page = 0; page < 100 && bar->value() != before; ++page) {
             browser.grab().save(shots + QStringLiteral("/guide-%1.png").arg(page, 2, 10, QLatin1Char('0')));
-            bar->setValue(bar->value() + browser.viewport()->height());
-            if (page > 60)
-                break;
+            before = bar->value();
+            bar->setValue(before + browser.viewport()->height());
         }
     }
 }
