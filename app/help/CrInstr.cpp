@@ -49,12 +49,11 @@ QLabel *picture(HelpPicture kind, const QString &hint, QWidget *parent)
 QStringList TCrInstr_::WorkLines()
 {
     return {
-        // The buttons and the list as the main window names them today.
-        QStringLiteral("1 - создайте шаблон ценника,  кнопка \"Ценник\" (\"Ценник\" -> \"Создать/редактировать\");"),
+        QStringLiteral("1 - создайте шаблон ценника,  кнопка \"Ценник\";"),
         QStringLiteral("2 - выберите шаблон ценника из списка \"Шаблон ценника\";"),
         QStringLiteral("3 - отметьте в таблице (из списка ценников) те строки , которые будете печатать "
                        "(двойной клик мышки или кнопка \"Insert\");"),
-        QStringLiteral("4 - нажмите кнопку \"Печать\" (\"Файл\" -> \"Вывод на печать\");"),
+        QStringLiteral("4 - нажмите кнопку \"Печать\";"),
     };
 }
 
@@ -63,7 +62,7 @@ QStringList TCrInstr_::ExtraLines()
     return {
         QStringLiteral("1 - сортировка данных в таблице производится путем нажатия на заголовок "
                        "соответствующей колонки (колонка чисел сортируется по значению);"),
-        QStringLiteral("2 - поиск в таблице Crtl+F или кнопка - "),
+        QStringLiteral("2 - поиск в таблице Ctrl+F или кнопка - "),
         QStringLiteral("3 - для печати более одного ценника для позиции товара используйте - "),
         QStringLiteral("4 - для установки меток на позициях товара используйте - "),
     };

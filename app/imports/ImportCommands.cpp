@@ -50,7 +50,7 @@ void ImportCommands::ImportFromFile(Kind kind)
 {
     static const KindRow rows[] = {{"xls", &TuneKeys::XlsFile}, {"txt", &TuneKeys::TxtFile}, {"dbf", &TuneKeys::DbfFile}};
     const KindRow &row = rows[kind - 1];
-    const QStringList filters = {QStringLiteral("Таблица Excel (*.xls)"), QStringLiteral("Таблица в формате TXT или CSV (*.txt *.csv)"),
+    const QStringList filters = {QStringLiteral("Таблица Excel (*.xls *.xlsx *.ods)"), QStringLiteral("Таблица в формате TXT или CSV (*.txt *.csv)"),
                                  QStringLiteral("Таблица DBF (*.dbf)")};
 
     const QString savedDirectory = QDir::currentPath();

@@ -10,7 +10,7 @@ deb=$(ls "$out"/pricella_*.deb)
 contents=$(dpkg-deb --contents "$deb")
 for path in usr/lib/pricella/pricella usr/lib/pricella/pricella-cli usr/lib/pricella/setup \
             usr/lib/pricella/TagTools.so usr/lib/pricella/DbLoader.so usr/lib/pricella/db.cnn \
-            usr/lib/pricella/help/hguide.htm usr/lib/pricella/labelsheets.txt usr/bin/pricella usr/bin/pricella-cli \
+            usr/lib/pricella/help/hguide.htm usr/lib/pricella/help/pictures/main.png usr/lib/pricella/labelsheets.txt usr/bin/pricella usr/bin/pricella-cli \
             usr/share/applications/pricella.desktop usr/share/man/man1/pricella-cli.1.gz; do
     grep -q "\./$path" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done

@@ -168,6 +168,10 @@ TEST_F(FormulaListTest, RecalculateAppliesTheEditorsTextToEveryRowAsOneUndoStep)
     EXPECT_EQ(m_table.Cell(2, 1), QStringLiteral("20,00"));
     EXPECT_EQ(m_table.Cell(1, 1), QStringLiteral("11,00"));
     EXPECT_EQ(m_table.Cell(2, 2), QStringLiteral("5,00"));
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
+        list.show();
+        list.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/formula-list.png"));
+    }
 }
 
 TEST_F(FormulaListTest, AddAppendsTheStatementAndTwoEmptyLines)
@@ -257,6 +261,10 @@ TEST(FormatEditorTest, SampleReplacesTheFormatAndInsertBuildsTheStatement)
     editor.sampleButton()->click();
     EXPECT_EQ(editor.editor()->toPlainText(), QStringLiteral("[# кг.][ ][000 гр.]"));
     editor.fieldList()->setCurrentIndex(2);
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
+        editor.show();
+        editor.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/format-editor.png"));
+    }
     editor.insertButton()->click();
     EXPECT_EQ(editor.statement(), QStringLiteral("<Итог> := [# кг.][ ][000 гр.];"));
     editor.closeButton()->click();

@@ -131,8 +131,8 @@ TEST(HelpWindowsTest, ShortInstructionsShowBothPanelsAndOpenTheTemplateHelp)
     EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
     const QStringList lines = staticTexts(&window);
     ASSERT_EQ(lines.size(), 8);
-    EXPECT_EQ(lines[0], QStringLiteral("1 - создайте шаблон ценника,  кнопка \"Ценник\" (\"Ценник\" -> \"Создать/редактировать\");"));
-    EXPECT_EQ(lines[5], QStringLiteral("2 - поиск в таблице Crtl+F или кнопка - "));
+    EXPECT_EQ(lines[0], QStringLiteral("1 - создайте шаблон ценника,  кнопка \"Ценник\";"));
+    EXPECT_EQ(lines[5], QStringLiteral("2 - поиск в таблице Ctrl+F или кнопка - "));
     const QStringList texts = labels(&window);
     for (const QString &expected :
          {QStringLiteral("Порядок работы:"), QStringLiteral("Дополнительно:"), QStringLiteral("Поиск в таблице"),

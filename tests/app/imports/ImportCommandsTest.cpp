@@ -89,7 +89,7 @@ TEST_F(ImportCommandsTest, TheExtensionDecidesTheImportAndTheRememberedFile)
         }
     });
     m_commands.ImportFromFile(ImportCommands::Excel);
-    EXPECT_EQ(m_asked, QStringList{QStringLiteral("Таблица Excel (*.xls)|xls|")});
+    EXPECT_EQ(m_asked, QStringList{QStringLiteral("Таблица Excel (*.xls *.xlsx *.ods)|xls|")});
     EXPECT_EQ(m_tunes.GetString(TuneKeys::TxtFile), m_answer);
     EXPECT_TRUE(m_tunes.GetString(TuneKeys::XlsFile).isEmpty());
     EXPECT_EQ(QDir::currentPath(), before);
@@ -137,6 +137,8 @@ TEST_F(ImportCommandsTest, TheSourceListShowsTextSourcesAndRefreshesSilently)
     EXPECT_EQ(window.findChild<TMyButton *>(QStringLiteral("MyButtont1"))->geometry().topLeft(), QPoint(320, 35));
 
     window.show();
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS"))
+        window.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/sources.png"));
     first->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);

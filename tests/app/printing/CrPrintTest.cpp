@@ -170,6 +170,8 @@ TEST(CrPrintTest, StartPositionIsOfferedWithinThePageAndKeptOnlyAfterOk)
         box->setValue(7);
         // Choosing a position is an answer: the dialog no longer confirms itself.
         EXPECT_FALSE(d->countdownRunning());
+        if (qEnvironmentVariableIsSet("PRICELLA_SHOTS"))
+            d->grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/print-destination.png"));
         QTest::keyClick(d, Qt::Key_Return);
     });
     EXPECT_EQ(destination.askDestination(), 0);

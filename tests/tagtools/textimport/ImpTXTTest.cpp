@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +100,16 @@ TEST_F(ImpTXTTest, SavedSettingsRefreshSilentlyInTuneModeOne)
         page->sourcePanelCheck()->setChecked(true);
         page->sourceNameEdit()->setText(QStringLiteral("Прайс"));
         ASSERT_TRUE(window->saveSettings());
+        if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
+            const QString shots = qEnvironmentVariable("PRICELLA_SHOTS");
+            window->showNormal();
+            window->resize(900, 560);
+            QTest::qWait(150);
+            window->grab().save(shots + QStringLiteral("/text-import.png"));
+            window->pages()->setCurrentIndex(1);
+            QTest::qWait(150);
+            window->grab().save(shots + QStringLiteral("/text-import-options.png"));
+        }
     }
     RecordingCallbacks recorder(m_fields);
     TImpTXT_ window;

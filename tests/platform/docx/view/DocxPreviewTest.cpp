@@ -4,6 +4,7 @@
 #include "tests/platform/docx/view/ViewTestFiles.h"
 #include "tests/support/qtprinters.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -100,8 +101,12 @@ TEST(DocxPreviewTest, PagesThroughZoomsAndSavesPdf)
     EXPECT_FALSE(shot.isNull());
     for (QWidget *w : preview.findChildren<QPushButton *>())
         EXPECT_GE(w->width(), w->sizeHint().width()) << w->property("text").toString().toStdString();
-    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS"))
+    if (qEnvironmentVariableIsSet("PRICELLA_SHOTS")) {
         shot.save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/preview.png"));
+        preview.setZoomChoice(0);
+        QApplication::processEvents();
+        preview.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/preview-width.png"));
+    }
 }
 
 TEST(DocxPreviewTest, TemplatePictureShowsTheTagOrSaysThereIsNone)
