@@ -167,8 +167,12 @@ bool reduceProducts(Operands &operands, Operators &operators, QChar op)
             return false;
         keptOperands.back() = Operand{QStringView(), value, true};
     }
-    operands = std::move(keptOperands);
-    operators = std::move(keptOperators);
+    // Copied back, not moved: the move assignment of Qt 6.4's QVarLengthArray leaks the
+    // buffer of an array that had outgrown its own storage.
+    operands.clear();
+    operands.append(keptOperands.constData(), keptOperands.size());
+    operators.clear();
+    operators.append(keptOperators.constData(), keptOperators.size());
     return true;
 }
 
