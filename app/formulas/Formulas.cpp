@@ -384,16 +384,21 @@ struct CompiledFormula
         qsizetype length = 0;
         for (const QString &piece : pieces)
             length += piece.size();
+        // Each cell is read once: the table builds a QString for every read.
+        QVarLengthArray<QString, 8> cells;
         for (const int col : columns) {
-            const QString &cell = table.Cell(col, row);
+            cells.append(table.Cell(col, row));
+            const QString &cell = cells.back();
             if (cell.contains(QLatin1Char('<')) || cell.contains(QLatin1Char('>')))
                 return std::nullopt;
             length += cell.size();
         }
         QString text;
         text.reserve(length);
-        for (size_t i = 0; i < columns.size(); ++i)
-            text += pieces[i] + table.Cell(columns[i], row);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            text += pieces[size_t(i)];
+            text += cells[i];
+        }
         text += pieces.back();
         return text;
     }

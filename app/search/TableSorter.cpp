@@ -25,11 +25,10 @@ void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &pr
 
     // Each key is collated once; sorting the row numbers then costs only key comparisons.
     const QCollator collator = ListCollator(locale);
-    const QStringList &keyColumn = table.Columns()[col];
     std::vector<QCollatorSortKey> keys;
     keys.reserve(dataRows);
     for (int row = 1; row < rowCount; ++row) {
-        keys.push_back(collator.sortKey(keyColumn[row]));
+        keys.push_back(collator.sortKey(table.Cell(col, row)));
         progress.step();
     }
 
@@ -46,19 +45,17 @@ void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &pr
     }
     progress.reset();
 
-    // Cells are implicitly shared: copying one into its new place copies no text.
-    const std::vector<QStringList> &columns = table.Columns();
-    std::vector<QStringList> sorted(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        sorted[c].reserve(rowCount);
-        sorted[c].append(columns[c][0]);
-    }
+    // The header stays on top; each column is then copied once in the new row order.
+    std::vector<int> rows(rowCount);
+    rows[0] = 0;
     for (int p = 0; p < dataRows; ++p) {
-        const int from = order[p] + 1;
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            sorted[c].append(columns[c][from]);
+        rows[p + 1] = order[p] + 1;
         progress.step();
     }
+    std::vector<CellColumn> sorted;
+    sorted.reserve(table.ColumnCount());
+    for (int c = 0; c < table.ColumnCount(); ++c)
+        sorted.push_back(table.Column(c).picked(rows));
     progress.reset();
 
     const int selectCol = table.SelectCol();
