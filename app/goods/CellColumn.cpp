@@ -2,6 +2,11 @@
 
 #include <QStringView>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 
@@ -42,7 +47,61 @@ void widen(const char *from, qsizetype length, QChar *to)
         out[i] = bytes[i];
 }
 
+#ifdef Q_OS_LINUX
+constexpr qsizetype MappedFrom = qsizetype(1) << 20;
+
+qsizetype pageRounded(qsizetype bytes)
+{
+    constexpr qsizetype Page = 4096;
+    return (bytes + Page - 1) / Page * Page;
+}
+#endif
+
 } // namespace
+
+void *CellMemory::grow(void *block, qsizetype oldCapacity, qsizetype used, qsizetype newCapacity)
+{
+#ifdef Q_OS_LINUX
+    if (newCapacity >= MappedFrom) {
+        void *grown = MAP_FAILED;
+        if (oldCapacity >= MappedFrom) {
+            grown = mremap(block, size_t(pageRounded(oldCapacity)), size_t(pageRounded(newCapacity)), MREMAP_MAYMOVE);
+        } else {
+            grown = mmap(nullptr, size_t(pageRounded(newCapacity)), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (grown != MAP_FAILED && used > 0)
+                std::memcpy(grown, block, size_t(used));
+            if (grown != MAP_FAILED)
+                std::free(block);
+        }
+        if (grown == MAP_FAILED)
+            qBadAlloc();
+        return grown;
+    }
+#else
+    Q_UNUSED(oldCapacity);
+#endif
+    Q_UNUSED(used);
+    void *grown = std::realloc(block, size_t(newCapacity));
+    if (!grown)
+        qBadAlloc();
+    return grown;
+}
+
+void CellMemory::release(void *block, qsizetype capacity)
+{
+    if (!block)
+        return;
+#ifdef Q_OS_LINUX
+    if (capacity >= MappedFrom) {
+        munmap(block, size_t(pageRounded(capacity)));
+        return;
+    }
+#else
+    Q_UNUSED(capacity);
+#endif
+    std::free(block);
+}
 
 CellColumn::CellColumn(qsizetype rows)
     : m_cells(rows, NullCell)
@@ -61,7 +120,7 @@ CellColumn::CellColumn(const QStringList &cells)
 
 CellColumn::Entry CellColumn::entry(quint32 offset) const
 {
-    const auto *start = reinterpret_cast<const uchar *>(m_text.constData()) + offset;
+    const auto *start = reinterpret_cast<const uchar *>(m_text.data()) + offset;
     const uchar *p = start;
     quint64 value = 0;
     int shift = 0;
@@ -310,7 +369,7 @@ void CellColumn::packIfWasteful()
     // Small columns keep their few kilobytes of waste; the rest at most double their buffer.
     if (!forced && (m_garbage * 2 <= m_text.size() || m_text.size() < 4096))
         return;
-    QByteArray packed;
+    CellArray<char> packed;
     packed.reserve(m_text.size() - (forced ? 0 : m_garbage));
     for (qsizetype row = 1; row < m_cells.size(); ++row) {
         quint32 &offset = m_cells[row];

@@ -74,6 +74,27 @@ TEST(CellColumnTest, RepeatedEditsKeepTheOtherCells)
     EXPECT_TRUE(column.isNull(11));
 }
 
+// Megabytes of cells take the system's pages and grow in place; copies and packing keep them.
+TEST(CellColumnTest, ALargeColumnGrowsCopiesAndPacks)
+{
+    QStringList expected;
+    CellColumn column;
+    for (int row = 0; row < 300000; ++row) {
+        expected.append(row % 2 ? QStringLiteral("Товар номер %1").arg(row) : QString::number(row));
+        column.append(expected.back());
+    }
+    const CellColumn copy = column;
+    for (int row = 1; row < 300000; row += 2) {
+        expected[row] = QString::number(-row);
+        column.setText(row, expected[row]);
+    }
+    EXPECT_EQ(column.toList(), expected);
+    EXPECT_EQ(copy.text(299999), QStringLiteral("Товар номер 299999"));
+    CellColumn moved = std::move(column);
+    moved.resize(3);
+    EXPECT_EQ(moved.toList(), expected.mid(0, 3));
+}
+
 TEST(CellColumnTest, PickedTakesRowsInTheGivenOrder)
 {
     const QStringList texts = mixedTexts();
