@@ -384,20 +384,18 @@ struct CompiledFormula
         qsizetype length = 0;
         for (const QString &piece : pieces)
             length += piece.size();
-        // Each cell is read once: the table builds a QString for every read.
-        QVarLengthArray<QString, 8> cells;
+        // The cells are read from their columns in place: a QString per cell costs an allocation.
         for (const int col : columns) {
-            cells.append(table.Cell(col, row));
-            const QString &cell = cells.back();
-            if (cell.contains(QLatin1Char('<')) || cell.contains(QLatin1Char('>')))
+            const CellColumn &cell = table.Column(col);
+            if (cell.contains(row, QLatin1Char('<')) || cell.contains(row, QLatin1Char('>')))
                 return std::nullopt;
-            length += cell.size();
+            length += cell.length(row);
         }
         QString text;
         text.reserve(length);
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            text += pieces[size_t(i)];
-            text += cells[i];
+        for (size_t i = 0; i < columns.size(); ++i) {
+            text += pieces[i];
+            table.Column(columns[i]).appendTo(row, text);
         }
         text += pieces.back();
         return text;

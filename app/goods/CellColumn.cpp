@@ -39,6 +39,17 @@ bool isLatin1(QStringView text)
     return QtPrivate::isLatin1(text);
 }
 
+void writeChars(char *out, QStringView text, bool wide)
+{
+    if (wide) {
+        std::memcpy(out, text.data(), size_t(text.size()) * 2);
+    } else {
+        const char16_t *from = text.utf16();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = char(from[i]);
+    }
+}
+
 void widen(const char *from, qsizetype length, QChar *to)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(from);
@@ -175,6 +186,43 @@ void CellColumn::readText(qsizetype row, QString &out) const
         widen(e.data, e.length, out.data());
 }
 
+void CellColumn::appendTo(qsizetype row, QString &out) const
+{
+    if (row == 0) {
+        out += m_first;
+        return;
+    }
+    const quint32 offset = m_cells[row];
+    if (offset == NullCell || offset == EmptyCell)
+        return;
+    const Entry e = entry(offset);
+    const qsizetype start = out.size();
+    out.resize(start + e.length);
+    if (e.wide)
+        std::memcpy(out.data() + start, e.data, size_t(e.length) * 2);
+    else
+        widen(e.data, e.length, out.data() + start);
+}
+
+bool CellColumn::contains(qsizetype row, QChar c) const
+{
+    if (row == 0)
+        return m_first.contains(c);
+    const quint32 offset = m_cells[row];
+    if (offset == NullCell || offset == EmptyCell)
+        return false;
+    const Entry e = entry(offset);
+    if (!e.wide)
+        return c.unicode() < 0x100 && std::memchr(e.data, c.unicode(), size_t(e.length)) != nullptr;
+    for (qsizetype i = 0; i < e.length; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, e.data + 2 * i, 2);
+        if (unit == c.unicode())
+            return true;
+    }
+    return false;
+}
+
 qsizetype CellColumn::length(qsizetype row) const
 {
     if (row == 0)
@@ -210,6 +258,20 @@ bool CellColumn::setText(qsizetype row, const QString &text)
                 same = QLatin1StringView(e.data, e.length) == text;
             if (same)
                 return false;
+        }
+    }
+    if (old != NullCell && old != EmptyCell && !text.isEmpty()) {
+        // A text that fits where the old one stood takes its place: recalculated prices mostly
+        // keep their length, and appending each would soon pack the whole column.
+        const Entry e = entry(old);
+        const bool wide = !isLatin1(text);
+        const quint64 header = (quint64(text.size()) << 1) | (wide ? 1 : 0);
+        const qsizetype bytes = headerSize(header) + text.size() * (wide ? 2 : 1);
+        if (bytes <= e.bytes) {
+            writeChars(writeHeader(m_text.data() + old, header), text, wide);
+            m_garbage += e.bytes - bytes;
+            packIfWasteful();
+            return true;
         }
     }
     drop(old);
@@ -337,13 +399,7 @@ quint32 CellColumn::store(QStringView text)
     const bool wide = !isLatin1(text);
     char *out = nullptr;
     const quint32 offset = reserveEntry(text.size(), wide, &out);
-    if (wide) {
-        std::memcpy(out, text.data(), size_t(text.size()) * 2);
-    } else {
-        const char16_t *from = text.utf16();
-        for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = char(from[i]);
-    }
+    writeChars(out, text, wide);
     return offset;
 }
 

@@ -124,6 +124,9 @@ public:
     const QString &first() const { return m_first; }
     /// The cell's text into out, reusing out's buffer; a null cell gives an empty text.
     void readText(qsizetype row, QString &out) const;
+    /// Appends the cell's text to out, without a QString of its own.
+    void appendTo(qsizetype row, QString &out) const;
+    bool contains(qsizetype row, QChar c) const;
     qsizetype length(qsizetype row) const;
     bool isNull(qsizetype row) const;
     /// Returns false when the cell already held that text, null or not alike.

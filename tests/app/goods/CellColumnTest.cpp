@@ -26,6 +26,11 @@ TEST(CellColumnTest, KeepsEveryTextAndTellsNullFromEmpty)
         QString read = QStringLiteral("old text");
         column.readText(row, read);
         EXPECT_EQ(read, texts[row]) << row;
+        QString appended = QStringLiteral("<");
+        column.appendTo(row, appended);
+        EXPECT_EQ(appended, QLatin1Char('<') + texts[row]) << row;
+        for (const QChar c : {QChar(u'М'), QChar(u'z'), QChar(u','), QChar(0xd800), QChar(u'é')})
+            EXPECT_EQ(column.contains(row, c), texts[row].contains(c)) << row;
     }
     EXPECT_EQ(column.toList(), texts);
 }
