@@ -388,16 +388,19 @@ struct CompiledFormula
         qsizetype length = 0;
         for (const QString &piece : pieces)
             length += piece.size();
+        // The cells are read from their columns in place: a QString per cell costs an allocation.
         for (const int col : columns) {
-            const QString &cell = table.Cell(col, row);
-            if (cell.contains(QLatin1Char('<')) || cell.contains(QLatin1Char('>')))
+            const CellColumn &cell = table.Column(col);
+            if (cell.contains(row, QLatin1Char('<')) || cell.contains(row, QLatin1Char('>')))
                 return std::nullopt;
-            length += cell.size();
+            length += cell.length(row);
         }
         QString text;
         text.reserve(length);
-        for (size_t i = 0; i < columns.size(); ++i)
-            text += pieces[i] + table.Cell(columns[i], row);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            text += pieces[i];
+            table.Column(columns[i]).appendTo(row, text);
+        }
         text += pieces.back();
         return text;
     }

@@ -28,6 +28,15 @@ char *writeInt32(char *p, qint32 value)
     return p;
 }
 
+bool isAscii(const char *data, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<DataFileContent> DataFile::parse(QByteArrayView bytes, const QString &fileName, QString *error)
@@ -65,15 +74,20 @@ std::optional<DataFileContent> DataFile::parse(QByteArrayView bytes, const QStri
             return refuse(QStringLiteral("столбец %1 обрывается").arg(col));
         content.widths[col] = std::max<qint32>(0, readInt32(data + pos));
         pos += 4;
-        QStringList &column = content.columns[col];
-        column.reserve(rows);
+        CellColumn &column = content.columns[col];
+        column.reserve(rows, 0);
         for (qint64 row = 0; row < rows; ++row) {
             if (pos >= size)
                 return refuse(QStringLiteral("столбец %1, строка %2 обрывается").arg(col).arg(row));
             const int length = static_cast<unsigned char>(data[pos++]);
             if (pos + length > size)
                 return refuse(QStringLiteral("столбец %1, строка %2 обрывается").arg(col).arg(row));
-            column.append(length == 0 ? QString() : CodePage::fromWindows1251(data + pos, length));
+            if (length == 0)
+                column.append(QString());
+            else if (isAscii(data + pos, length))
+                column.appendAscii(data + pos, length);
+            else
+                column.append(CodePage::fromWindows1251(data + pos, length));
             pos += length;
         }
     }
@@ -122,23 +136,27 @@ std::optional<std::vector<DataFile::ColumnHead>> DataFile::columnHeads(QByteArra
 
 QByteArray DataFile::serialize(const GoodsTable &table)
 {
-    const std::vector<QStringList> &columns = table.Columns();
+    const int columns = table.ColumnCount();
     const std::vector<int> &widths = table.Widths();
     const int rows = table.RowCountWithHeader();
     // Encoding writes at most one byte per UTF-16 unit, so this bounds the file.
     qsizetype bound = 8;
-    for (const QStringList &column : columns) {
+    for (int col = 0; col < columns; ++col) {
+        const CellColumn &column = table.Column(col);
         bound += 4 + rows;
-        for (const QString &cell : column)
-            bound += std::min<qsizetype>(cell.size(), MaxCellLength);
+        for (int row = 0; row < rows; ++row)
+            bound += std::min<qsizetype>(column.length(row), MaxCellLength);
     }
     QByteArray out(bound, Qt::Uninitialized);
     char *p = out.data();
-    p = writeInt32(p, qint32(columns.size()));
+    p = writeInt32(p, columns);
     p = writeInt32(p, rows);
-    for (size_t col = 0; col < columns.size(); ++col) {
+    QString cell;
+    for (int col = 0; col < columns; ++col) {
+        const CellColumn &column = table.Column(col);
         p = writeInt32(p, widths[col]);
-        for (const QString &cell : columns[col]) {
+        for (int row = 0; row < rows; ++row) {
+            column.readText(row, cell);
             char *length = p++;
             p = CodePage::toWindows1251(QStringView(cell).left(MaxCellLength), p);
             *length = char(p - length - 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CellColumn.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -14,7 +16,7 @@ class GoodsTable;
 /// row, the header row and the marks column included.
 struct DataFileContent
 {
-    std::vector<QStringList> columns;
+    std::vector<CellColumn> columns;
     std::vector<int> widths;
     int rowCount = 0;
     bool operator==(const DataFileContent &) const = default;

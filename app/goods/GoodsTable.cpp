@@ -5,17 +5,9 @@
 
 namespace {
 
-const QString &emptyText()
+CellColumn emptyColumn(int rows)
 {
-    static const QString empty;
-    return empty;
-}
-
-QStringList emptyColumn(int rows)
-{
-    QStringList column;
-    column.resize(rows);
-    return column;
+    return CellColumn(rows);
 }
 
 } // namespace
@@ -28,22 +20,19 @@ GoodsTable::GoodsTable(QObject *parent)
     m_rowCount = 2;
 }
 
-const QString &GoodsTable::Cell(int col, int row) const
+QString GoodsTable::Cell(int col, int row) const
 {
     if (col < 0 || col >= ColumnCount() || row < 0 || row >= m_rowCount)
-        return emptyText();
-    return m_columns[col][row];
+        return QString();
+    return m_columns[col].text(row);
 }
 
 void GoodsTable::SetCell(int col, int row, const QString &text)
 {
     if (col < 0 || col >= ColumnCount() || row < 0 || row >= m_rowCount)
         return;
-    QString &cell = m_columns[col][row];
-    if (cell == text && cell.isNull() == text.isNull())
-        return;
-    cell = text;
-    emit cellChanged(col, row);
+    if (m_columns[col].setText(row, text))
+        emit cellChanged(col, row);
 }
 
 int GoodsTable::ColumnWidth(int col) const
@@ -66,7 +55,7 @@ void GoodsTable::Resize(int columns, int rows)
     emit tableAboutToBeReset();
     m_columns.resize(columns);
     m_widths.resize(columns, DefaultColumnWidth);
-    for (QStringList &column : m_columns)
+    for (CellColumn &column : m_columns)
         column.resize(rows);
     m_rowCount = rows;
     emit tableReset();
@@ -81,7 +70,7 @@ QString GoodsTable::FieldName(int col) const
 int GoodsTable::FieldIndex(const QString &name) const
 {
     for (int col = ColumnCount() - 1; col >= 0; --col) {
-        if (m_columns[col][0] == name)
+        if (m_columns[col].first() == name)
             return col;
     }
     return -1;
@@ -112,7 +101,7 @@ bool GoodsTable::AddField(const QString &name)
     const int col = ColumnCount();
     emit columnAboutToBeAdded(col);
     m_columns.push_back(emptyColumn(m_rowCount));
-    m_columns.back()[0] = name;
+    m_columns.back().setText(0, name);
     m_widths.push_back(DefaultColumnWidth);
     emit columnAdded();
     emit layoutReplaced();
@@ -139,7 +128,7 @@ void GoodsTable::DeleteColumn(int col)
 bool GoodsTable::AddRow()
 {
     emit rowAboutToBeAdded(m_rowCount);
-    for (QStringList &column : m_columns)
+    for (CellColumn &column : m_columns)
         column.append(QString());
     ++m_rowCount;
     emit rowAdded();
@@ -155,8 +144,8 @@ void GoodsTable::DeleteRow(int row)
         return;
     }
     emit rowAboutToBeRemoved(row);
-    for (QStringList &column : m_columns)
-        column.removeAt(row);
+    for (CellColumn &column : m_columns)
+        column.remove(row);
     --m_rowCount;
     emit rowRemoved();
 }
@@ -171,19 +160,18 @@ void GoodsTable::DeleteRows(const std::vector<int> &rows)
         return;
     }
     emit tableAboutToBeReset();
-    for (QStringList &column : m_columns) {
-        QStringList kept;
-        kept.reserve(m_rowCount - qsizetype(rows.size()));
-        std::size_t next = 0;
-        for (int row = 0; row < m_rowCount; ++row) {
-            if (next < rows.size() && rows[next] == row) {
-                ++next;
-                continue;
-            }
-            kept.append(std::move(column[row]));
+    std::vector<int> kept;
+    kept.reserve(m_rowCount - rows.size());
+    std::size_t next = 0;
+    for (int row = 0; row < m_rowCount; ++row) {
+        if (next < rows.size() && rows[next] == row) {
+            ++next;
+            continue;
         }
-        column = std::move(kept);
+        kept.push_back(row);
     }
+    for (CellColumn &column : m_columns)
+        column = column.picked(kept);
     m_rowCount -= int(rows.size());
     emit tableReset();
 }
@@ -192,8 +180,8 @@ void GoodsTable::ClearRow(int row)
 {
     if (row < 1 || row >= m_rowCount)
         return;
-    for (QStringList &column : m_columns)
-        column[row] = QString();
+    for (CellColumn &column : m_columns)
+        column.setText(row, QString());
     notifyRowChanged(row);
 }
 
@@ -203,7 +191,7 @@ void GoodsTable::MoveColumn(int from, int to)
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
     // Widths travel with the column here: the user dragged the column itself.
-    QStringList column = std::move(m_columns[from]);
+    CellColumn column = std::move(m_columns[from]);
     const int width = m_widths[from];
     m_columns.erase(m_columns.begin() + from);
     m_widths.erase(m_widths.begin() + from);
@@ -298,10 +286,10 @@ void GoodsTable::AppendRow()
 void GoodsTable::shrinkToOneEmptyRow()
 {
     emit tableAboutToBeReset();
-    for (QStringList &column : m_columns) {
-        QString header = column[0];
+    for (CellColumn &column : m_columns) {
+        const QString header = column.text(0);
         column = emptyColumn(2);
-        column[0] = header;
+        column.setText(0, header);
     }
     m_rowCount = 2;
     emit tableReset();
@@ -337,7 +325,10 @@ bool GoodsTable::IsWholeNumber(const QString &text)
 
 void GoodsTable::TidyMark(int row)
 {
-    const QString &mark = Cell(0, row);
+    // Most marks are empty; reading one builds a QString.
+    if (row < 0 || row >= m_rowCount || m_columns[0].length(row) == 0)
+        return;
+    const QString mark = Cell(0, row);
     if (!mark.isEmpty() && mark != QLatin1String("+") && !IsWholeNumber(mark))
         SetCell(0, row, QStringLiteral("+"));
 }
@@ -347,7 +338,25 @@ void GoodsTable::ToggleMark(int row)
     SetCell(0, row, Cell(0, row) == QLatin1String("+") ? QString() : QStringLiteral("+"));
 }
 
-void GoodsTable::Assign(std::vector<QStringList> columns, std::vector<int> widths, int rowCount)
+void GoodsTable::Assign(const std::vector<QStringList> &columns, std::vector<int> widths, int rowCount)
+{
+    std::vector<CellColumn> compact;
+    compact.reserve(columns.size());
+    for (const QStringList &column : columns)
+        compact.emplace_back(column);
+    Assign(std::move(compact), std::move(widths), rowCount);
+}
+
+std::vector<QStringList> GoodsTable::Columns() const
+{
+    std::vector<QStringList> columns;
+    columns.reserve(m_columns.size());
+    for (const CellColumn &column : m_columns)
+        columns.push_back(column.toList());
+    return columns;
+}
+
+void GoodsTable::Assign(std::vector<CellColumn> columns, std::vector<int> widths, int rowCount)
 {
     Q_ASSERT(!columns.empty() && columns.size() == widths.size() && rowCount >= 2);
     emit tableAboutToBeReset();
@@ -361,7 +370,7 @@ void GoodsTable::Assign(std::vector<QStringList> columns, std::vector<int> width
 void GoodsTable::resetMarksColumn()
 {
     m_widths[0] = MarksColumnWidth;
-    m_columns[0][0] = QString();
+    m_columns[0].setText(0, QString());
     emit cellChanged(0, 0);
     emit columnWidthChanged(0, MarksColumnWidth);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CellColumn.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,8 @@ struct CellRect
 };
 
 /// The goods table: row 0 holds the field names, column 0 the marks, data rows start at 1 and at
-/// least one always exists. Cells are kept column by column, as the data file stores them.
+/// least one always exists. Cells are kept column by column, as the data file stores them, each
+/// column in one compact buffer (CellColumn).
 ///
 /// The record walk (First, Eof, Next) and the selected cell live here too, so that every command
 /// can be run and tested without a window. The grid shows it through a GoodsTableModel, which
@@ -36,7 +39,7 @@ public:
     int ColumnCount() const { return int(m_columns.size()); }
     /// Table rows, the header row 0 included; GoodsTableModel::rowCount() counts data rows only.
     int RowCountWithHeader() const { return m_rowCount; }
-    const QString &Cell(int col, int row) const;
+    QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString &text);
     int ColumnWidth(int col) const;
     void SetColumnWidth(int col, int width);
@@ -128,8 +131,12 @@ public:
     void ToggleMark(int row);
 
     /// Replaces every cell, width and the size at once (loading, snapshots, sorting).
-    void Assign(std::vector<QStringList> columns, std::vector<int> widths, int rowCount);
-    const std::vector<QStringList> &Columns() const { return m_columns; }
+    void Assign(std::vector<CellColumn> columns, std::vector<int> widths, int rowCount);
+    void Assign(const std::vector<QStringList> &columns, std::vector<int> widths, int rowCount);
+    /// A column for code that walks every cell of it (saving, sorting).
+    const CellColumn &Column(int col) const { return m_columns[col]; }
+    /// A copy of every cell, for checks and tests: it builds a QString per cell.
+    std::vector<QStringList> Columns() const;
     const std::vector<int> &Widths() const { return m_widths; }
     /// Empties the marks header and sets the marks column to its width, as every load does.
     void resetMarksColumn();
@@ -162,7 +169,7 @@ private:
     void shrinkToOneEmptyRow();
     void notifyRowChanged(int row);
 
-    std::vector<QStringList> m_columns;
+    std::vector<CellColumn> m_columns;
     std::vector<int> m_widths;
     int m_rowCount = 2;
     int m_cursor = 1;

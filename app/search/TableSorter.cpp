@@ -130,7 +130,11 @@ void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &pr
         else
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
     };
-    const QStringList &keyColumn = table.Columns()[col];
+    // The sorted column's texts, read once (the table keeps its cells packed).
+    QStringList keyColumn;
+    keyColumn.reserve(rowCount);
+    for (int row = 0; row < rowCount; ++row)
+        keyColumn.append(table.Cell(col, row));
     // A column of numbers (prices, quantities) sorts by value: 9, 10, 100.
     if (const auto numbers = numericKeys(keyColumn, rowCount)) {
         for (int row = 1; row < rowCount; ++row)
@@ -149,19 +153,17 @@ void SortByColumn(GoodsTable &table, int col, SortState &state, ProgressSink &pr
     }
     progress.reset();
 
-    // Cells are implicitly shared: copying one into its new place copies no text.
-    const std::vector<QStringList> &columns = table.Columns();
-    std::vector<QStringList> sorted(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        sorted[c].reserve(rowCount);
-        sorted[c].append(columns[c][0]);
-    }
+    // The header stays on top; each column is then copied once in the new row order.
+    std::vector<int> rows(rowCount);
+    rows[0] = 0;
     for (int p = 0; p < dataRows; ++p) {
-        const int from = order[p] + 1;
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            sorted[c].append(columns[c][from]);
+        rows[p + 1] = order[p] + 1;
         progress.step();
     }
+    std::vector<CellColumn> sorted;
+    sorted.reserve(table.ColumnCount());
+    for (int c = 0; c < table.ColumnCount(); ++c)
+        sorted.push_back(table.Column(c).picked(rows));
     progress.reset();
 
     const int selectCol = table.SelectCol();

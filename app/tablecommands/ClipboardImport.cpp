@@ -58,21 +58,32 @@ void ClipboardImport::Parse(const QString &text)
     columnCount = std::max(columnCount, m_expectedColumns);
 
     const int rowCount = std::max(2, m_dataRows + 1);
-    std::vector<QStringList> columns(columnCount);
+    std::vector<CellColumn> columns;
+    columns.reserve(columnCount);
     std::vector<int> widths(columnCount, ExtraColumnWidth);
     widths[0] = GoodsTable::MarksColumnWidth;
     for (int c = 0; c < columnCount; ++c) {
-        QStringList &column = columns[c];
-        column.resize(rowCount);
-        if (c == 0)
+        if (c == 0) {
+            columns.emplace_back(rowCount);
             continue;
-        for (int r = 0; r < m_dataRows; ++r) {
-            if (c - 1 < lines[r].size())
-                column[r + 1] = lines[r][c - 1];
         }
+        CellColumn &column = columns.emplace_back();
+        column.reserve(rowCount, 0);
+        column.append(QString());
+        for (int r = 0; r < m_dataRows; ++r)
+            column.append(c - 1 < lines[r].size() ? lines[r][c - 1] : QString());
+        column.resize(rowCount);
     }
     m_preview.Assign(std::move(columns), std::move(widths), rowCount);
     ApplyHeaders(m_preview, m_headers);
+}
+
+void ClipboardImport::readPreviewCell(int col, int row, QString &text) const
+{
+    if (col >= 0 && col < m_preview.ColumnCount() && row >= 0 && row < m_preview.RowCountWithHeader() && !m_preview.Column(col).isNull(row))
+        m_preview.Column(col).readText(row, text);
+    else
+        text = QString();
 }
 
 void ClipboardImport::ApplyHeaders(GoodsTable &preview, const QList<PreviewHeader> &headers)
@@ -88,8 +99,11 @@ void ClipboardImport::WriteSingleColumn(GoodsTable &goods, CodePage::StorageChec
 {
     goods.KeepSelectionInside();
     const GoodsTable::BulkUpdate bulk(goods);
+    // One buffer for every read: the text entering the table shares it and is copied there.
+    QString cell;
     for (int r = 1; r <= m_dataRows; ++r) {
-        goods.SetCell(goods.SelectCol(), goods.SelectRow(), check.enter(m_preview.Cell(1, r)));
+        readPreviewCell(1, r, cell);
+        goods.SetCell(goods.SelectCol(), goods.SelectRow(), check.enter(cell));
         if (r < m_dataRows)
             goods.NextRow();
     }
@@ -111,9 +125,12 @@ void ClipboardImport::WritePreview(GoodsTable &goods, CodePage::StorageCheck &ch
             targets.emplace_back(a, field);
     }
     const GoodsTable::BulkUpdate bulk(goods);
+    QString cell;
     for (int r = 1; r <= m_dataRows; ++r) {
-        for (const auto &[from, to] : targets)
-            goods.SetCell(to, goods.SelectRow(), check.enter(m_preview.Cell(from, r)));
+        for (const auto &[from, to] : targets) {
+            readPreviewCell(from, r, cell);
+            goods.SetCell(to, goods.SelectRow(), check.enter(cell));
+        }
         if (r < m_dataRows)
             goods.NextRow();
     }

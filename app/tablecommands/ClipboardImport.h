@@ -51,6 +51,9 @@ public:
     static void ApplyHeaders(GoodsTable &preview, const QList<PreviewHeader> &headers);
 
 private:
+    /// The preview's cell into text, reusing its buffer: a text per cell costs an allocation.
+    void readPreviewCell(int col, int row, QString &text) const;
+
     GoodsTable m_preview;
     QList<PreviewHeader> m_headers;
     int m_expectedColumns = 2;
