@@ -3,6 +3,7 @@
 #include "platform/xlsx/XlsxCellRef.h"
 #include "platform/xlsx/XlsxWorkbook.h"
 #include "shared/excel/ExcelLayer.h"
+#include "shared/importwindow/HeaderMatch.h"
 #include "shared/progress/Progress.h"
 
 ExcelRangeImport::ExcelRangeImport(const TableCallbacks *callbacks) : m_table(callbacks), m_fields(m_table.FieldNames())
@@ -57,6 +58,41 @@ QString ExcelRangeImport::setRange(const XlsxRange &range)
     for (int offset = 0; offset < range.columns; ++offset)
         m_letters.append(XlsxAddress::columnLetters(range.column + offset));
     return QString();
+}
+
+XlsxRange ExcelRangeImport::range() const
+{
+    const XlsxCellRef topLeft = XlsxAddress::parseCell(m_address);
+    if (!topLeft.isValid() || m_rows < 1)
+        return XlsxRange{1, 1, 0, 0};
+    return XlsxRange{topLeft.row, topLeft.column, m_rows, int(m_letters.size())};
+}
+
+QStringList ExcelRangeImport::headerTexts() const
+{
+    QStringList texts;
+    if (m_rows < 1)
+        return texts;
+    const QString row = ExcelShiftRow(m_address, 0);
+    for (const QString &column : m_letters)
+        texts.append(ExcelReadCellText(column + row));
+    return texts;
+}
+
+std::vector<std::pair<int, int>> ExcelRangeImport::headerMatches() const
+{
+    if (m_rows < 2)
+        return {};
+    return MatchFieldsToHeaders(m_fields, headerTexts());
+}
+
+void ExcelRangeImport::startBelowHeader()
+{
+    if (m_rows < 2)
+        return;
+    const XlsxRange first = range();
+    m_address = XlsxAddress::absoluteCellName(first.row + 1, first.column);
+    --m_rows;
 }
 
 int ExcelRangeImport::copyRows(XlsxWorkbook &book, int sheet, const QStringList &columns, const QList<bool> &ticked,

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "platform/xlsx/XlsxCellRef.h"
 #include "shared/importwindow/CallbackTable.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 class ProgressSink;
 class XlsxWorkbook;
-struct XlsxRange;
 
 /// The Excel-range import without its window: the fields of the goods table, the selection read
 /// from the spreadsheet layer's active workbook, and the copy of its rows through the callbacks.
@@ -30,6 +33,15 @@ public:
     QStringList columnLetters() const { return m_letters; }
     QString topLeft() const { return m_address; }
     int rowCount() const { return m_rows; }
+    /// The selection as a range; empty (no columns) before one was read.
+    XlsxRange range() const;
+    /// The shown texts of the selection's first row in the active workbook, one per column.
+    QStringList headerTexts() const;
+    /// For each field named like a text of the first row (HeaderKey), the pair (field index,
+    /// column index); none for a selection of one row, which would leave nothing to copy.
+    std::vector<std::pair<int, int>> headerMatches() const;
+    /// Takes the first row as the header: the selection starts one row lower.
+    void startBelowHeader();
 
     /// Copies every selected row into the goods table from its current row on: each field is
     /// emptied, then a ticked field with a column takes that cell's displayed text. columns[n]

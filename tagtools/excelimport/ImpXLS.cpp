@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -23,6 +24,10 @@ namespace {
 
 const QString Step0Text = QStringLiteral("В таблице Excel мышкой выделите ограниченный прямоугольный фрагмент, который "
                                          "необходимо импортировать и нажмите кн. \"Продолжить\"");
+// The instruction panel's height on the first step, and above the match button on the second.
+constexpr int TextHeight = 160;
+constexpr int TextHeightAboveButton = 124;
+
 const QString Step1Text = QStringLiteral("Выберите поля ценника и соответствующие им столбцы таблцы Excel, после чего "
                                          "нажмите кн. \"Продолжить\"");
 
@@ -74,15 +79,17 @@ TImpXLS_::TImpXLS_(const QString &workbook, const TableCallbacks *callbacks, QWi
         box->setChecked(true);
         box->setFont(boxFont);
         box->setPalette(blue);
-        box->setGeometry(90, 24 * n + 4, 200, 20);
+        box->setGeometry(90, 24 * n + 4, 170, 20);
         m_boxes.append(box);
     }
-    m_rows->resize(290, 24 * int(fields.size() + 1) + 8);
+    // As wide as the view beside its scroll bar, so that moving the focus never scrolls sideways.
+    m_rows->resize(262, 24 * int(fields.size() + 1) + 8);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_rows);
 
     // The right panel: the instruction and the two buttons.
     m_text = new TMyStaticText(this);
-    m_text->setGeometry(287, 4, 161, 160);
+    m_text->setGeometry(287, 4, 161, TextHeight);
     QFont textFont = font();
     // The first step's instruction must fit the panel whole.
     textFont.setPixelSize(13);
@@ -102,6 +109,19 @@ TImpXLS_::TImpXLS_(const QString &workbook, const TableCallbacks *callbacks, QWi
     m_next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     m_next->setToolTip(QStringLiteral("Продолжить"));
     m_next->setGeometry(372, 172, 64, 30);
+    m_match = new QPushButton(QStringLiteral("Сопоставить по &заголовкам"), this);
+    m_match->setAutoDefault(false);
+    m_match->setToolTip(QStringLiteral("Отметить поля, названные как ячейки первой строки выделенного фрагмента, "
+                                       "и копировать со следующей строки"));
+    m_match->setGeometry(287, 4 + TextHeightAboveButton + 6, 161, 30);
+    // The panel is narrow: a smaller size keeps the caption whole.
+    QFont matchFont = m_match->font();
+    const int room = m_match->width() - 2 * m_match->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_match);
+    while (matchFont.pointSizeF() > 7 && QFontMetrics(matchFont).horizontalAdvance(QStringLiteral("Сопоставить по заголовкам")) > room)
+        matchFont.setPointSizeF(matchFont.pointSizeF() - 0.5);
+    m_match->setFont(matchFont);
+    m_match->hide();
+    connect(m_match, &QPushButton::clicked, this, &TImpXLS_::matchHeaders);
     connect(m_back, &QPushButton::clicked, this, &TImpXLS_::back);
     connect(m_next, &QPushButton::clicked, this, &TImpXLS_::next);
 
@@ -237,6 +257,31 @@ void TImpXLS_::removeLists()
 {
     qDeleteAll(m_lists);
     m_lists.clear();
+    showMatchButton(false);
+}
+
+void TImpXLS_::showMatchButton(bool shown)
+{
+    m_text->setGeometry(287, 4, 161, shown ? TextHeightAboveButton : TextHeight);
+    m_match->setVisible(shown);
+    m_match->setEnabled(shown && !m_import.headerMatches().empty());
+}
+
+void TImpXLS_::matchHeaders()
+{
+    const std::vector<std::pair<int, int>> matches = m_import.headerMatches();
+    if (matches.empty() || m_lists.isEmpty())
+        return;
+    for (const auto &[n, column] : matches) {
+        m_boxes[n]->setChecked(true);
+        m_lists[n]->setCurrentIndex(column);
+    }
+    // The header row is not copied; the sheet shows the rows that are, so going back and on
+    // keeps them.
+    m_import.startBelowHeader();
+    if (m_sheet)
+        m_sheet->selectRange(m_import.range());
+    m_match->setEnabled(false);
 }
 
 bool TImpXLS_::buildLists()
@@ -259,6 +304,19 @@ bool TImpXLS_::buildLists()
         list->show();
         m_lists.append(list);
     }
+    // Each row's list, then its box, then the buttons.
+    QWidget *previous = nullptr;
+    for (qsizetype i = 0; i < m_lists.size(); ++i) {
+        if (previous)
+            setTabOrder(previous, m_lists[i]);
+        setTabOrder(m_lists[i], m_boxes[i]);
+        previous = m_boxes[i];
+    }
+    if (previous)
+        setTabOrder(previous, m_match);
+    setTabOrder(m_match, m_back);
+    setTabOrder(m_back, m_next);
+    showMatchButton(true);
     return true;
 }
 

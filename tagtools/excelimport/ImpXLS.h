@@ -33,6 +33,11 @@ public:
     const QList<QComboBox *> &columnLists() const { return m_lists; }
     QPushButton *backButton() const { return m_back; }
     QPushButton *nextButton() const { return m_next; }
+    /// "Сопоставить по заголовкам" on the field step: ticks every field named like a cell of the
+    /// selection's first row with that column and copies from the row below; enabled when some
+    /// field matches.
+    QPushButton *matchButton() const { return m_match; }
+    void matchHeaders();
     XlsxSheetWindow *sheetWindow() const { return m_sheet.get(); }
     QStringList instruction() const;
     /// Why the workbook did not open (Russian, naming the file); empty when it did.
@@ -52,6 +57,7 @@ private:
     void runImport();
     void closeExcel();
     void placeWindows();
+    void showMatchButton(bool shown);
 
     ExcelRangeImport m_import;
     bool m_excelOpened = false;
@@ -60,6 +66,7 @@ private:
     TMyStaticText *m_text = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
+    QPushButton *m_match = nullptr;
     QWidget *m_rows = nullptr;
     QList<QCheckBox *> m_boxes;
     QList<QComboBox *> m_lists;

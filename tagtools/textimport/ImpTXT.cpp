@@ -1,6 +1,7 @@
 #include "ImpTXT.h"
 
 #include "shared/importsettings/ImportSettingsKeys.h"
+#include "shared/importwindow/HeaderMatch.h"
 #include "shared/importwindow/ImportFieldRows.h"
 
 #include <QComboBox>
@@ -59,16 +60,6 @@ constexpr int DefaultColumnWidth = 64;
 constexpr int FixedColumnWidth = 15;
 // The column lists show the start row's values this long at most.
 constexpr int ListEntryLength = 100;
-
-QString headerKey(const QString &text)
-{
-    QString key;
-    for (const QChar c : text.toLower()) {
-        if (!c.isSpace())
-            key.append(c == u'ё' ? u'е' : c);
-    }
-    return key;
-}
 
 } // namespace
 
@@ -230,20 +221,15 @@ QStringList TImpTXT_::currentEntries() const
 
 std::vector<std::pair<int, int>> TImpTXT_::matchingColumns() const
 {
-    std::vector<std::pair<int, int>> matches;
     if (m_preview.lineCount() < 1)
-        return matches;
-    const std::vector<ImportFieldRow> rows = fieldRows()->rows();
-    for (int n = 0; n < int(rows.size()); ++n) {
-        const QString key = headerKey(rows[size_t(n)].name);
-        for (int column = 1; column <= m_preview.fieldCount(1); ++column) {
-            if (!key.isEmpty() && headerKey(m_preview.cellPrefix(1, column, 300)) == key) {
-                matches.emplace_back(n, column - 1);
-                break;
-            }
-        }
-    }
-    return matches;
+        return {};
+    QStringList names;
+    for (const ImportFieldRow &row : fieldRows()->rows())
+        names.append(row.name);
+    QStringList headers;
+    for (int column = 1; column <= m_preview.fieldCount(1); ++column)
+        headers.append(m_preview.cellPrefix(1, column, 300));
+    return MatchFieldsToHeaders(names, headers);
 }
 
 void TImpTXT_::matchHeaders()

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -212,6 +213,119 @@ TEST(ExcelImportWindowTest, AnUnreadableWorkbookShowsNoSheetAndImportsNothing)
     EXPECT_EQ(window.columnLists()[0]->count(), 0) << "no selection, no column entries";
     window.next();
     EXPECT_EQ(table.calls.count(QStringLiteral("NextRow")), 0);
+}
+
+// A range whose first row names the columns, some like the table's fields in another case,
+// spacing or with "е" for "ё".
+TEST(ExcelImportWindowTest, FieldsFoundByTheRangesHeadersCopyFromTheRowBelow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString workbook = dir.filePath(QStringLiteral("headers.xlsx"));
+    ASSERT_TRUE(ExcelStart() && ExcelNewWorkbook());
+    const QStringList headers{QStringLiteral("Артикул"), QStringLiteral("НАИМЕНОВАНИЕ"), QStringLiteral(" цена "),
+                              QStringLiteral("Ед.изм."), QStringLiteral("Счет")};
+    const QStringList letters{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
+                              QStringLiteral("F")};
+    for (int c = 0; c < 5; ++c) {
+        ASSERT_TRUE(ExcelSetCellValue(1, letters[c] + QStringLiteral("2"), headers[c]));
+        for (int row = 3; row <= 5; ++row)
+            ASSERT_TRUE(ExcelSetCellValue(1, letters[c] + QString::number(row), QStringLiteral("%1%2").arg(letters[c]).arg(row)));
+    }
+    ASSERT_TRUE(ExcelSaveAs(workbook));
+    ExcelCloseWorkbook();
+    ExcelQuit();
+
+    const QStringList fields{QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("Ед. изм."),
+                             QStringLiteral("Код"), QStringLiteral("Счёт"), QStringLiteral("Страна")};
+    RecordingCallbacks table(fields);
+    TImpXLS_ window(workbook, table.record());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.sheetWindow(), nullptr);
+    EXPECT_FALSE(window.matchButton()->isVisible()) << "offered on the field step only";
+    window.sheetWindow()->selectRange({2, 2, 4, 5});
+    window.next();
+    ASSERT_EQ(window.step(), 1);
+    ASSERT_EQ(window.columnLists().size(), 6);
+    QPushButton *match = window.matchButton();
+    EXPECT_TRUE(match->isVisible());
+    ASSERT_TRUE(match->isEnabled());
+    EXPECT_EQ(match->text().remove(u'&'), QStringLiteral("Сопоставить по заголовкам"));
+    EXPECT_GE(match->contentsRect().width(), match->fontMetrics().horizontalAdvance(QStringLiteral("Сопоставить по заголовкам")))
+        << "the caption shows whole";
+    EXPECT_FALSE(match->geometry().intersects(window.instructionPanel()->geometry()));
+    EXPECT_FALSE(match->geometry().intersects(window.nextButton()->geometry()));
+
+    // The user's own choices before matching: "Наименование" off, "Код" off.
+    window.fieldBoxes()[0]->setChecked(false);
+    window.fieldBoxes()[3]->setChecked(false);
+    window.grab().save(QStringLiteral("ImpXLSHeaders.png"));
+
+    // From the keyboard: Tab reaches the button, Space presses it.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.fieldBoxes()[0]->setFocus();
+    for (int i = 0; i < 40 && QApplication::focusWidget() != match; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), match);
+    QTest::keyClick(match, Qt::Key_Space);
+
+    const auto listText = [&](int n) { return window.columnLists()[n]->currentText(); };
+    EXPECT_TRUE(window.fieldBoxes()[0]->isChecked()) << "a matching field is ticked";
+    EXPECT_EQ(listText(0), QStringLiteral("C"));
+    EXPECT_EQ(listText(1), QStringLiteral("D"));
+    EXPECT_EQ(listText(2), QStringLiteral("E"));
+    EXPECT_EQ(listText(4), QStringLiteral("F")) << "ё matches е";
+    EXPECT_FALSE(window.fieldBoxes()[3]->isChecked()) << "a field without a header keeps its settings";
+    EXPECT_EQ(listText(3), QStringLiteral("E"));
+    EXPECT_TRUE(window.fieldBoxes()[5]->isChecked());
+    EXPECT_EQ(window.columnLists()[5]->currentIndex(), -1);
+    EXPECT_FALSE(match->isEnabled()) << "the header is already left out";
+    QString address;
+    int rows = 0, columns = 0;
+    bool ok = false;
+    ExcelGetSelection(address, rows, columns, ok);
+    EXPECT_EQ(address, QStringLiteral("$B$3")) << "the sheet shows the rows to be copied";
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 5);
+    window.grab().save(QStringLiteral("ImpXLSHeadersMatched.png"));
+
+    window.next();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(table.calls.count(QStringLiteral("NextRow")), 3) << "the header row is not copied";
+    EXPECT_FALSE(table.calls.contains(QStringLiteral("Set Наименование=НАИМЕНОВАНИЕ")));
+    for (const QString &call : {QStringLiteral("Set Наименование=C3"), QStringLiteral("Set Цена=D4"),
+                                QStringLiteral("Set Ед. изм.=E5"), QStringLiteral("Set Счёт=F3")})
+        EXPECT_TRUE(table.calls.contains(call)) << call.toStdString();
+    for (const QString &call : table.calls) {
+        if (call.startsWith(QStringLiteral("Set Код=")) || call.startsWith(QStringLiteral("Set Страна="))) {
+            EXPECT_TRUE(call.endsWith(QStringLiteral("=<null>"))) << "unticked or without a column: " << call.toStdString();
+        }
+    }
+}
+
+// A range of one row, or one whose first row names no field, offers nothing to match.
+TEST(ExcelImportWindowTest, NoHeaderMatchLeavesTheButtonDisabled)
+{
+    RecordingCallbacks table(Fields);
+    TImpXLS_ window(QStringLiteral(FIXTURES_DIR "/goods_offset.xlsx"), table.record());
+    window.show();
+    ASSERT_NE(window.sheetWindow(), nullptr);
+    window.sheetWindow()->selectRange({3, 2, 1, 4});
+    window.next();
+    ASSERT_EQ(window.step(), 1);
+    EXPECT_TRUE(window.matchButton()->isVisible());
+    EXPECT_FALSE(window.matchButton()->isEnabled()) << "a header with nothing below it";
+    window.back();
+    EXPECT_FALSE(window.matchButton()->isVisible());
+    window.sheetWindow()->selectRange({4, 2, 8, 4});
+    window.next();
+    EXPECT_FALSE(window.matchButton()->isEnabled()) << "the first row holds goods, not names";
+    window.back();
+    window.sheetWindow()->selectRange({3, 2, 9, 4});
+    window.next();
+    EXPECT_TRUE(window.matchButton()->isEnabled()) << "the fixture's own header row";
 }
 
 } // namespace
