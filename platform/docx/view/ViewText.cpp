@@ -186,8 +186,13 @@ private:
                 m_box.anchors.push_back(anchor);
             } else if (named(holder, "wp:inline")) {
                 const xml_node extent = holder.child("wp:extent");
-                const QSizeF size(emuPoints(extent.attribute("cx").value(), 0),
-                                  emuPoints(extent.attribute("cy").value(), 0));
+                QSizeF size(emuPoints(extent.attribute("cx").value(), 0), emuPoints(extent.attribute("cy").value(), 0));
+                // A box that fits its text stands in the line as tall as its text makes it.
+                if (holder.child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr").child("a:spAutoFit")) {
+                    QSizeF fitted;
+                    layoutShape(holder, fitted, m_context);
+                    size.setHeight(fitted.height());
+                }
                 ParagraphBox::Inline item;
                 item.holder = holder;
                 item.segment = int(m_segments.size()) - 1;

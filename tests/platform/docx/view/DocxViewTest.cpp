@@ -98,6 +98,42 @@ TEST(DocxViewTest, TextWrapsAroundFloatingShapes)
     EXPECT_TRUE(darkRows(inFront.pageImage(0, 72)).empty());
 }
 
+// A VML shape given as the choice of an alternate content is read and counted as the document
+// counts it, and its w10:wrap moves the text under it.
+TEST(DocxViewTest, VmlChoiceShapesWrapTheirText)
+{
+    const QByteArray rect = "<v:rect id=\"Заголовок\" style=\"position:absolute;mso-position-horizontal-relative:page;"
+                            "mso-position-vertical-relative:page;margin-left:0;margin-top:0;width:200pt;height:40pt\" "
+                            "fillcolor=\"#ff0000\" stroked=\"f\"><w10:wrap type=\"topAndBottom\"/></v:rect>";
+    const QByteArray body = "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:pict>" + rect
+        + "</w:pict></mc:Choice><mc:Fallback><w:pict>" + rect + "</w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+          "<w:r><w:rPr><w:sz w:val=\"40\"/></w:rPr><w:t>ЖЖЖЖЖЖ</w:t></w:r></w:p>" + smallPage();
+    const QByteArray data = package(body);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("choice.docx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    DocxDocument document;
+    ASSERT_TRUE(document.open(path)) << document.errorString().toStdString();
+    DocxView view;
+    ASSERT_TRUE(view.open(path)) << view.errorString().toStdString();
+    EXPECT_EQ(view.shapeCount(), 1);
+    EXPECT_EQ(view.shapeCount(), document.shapeCount());
+    const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 100, 20, Qt::red));
+    int firstDark = -1;
+    for (int y = 0; y < image.height() && firstDark < 0; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) {
+                firstDark = y;
+                break;
+            }
+    EXPECT_GE(firstDark, 40);
+    EXPECT_LT(firstDark, 60);
+}
+
 // Percent offsets win over their fixed fallback; a box that fits its text takes the text's
 // height; the page colour lies under everything.
 TEST(DocxViewTest, PercentOffsetsFittingBoxesAndPageColour)
@@ -114,7 +150,6 @@ TEST(DocxViewTest, PercentOffsetsFittingBoxesAndPageColour)
     ASSERT_TRUE(rewritten.openData(data, QStringLiteral("t.docx")));
     QByteArray document = rewritten.read(QStringLiteral("word/document.xml")).value_or(QByteArray());
     document.replace("<w:body>", "<w:background w:color=\"00FF00\"/><w:body>");
-    document.replace("<w:document ", "<w:document xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" ");
     rewritten.write(QStringLiteral("word/document.xml"), document);
     data = rewritten.serialize().value_or(QByteArray());
 
