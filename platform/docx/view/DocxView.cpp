@@ -547,6 +547,7 @@ struct DocxView::Private::Paginator
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
     // Heights of the last page that shapes wrapped top and bottom keep free of text.
     std::vector<std::pair<double, double>> bands;
+    std::vector<QRectF> sides; // and the shapes wrapped square that text goes beside
 
     Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
 
@@ -571,6 +572,7 @@ struct DocxView::Private::Paginator
         y = bodyTop;
         pageHasContent = false;
         bands.clear();
+        sides.clear();
     }
 
     // Where a line or row of the given height may start at or below top: under every band it
@@ -696,6 +698,13 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         from = to;
     };
     addBands(*box, y, paragraphLeft);
+    // Beside shapes wrapped square the paragraph is laid out again, its lines around them.
+    std::vector<QRectF> around;
+    for (const QRectF &side : sides)
+        if (side.bottom() > y)
+            around.push_back(side.translated(-setup.left, -y));
+    if (!around.empty())
+        box = std::make_shared<ParagraphBox>(layoutParagraphAround(p, setup.contentWidth(), ctx, around));
     std::vector<double> segmentTops(box->segments.size(), -1);
     std::vector<int> segmentPages(box->segments.size(), -1);
     for (int l = 0; l < int(box->lines.size()); ++l) {
@@ -767,8 +776,8 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
 }
 
 // Shapes wrapped top and bottom keep their height of the page free of text. Square, tight and
-// through wrapping count as that too when the shape leaves no useful room beside it; a shape
-// with room beside it is left over the text.
+// through wrapping count as that too when the shape leaves no useful room beside it; else the
+// text goes beside the shape.
 void DocxView::Private::Paginator::addBands(const ParagraphBox &box, double paragraphTop, double paragraphLeft)
 {
     constexpr double minimumRoom = 36; // the narrowest column of text worth setting beside a shape
@@ -796,16 +805,19 @@ void DocxView::Private::Paginator::addBands(const ParagraphBox &box, double para
         const QPointF at = d.anchorPosition(ref, setup, size);
         const double distL = emuPoints(holder.attribute("distL").value(), 0);
         const double distR = emuPoints(holder.attribute("distR").value(), 0);
+        const double top = at.y() - emuPoints(holder.attribute("distT").value(), 0);
+        const double bottom = at.y() + size.height() + emuPoints(holder.attribute("distB").value(), 0);
+        if (bottom <= top || bottom <= bodyTop || top >= bodyBottom)
+            continue;
         if (!topAndBottom) {
             const double roomLeft = at.x() - distL - setup.left;
             const double roomRight = setup.left + setup.contentWidth() - (at.x() + size.width() + distR);
-            if (qMax(roomLeft, roomRight) >= minimumRoom)
+            if (qMax(roomLeft, roomRight) >= minimumRoom) {
+                sides.emplace_back(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
                 continue;
+            }
         }
-        const double top = at.y() - emuPoints(holder.attribute("distT").value(), 0);
-        const double bottom = at.y() + size.height() + emuPoints(holder.attribute("distB").value(), 0);
-        if (bottom > top && bottom > bodyTop && top < bodyBottom)
-            bands.emplace_back(top, bottom);
+        bands.emplace_back(top, bottom);
     }
 }
 

@@ -325,6 +325,9 @@ struct ParagraphBox
 };
 
 ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context);
+/// The same, its lines kept clear of the given areas (floating shapes wrapped square), in the
+/// paragraph's own points: x from its area's left, y from the top of its first line.
+ParagraphBox layoutParagraphAround(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around);
 /// Paints lines [from, to) of a laid-out paragraph at origin (the paragraph's top left) and
 /// returns the display list; lineOffset moves the lines up (the part on earlier pages).
 void paintParagraph(const ParagraphBox &box, int from, int to, double lineOffset, DisplayList &out,

@@ -96,6 +96,27 @@ TEST(DocxViewTest, TextWrapsAroundFloatingShapes)
     DocxView inFront;
     ASSERT_TRUE(inFront.openData(package(wrapped("<wp:wrapNone/>")), QStringLiteral("t.docx")));
     EXPECT_TRUE(darkRows(inFront.pageImage(0, 72)).empty());
+
+    // A narrow square shape: the first lines go beside it, on its wider side.
+    QByteArray narrow = anchoredBox(offsetH("page", 0), offsetV("page", 0), 60, 40, "FF0000");
+    narrow.replace("<wp:wrapNone/>", "<wp:wrapSquare wrapText=\"bothSides\"/>");
+    DocxView beside;
+    ASSERT_TRUE(beside.openData(package("<w:p>" + narrow + "<w:r><w:rPr><w:sz w:val=\"40\"/></w:rPr><w:t>ЖЖЖЖ ЖЖЖЖ ЖЖЖЖ</w:t></w:r></w:p>"
+                                        + smallPage()),
+                                QStringLiteral("t.docx")));
+    const QImage image = beside.pageImage(0, 72);
+    int leftmostBeside = image.width(), darkBelow = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) {
+                if (y < 38)
+                    leftmostBeside = qMin(leftmostBeside, x);
+                else if (x < 55)
+                    ++darkBelow;
+            }
+    EXPECT_GE(leftmostBeside, 60);
+    EXPECT_LT(leftmostBeside, 70);
+    EXPECT_GT(darkBelow, 0); // the line under the shape has the whole width again
 }
 
 // A VML shape given as the choice of an alternate content is read and counted as the document
