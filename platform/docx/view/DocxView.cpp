@@ -545,6 +545,9 @@ struct DocxView::Private::Paginator
     double bodyTop = 0, bodyBottom = 0; // of the last page
     QHash<const void *, double> storyHeights; // of headers and footers laid out so far
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
+    // Heights of the last page that shapes wrapped top and bottom keep free of text.
+    std::vector<std::pair<double, double>> bands;
+    std::vector<QRectF> sides; // and the shapes wrapped square that text goes beside
 
     Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
 
@@ -568,7 +571,27 @@ struct DocxView::Private::Paginator
         d.pages.push_back(std::move(page));
         y = bodyTop;
         pageHasContent = false;
+        bands.clear();
+        sides.clear();
     }
+
+    // Where a line or row of the given height may start at or below top: under every band it
+    // would cross.
+    double clearOfBands(double top, double height) const
+    {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto &[bandTop, bandBottom] : bands) {
+                if (top < bandBottom - 0.01 && top + height > bandTop + 0.01) {
+                    top = bandBottom;
+                    moved = true;
+                }
+            }
+        }
+        return top;
+    }
+
+    void addBands(const ParagraphBox &box, double paragraphTop, double paragraphLeft);
 
     // The room the footnotes a line refers to take at the foot of the page (the separator too,
     // for the page's first).
@@ -674,21 +697,37 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         d.pages.back().pieces.push_back(piece);
         from = to;
     };
+    addBands(*box, y, paragraphLeft);
+    // Beside shapes wrapped square the paragraph is laid out again, its lines around them.
+    std::vector<QRectF> around;
+    for (const QRectF &side : sides)
+        if (side.bottom() > y)
+            around.push_back(side.translated(-setup.left, -y));
+    if (!around.empty())
+        box = std::make_shared<ParagraphBox>(layoutParagraphAround(p, setup.contentWidth(), ctx, around));
     std::vector<double> segmentTops(box->segments.size(), -1);
     std::vector<int> segmentPages(box->segments.size(), -1);
     for (int l = 0; l < int(box->lines.size()); ++l) {
         const ParagraphBox::Line &line = box->lines[size_t(l)];
         const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
         const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
-        const bool overflow = y + line.height > bodyBottom + 0.01 && pageHasContent;
+        // A shape wrapped in this paragraph stays where the paragraph began, its text goes under it.
+        double lineAt = y;
+        const double clear = broken ? y : clearOfBands(y, line.height);
+        const bool moved = clear > y;
+        if (moved) {
+            flush(l);
+            y = pieceTop = clear;
+        }
+        const bool overflow = y + line.height > bodyBottom + 0.01 && (pageHasContent || moved);
         if (broken || overflow || (pageHasContent && y + line.height > bodyBottom - notesRoom(*box, l) + 0.01)) {
             flush(l);
             breakPage();
-            pieceTop = y;
+            lineAt = pieceTop = y;
         }
         takeFootnotes(*box, l);
         if (segmentTops[size_t(line.segment)] < 0) {
-            segmentTops[size_t(line.segment)] = y;
+            segmentTops[size_t(line.segment)] = lineAt;
             segmentPages[size_t(line.segment)] = int(d.pages.size()) - 1;
         }
         y += line.height;
@@ -736,6 +775,52 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
     }
 }
 
+// Shapes wrapped top and bottom keep their height of the page free of text. Square, tight and
+// through wrapping count as that too when the shape leaves no useful room beside it; else the
+// text goes beside the shape.
+void DocxView::Private::Paginator::addBands(const ParagraphBox &box, double paragraphTop, double paragraphLeft)
+{
+    constexpr double minimumRoom = 36; // the narrowest column of text worth setting beside a shape
+    for (const Anchor &anchor : box.anchors) {
+        const xml_node holder = anchor.holder;
+        if (!named(holder, "wp:anchor"))
+            continue;
+        const bool topAndBottom = bool(holder.child("wp:wrapTopAndBottom"));
+        if (!topAndBottom && !holder.child("wp:wrapSquare") && !holder.child("wp:wrapTight") && !holder.child("wp:wrapThrough"))
+            continue;
+        const xml_node extent = holder.child("wp:extent");
+        QSizeF size(emuPoints(extent.attribute("cx").value(), 0), emuPoints(extent.attribute("cy").value(), 0));
+        // A box that fits its text is as tall as the text makes it.
+        if (holder.child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr").child("a:spAutoFit")
+            || holder.child("wp14:sizeRelH") || holder.child("wp14:sizeRelV")) {
+            ctx.page = setup.size;
+            ctx.margins = QMarginsF(setup.left, setup.top, setup.right, setup.bottom);
+            layoutShape(holder, size, ctx);
+            ctx.page = QSizeF();
+        }
+        AnchorRef ref;
+        ref.holder = holder;
+        ref.paragraphTop = ref.lineTop = paragraphTop;
+        ref.paragraphLeft = paragraphLeft;
+        const QPointF at = d.anchorPosition(ref, setup, size);
+        const double distL = emuPoints(holder.attribute("distL").value(), 0);
+        const double distR = emuPoints(holder.attribute("distR").value(), 0);
+        const double top = at.y() - emuPoints(holder.attribute("distT").value(), 0);
+        const double bottom = at.y() + size.height() + emuPoints(holder.attribute("distB").value(), 0);
+        if (bottom <= top || bottom <= bodyTop || top >= bodyBottom)
+            continue;
+        if (!topAndBottom) {
+            const double roomLeft = at.x() - distL - setup.left;
+            const double roomRight = setup.left + setup.contentWidth() - (at.x() + size.width() + distR);
+            if (qMax(roomLeft, roomRight) >= minimumRoom) {
+                sides.emplace_back(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
+                continue;
+            }
+        }
+        bands.emplace_back(top, bottom);
+    }
+}
+
 // A table breaks between rows; its header rows are repeated at the top of each page it goes on to.
 void DocxView::Private::Paginator::placeTable(xml_node tbl)
 {
@@ -762,6 +847,11 @@ void DocxView::Private::Paginator::placeTable(xml_node tbl)
     };
     for (int r = 0; r < int(table->rows.size()); ++r) {
         const double h = table->rows[size_t(r)].height;
+        if (const double clear = clearOfBands(y, h); clear > y) {
+            flush(r);
+            y = pieceTop = clear;
+            continued = false;
+        }
         if (y + h > bodyBottom + 0.01 && pageHasContent) {
             flush(r);
             breakPage();
@@ -838,9 +928,21 @@ namespace {
 
 // Where a shape of the given extent starts along one axis: an offset from the area's start, or
 // aligned in the area ("outside" counts as the far end, as on a one-sided page).
-double placeAlong(xml_node position, double areaStart, double areaLength, double extent, const char *farEnd)
+double placeAlong(xml_node position, double areaStart, double areaLength, double extent, const char *farEnd,
+                  const char *percentOffset)
 {
-    if (const xml_node offset = position.child("wp:posOffset"))
+    // A share of the area (in thousandths of a percent) where the writer gave one, else the
+    // fixed offset kept for older readers.
+    const xml_node choice = position.child("mc:AlternateContent").child("mc:Choice");
+    xml_node percent = position.child(percentOffset);
+    if (!percent)
+        percent = choice.child(percentOffset);
+    if (percent)
+        return areaStart + areaLength * percent.text().as_double(0) / 100000;
+    xml_node offset = position.child("wp:posOffset");
+    if (!offset)
+        offset = position.child("mc:AlternateContent").child("mc:Fallback").child("wp:posOffset");
+    if (offset)
         return areaStart + emuPoints(offset.text().get(), 0);
     const char *align = position.child("wp:align").text().get();
     if (std::strcmp(align, "center") == 0)
@@ -904,7 +1006,7 @@ QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSet
     } else if (hFrom == QLatin1String("character")) {
         areaLeft = anchor.paragraphLeft;
     }
-    const double x = placeAlong(h, areaLeft, areaWidth, size.width(), "right");
+    const double x = placeAlong(h, areaLeft, areaWidth, size.width(), "right", "wp14:pctPosHOffset");
 
     double areaTop = setup.top, areaHeight = setup.size.height() - setup.top - setup.bottom;
     if (vFrom == QLatin1String("page")) {
@@ -923,7 +1025,7 @@ QPointF DocxView::Private::anchorPosition(const AnchorRef &anchor, const PageSet
         areaTop = anchor.lineTop;
         areaHeight = 0;
     }
-    const double y = placeAlong(v, areaTop, areaHeight, size.height(), "bottom");
+    const double y = placeAlong(v, areaTop, areaHeight, size.height(), "bottom", "wp14:pctPosVOffset");
     return QPointF(x, y);
 }
 
@@ -932,6 +1034,8 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
     ctx.pageNumber = page.shownNumber;
     ctx.pageCount = int(pages.size());
     ctx.sectionPages = sectionPageCounts[size_t(page.section)];
+    ctx.page = page.setup.size;
+    ctx.margins = QMarginsF(page.setup.left, page.setup.top, page.setup.right, page.setup.bottom);
     struct Placed
     {
         bool behind;
@@ -944,6 +1048,13 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
     DisplayList out;
     const PageSetup &setup = page.setup;
     const int kind = setup.storyKind(page.firstOfSection, page.number, evenAndOddHeaders);
+    // The page colour lies under everything.
+    const QString pageColour = qs(document.document_element().child("w:background").attribute("w:color").value());
+    if (pageColour.size() == 6) {
+        const QColor colour(QLatin1Char('#') + pageColour);
+        if (colour.isValid() && colour != Qt::white)
+            out.fill(QRectF(QPointF(), setup.size), colour);
+    }
     std::vector<AnchorRef> anchors = page.anchors;
     const auto paintStory = [&](xml_node story, bool header) {
         DisplayList drawn;
@@ -1145,6 +1256,7 @@ void paintList(QPainter &painter, const DisplayList &list, int clips = 0)
             painter.save();
             painter.translate(item.rect.center());
             painter.rotate(item.rotation);
+            painter.scale(item.flipH ? -1 : 1, item.flipV ? -1 : 1);
             painter.translate(-item.rect.center());
             break;
         case DrawItem::TransformEnd:

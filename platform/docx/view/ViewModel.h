@@ -224,6 +224,7 @@ struct DrawItem
     bool ellipse = false;
     double radius = 0;
     double rotation = 0;
+    bool flipH = false, flipV = false; // for Transform: mirrored about the centre of rect, after rotation
     int lineIndex = -1; // for Text: the one line of the layout to draw, -1 for all
     std::shared_ptr<const struct DisplayList> group; // for Group: drawn moved by at
     std::shared_ptr<const PicturePainter> painter; // for Painted: draws itself into rect
@@ -278,6 +279,9 @@ struct LayoutContext
     int sectionPages = 0;
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
     bool outdentTables = false; // older documents: a table's text lines up with the text around it
+    // The page floating shapes stand on, for sizes given as shares of it; empty when not known.
+    QSizeF page;
+    QMarginsF margins;
 };
 
 /// One paragraph laid out to a width: its lines (in one text layout per page-break segment),
@@ -321,6 +325,9 @@ struct ParagraphBox
 };
 
 ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context);
+/// The same, its lines kept clear of the given areas (floating shapes wrapped square), in the
+/// paragraph's own points: x from its area's left, y from the top of its first line.
+ParagraphBox layoutParagraphAround(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around);
 /// Paints lines [from, to) of a laid-out paragraph at origin (the paragraph's top left) and
 /// returns the display list; lineOffset moves the lines up (the part on earlier pages).
 void paintParagraph(const ParagraphBox &box, int from, int to, double lineOffset, DisplayList &out,

@@ -293,10 +293,24 @@ void addStrokes(const LineLook &look, DrawItem item, DisplayList &out)
 }
 
 
-DisplayList layoutWsp(xml_node wsp, QSizeF size, LayoutContext &context)
+DisplayList layoutWsp(xml_node wsp, QSizeF &size, LayoutContext &context)
 {
     DisplayList out;
     const xml_node spPr = wsp.child("wps:spPr");
+    // A box that fits its text takes the height of the text, taller or shorter than written.
+    const xml_node bodyPr = wsp.child("wps:bodyPr");
+    const xml_node content = wsp.child("wps:txbx").child("w:txbxContent");
+    DisplayList text;
+    double textHeight = 0;
+    const double l = emu(bodyPr, "lIns", 7.2);
+    const double t = emu(bodyPr, "tIns", 3.6);
+    const double r = emu(bodyPr, "rIns", 7.2);
+    const double b = emu(bodyPr, "bIns", 3.6);
+    if (content) {
+        textHeight = layoutStory(content, qMax(1.0, size.width() - l - r), text, context);
+        if (bodyPr.child("a:spAutoFit"))
+            size.setHeight(qBound(0.0, t + textHeight + b, 20000.0));
+    }
     const QRectF rect(0, 0, size.width(), size.height());
     const QString geometry = qs(spPr.child("a:prstGeom").attribute("prst").value());
     double radius = 0;
@@ -315,14 +329,8 @@ DisplayList layoutWsp(xml_node wsp, QSizeF size, LayoutContext &context)
         out.fill(rect, QColor(Qt::white));
     }
 
-    if (const xml_node content = wsp.child("wps:txbx").child("w:txbxContent")) {
-        const xml_node bodyPr = wsp.child("wps:bodyPr");
-        const double l = emu(bodyPr, "lIns", 7.2);
-        const double t = emu(bodyPr, "tIns", 3.6);
-        const double r = emu(bodyPr, "rIns", 7.2);
-        const double b = emu(bodyPr, "bIns", 3.6);
-        DisplayList text;
-        const double height = layoutStory(content, qMax(1.0, size.width() - l - r), text, context);
+    if (content) {
+        const double height = textHeight;
         const char *anchor = bodyPr.attribute("anchor").value();
         double dy = t;
         const double free = size.height() - t - b - height;
@@ -418,7 +426,7 @@ DisplayList layoutGroup(xml_node group, QSizeF size, LayoutContext &context)
         else
             continue;
         const QPointF at((emu(childXfrm.child("a:off"), "x") - chX) * sx, (emu(childXfrm.child("a:off"), "y") - chY) * sy);
-        const QSizeF childSize(emu(childXfrm.child("a:ext"), "cx") * sx, emu(childXfrm.child("a:ext"), "cy") * sy);
+        QSizeF childSize(emu(childXfrm.child("a:ext"), "cx") * sx, emu(childXfrm.child("a:ext"), "cy") * sy);
         DisplayList drawn;
         if (std::strcmp(name, "wps:wsp") == 0)
             drawn = layoutWsp(child, childSize, context);
@@ -440,6 +448,29 @@ DisplayList layoutShape(xml_node holder, QSizeF &size, LayoutContext &context)
 {
     const xml_node extent = holder.child("wp:extent");
     size = QSizeF(qBound(0.0, emu(extent, "cx"), 20000.0), qBound(0.0, emu(extent, "cy"), 20000.0));
+    // A floating shape sized as a share of its page or margins (the extent is the fallback).
+    if (!context.page.isEmpty() && named(holder, "wp:anchor")) {
+        const QSizeF page = context.page;
+        const QMarginsF m = context.margins;
+        const auto share = [](xml_node relative, const char *name) {
+            return relative.child(name).text().as_double(0) / 100000;
+        };
+        const auto along = [](const char *from, double pageLength, double start, double end, bool horizontal) {
+            if (std::strcmp(from, "page") == 0)
+                return pageLength;
+            if (std::strcmp(from, horizontal ? "leftMargin" : "topMargin") == 0 || std::strcmp(from, "insideMargin") == 0)
+                return start;
+            if (std::strcmp(from, horizontal ? "rightMargin" : "bottomMargin") == 0 || std::strcmp(from, "outsideMargin") == 0)
+                return end;
+            return pageLength - start - end;
+        };
+        const xml_node relH = holder.child("wp14:sizeRelH");
+        if (const double w = share(relH, "wp14:pctWidth"); w > 0)
+            size.setWidth(qBound(0.0, w * along(relH.attribute("relativeFrom").value(), page.width(), m.left(), m.right(), true), 20000.0));
+        const xml_node relV = holder.child("wp14:sizeRelV");
+        if (const double h = share(relV, "wp14:pctHeight"); h > 0)
+            size.setHeight(qBound(0.0, h * along(relV.attribute("relativeFrom").value(), page.height(), m.top(), m.bottom(), false), 20000.0));
+    }
     if (context.depth > MaxDepth) {
         if (context.warnings)
             context.warnings->insert(QStringLiteral("Рамки вложены слишком глубоко: внутренние не показаны."));
@@ -466,11 +497,18 @@ DisplayList layoutShape(xml_node holder, QSizeF &size, LayoutContext &context)
     }
     --context.depth;
     const double rotation = xfrm.attribute("rot").as_double(0) / 60000.0;
-    if (rotation != 0 && !out.items.empty()) {
+    // A mirrored shape or picture; the text of a box stays readable, as the word processors keep it.
+    bool flipH = xfrm.attribute("flipH").as_bool(false);
+    bool flipV = xfrm.attribute("flipV").as_bool(false);
+    if ((flipH || flipV) && holder.select_node(".//w:txbxContent"))
+        flipH = flipV = false;
+    if ((rotation != 0 || flipH || flipV) && !out.items.empty()) {
         DrawItem begin;
         begin.kind = DrawItem::Transform;
         begin.rect = QRectF(QPointF(0, 0), size);
         begin.rotation = rotation;
+        begin.flipH = flipH;
+        begin.flipV = flipV;
         out.items.insert(out.items.begin(), begin);
         DrawItem end;
         end.kind = DrawItem::TransformEnd;

@@ -186,8 +186,13 @@ private:
                 m_box.anchors.push_back(anchor);
             } else if (named(holder, "wp:inline")) {
                 const xml_node extent = holder.child("wp:extent");
-                const QSizeF size(emuPoints(extent.attribute("cx").value(), 0),
-                                  emuPoints(extent.attribute("cy").value(), 0));
+                QSizeF size(emuPoints(extent.attribute("cx").value(), 0), emuPoints(extent.attribute("cy").value(), 0));
+                // A box that fits its text stands in the line as tall as its text makes it.
+                if (holder.child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr").child("a:spAutoFit")) {
+                    QSizeF fitted;
+                    layoutShape(holder, fitted, m_context);
+                    size.setHeight(fitted.height());
+                }
                 ParagraphBox::Inline item;
                 item.holder = holder;
                 item.segment = int(m_segments.size()) - 1;
@@ -434,7 +439,7 @@ struct StringWriter : pugi::xml_writer
     void write(const void *data, size_t size) override { bytes.append(static_cast<const char *>(data), qsizetype(size)); }
 };
 
-ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &context);
+ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around = {});
 
 bool holdsDrawing(xml_node p)
 {
@@ -476,9 +481,14 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
     return box;
 }
 
+ParagraphBox layoutParagraphAround(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around)
+{
+    return around.empty() ? layoutParagraph(p, width, context) : layoutParagraphUncached(p, width, context, around);
+}
+
 namespace {
 
-ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &context)
+ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around)
 {
     ParagraphBox box;
     const xml_node pPr = p.child("w:pPr");
@@ -540,34 +550,56 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
             line.setLineWidth(qMax(1.0, textWidth - indent) * TextScale);
             double ascent = 0;
             double descent = 0; // the font's line gap belongs to a single line, as LibreOffice spaces lines
-            const auto measure = [&](const QFont &font) {
-                const FontSpacing spacing = fontSpacing(font);
-                const double size = font.pixelSize() / TextScale;
-                ascent = qMax(ascent, spacing.ascent * size);
-                descent = qMax(descent, (spacing.descent + spacing.gap) * size);
+            double height = 0;
+            const auto measureLine = [&] {
+                ascent = descent = 0;
+                const auto measure = [&](const QFont &font) {
+                    const FontSpacing spacing = fontSpacing(font);
+                    const double size = font.pixelSize() / TextScale;
+                    ascent = qMax(ascent, spacing.ascent * size);
+                    descent = qMax(descent, (spacing.descent + spacing.gap) * size);
+                };
+                for (const QTextLayout::FormatRange &range : segment.formats)
+                    if (range.start < line.textStart() + qMax(1, line.textLength()) && range.start + range.length > line.textStart())
+                        measure(range.format.font());
+                if (ascent == 0 && descent == 0)
+                    measure(markFont);
+                for (const ParagraphBox::Inline &item : box.inlines) {
+                    if (item.segment == int(s) && item.position >= line.textStart()
+                        && item.position < line.textStart() + line.textLength())
+                        ascent = qMax(ascent, item.size.height());
+                }
+                const double natural = ascent + descent;
+                if (props.lineRule == LineRule::Auto)
+                    height = natural * props.line;
+                else if (props.lineRule == LineRule::Exact)
+                    height = props.line;
+                else
+                    height = qMax(natural, props.line);
             };
-            for (const QTextLayout::FormatRange &range : segment.formats)
-                if (range.start < line.textStart() + qMax(1, line.textLength()) && range.start + range.length > line.textStart())
-                    measure(range.format.font());
-            if (ascent == 0 && descent == 0)
-                measure(markFont);
-            for (const ParagraphBox::Inline &item : box.inlines) {
-                if (item.segment == int(s) && item.position >= line.textStart()
-                    && item.position < line.textStart() + line.textLength())
-                    ascent = qMax(ascent, item.size.height());
+            measureLine();
+            // Beside a shape wrapped square the line takes the wider side of it.
+            double start = props.left + indent;
+            double end = width - props.right;
+            const double firstTop = box.lines.empty() ? y : box.lines.front().top;
+            for (const QRectF &area : around) {
+                const double top = y - firstTop;
+                if (top >= area.bottom() - 0.01 || top + height <= area.top() + 0.01 || area.right() <= start || area.left() >= end)
+                    continue;
+                if (end - area.right() >= area.left() - start)
+                    start = area.right();
+                else
+                    end = area.left();
             }
-            const double natural = ascent + descent;
-            double height = natural;
-            if (props.lineRule == LineRule::Auto)
-                height = natural * props.line;
-            else if (props.lineRule == LineRule::Exact)
-                height = props.line;
-            else
-                height = qMax(natural, props.line);
+            const double lineLeft = start - props.left - indent;
+            if (lineLeft > 0.01 || end < width - props.right - 0.01) {
+                line.setLineWidth(qMax(1.0, end - start) * TextScale);
+                measureLine();
+            }
             // The extra room of proportional spacing lies below the text, as LibreOffice spaces
             // lines; fixed and minimum heights put the text at the bottom.
             const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + ascent : y + height - descent;
-            line.setPosition(QPointF((props.left + indent) * TextScale, (baseline - line.ascent() / TextScale) * TextScale));
+            line.setPosition(QPointF(start * TextScale, (baseline - line.ascent() / TextScale) * TextScale));
             ParagraphBox::Line info;
             info.segment = int(s);
             info.top = y;

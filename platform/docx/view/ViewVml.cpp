@@ -304,6 +304,13 @@ void convert(xml_node pict, const VmlShape &vml, long long id)
         writePosition(holder, "wp:positionV",
                       verticalFrom(styleValue(style, QStringLiteral("mso-position-vertical-relative"))),
                       styleValue(style, QStringLiteral("mso-position-vertical")), top);
+        // How the text goes round the shape; without a say it lies over the text.
+        const QString wrap = qs(shape.child("w10:wrap").attribute("type").value());
+        holder.append_child(wrap == QLatin1String("topAndBottom") ? "wp:wrapTopAndBottom"
+                            : wrap == QLatin1String("square")     ? "wp:wrapSquare"
+                            : wrap == QLatin1String("tight")      ? "wp:wrapTight"
+                            : wrap == QLatin1String("through")    ? "wp:wrapThrough"
+                                                                  : "wp:wrapNone");
     }
     xml_node extent = holder.append_child("wp:extent");
     extent.append_attribute("cx") = number(emuOf(width)).constData();
@@ -354,12 +361,20 @@ void convert(xml_node pict, const VmlShape &vml, long long id)
             wsp.append_child("wps:txbx").append_move(content);
         xml_node bodyPr = wsp.append_child("wps:bodyPr");
         writeInsets(textbox, bodyPr);
+        const QString textboxStyle = qs(textbox.attribute("style").value());
+        if (vmlTrue(styleValue(textboxStyle, QStringLiteral("mso-fit-shape-to-text")).toLatin1().constData()))
+            bodyPr.append_child("a:spAutoFit");
         const QString anchor = styleValue(style, QStringLiteral("v-text-anchor"));
         if (anchor.startsWith(QLatin1String("middle")))
             bodyPr.append_attribute("anchor") = "ctr";
         else if (anchor.startsWith(QLatin1String("bottom")))
             bodyPr.append_attribute("anchor") = "b";
     }
+    const QString flip = styleValue(style, QStringLiteral("flip"));
+    if (flip.contains(QLatin1Char('x')))
+        xfrm.append_attribute("flipH") = "1";
+    if (flip.contains(QLatin1Char('y')))
+        xfrm.append_attribute("flipV") = "1";
     const double rotation = styleValue(style, QStringLiteral("rotation")).toDouble();
     if (rotation != 0)
         xfrm.append_attribute("rot") = number(std::llround(std::fmod(rotation, 360.0) * 60000)).constData();
@@ -380,7 +395,11 @@ void convertVmlShapes(xml_node root)
         const size_t length = std::strlen(name);
         const bool fallback = name[0] == 'm' && std::strcmp(name, "mc:Fallback") == 0;
         const bool properties = length > 2 && name[length - 2] == 'P' && name[length - 1] == 'r';
-        if (name[0] == 'w' && std::strcmp(name, "w:pict") == 0 && named(n.parent(), "w:r"))
+        // A VML shape as the choice of an alternate content (for readers of w14) is read too.
+        if (name[0] == 'w' && std::strcmp(name, "w:pict") == 0
+            && (named(n.parent(), "w:r")
+                || (named(n.parent(), "mc:Choice") && named(n.parent().parent().parent(), "w:r")
+                    && !n.parent().child("w:drawing"))))
             picts.push_back(n);
         if (!fallback && !properties && n.first_child()) {
             n = n.first_child();

@@ -65,6 +65,127 @@ TEST(DocxViewTest, ShapesStandWhereTheirAnchorsSay)
     EXPECT_EQ(view.shapeImage(0, 72).size(), QSize(22, 12));
 }
 
+// Text goes under a shape wrapped top and bottom (and under a square one that leaves no room
+// beside it); a shape wrapped in front of the text stays over it.
+TEST(DocxViewTest, TextWrapsAroundFloatingShapes)
+{
+    const auto wrapped = [](const char *wrap) {
+        QByteArray box = anchoredBox(offsetH("page", 0), offsetV("page", 0), 200, 40, "FF0000");
+        box.replace("<wp:wrapNone/>", wrap);
+        return "<w:p>" + box + "<w:r><w:rPr><w:sz w:val=\"40\"/></w:rPr><w:t>ЖЖЖЖЖЖ</w:t></w:r></w:p>" + smallPage();
+    };
+    const auto darkRows = [](const QImage &image) {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 80) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    for (const char *wrap : {"<wp:wrapTopAndBottom/>", "<wp:wrapSquare wrapText=\"bothSides\"/>"}) {
+        DocxView view;
+        ASSERT_TRUE(view.openData(package(wrapped(wrap)), QStringLiteral("t.docx")));
+        const QImage image = view.pageImage(0, 72);
+        const std::vector<int> rows = darkRows(image);
+        ASSERT_FALSE(rows.empty()) << wrap;
+        EXPECT_GE(rows.front(), 40) << wrap;
+        EXPECT_LT(rows.front(), 60) << wrap;
+        EXPECT_TRUE(isColour(image, 100, 20, Qt::red)) << wrap;
+    }
+    DocxView inFront;
+    ASSERT_TRUE(inFront.openData(package(wrapped("<wp:wrapNone/>")), QStringLiteral("t.docx")));
+    EXPECT_TRUE(darkRows(inFront.pageImage(0, 72)).empty());
+
+    // A narrow square shape: the first lines go beside it, on its wider side.
+    QByteArray narrow = anchoredBox(offsetH("page", 0), offsetV("page", 0), 60, 40, "FF0000");
+    narrow.replace("<wp:wrapNone/>", "<wp:wrapSquare wrapText=\"bothSides\"/>");
+    DocxView beside;
+    ASSERT_TRUE(beside.openData(package("<w:p>" + narrow + "<w:r><w:rPr><w:sz w:val=\"40\"/></w:rPr><w:t>ЖЖЖЖ ЖЖЖЖ ЖЖЖЖ</w:t></w:r></w:p>"
+                                        + smallPage()),
+                                QStringLiteral("t.docx")));
+    const QImage image = beside.pageImage(0, 72);
+    int leftmostBeside = image.width(), darkBelow = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) {
+                if (y < 38)
+                    leftmostBeside = qMin(leftmostBeside, x);
+                else if (x < 55)
+                    ++darkBelow;
+            }
+    EXPECT_GE(leftmostBeside, 60);
+    EXPECT_LT(leftmostBeside, 70);
+    EXPECT_GT(darkBelow, 0); // the line under the shape has the whole width again
+}
+
+// A VML shape given as the choice of an alternate content is read and counted as the document
+// counts it, and its w10:wrap moves the text under it.
+TEST(DocxViewTest, VmlChoiceShapesWrapTheirText)
+{
+    const QByteArray rect = "<v:rect id=\"Заголовок\" style=\"position:absolute;mso-position-horizontal-relative:page;"
+                            "mso-position-vertical-relative:page;margin-left:0;margin-top:0;width:200pt;height:40pt\" "
+                            "fillcolor=\"#ff0000\" stroked=\"f\"><w10:wrap type=\"topAndBottom\"/></v:rect>";
+    const QByteArray body = "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:pict>" + rect
+        + "</w:pict></mc:Choice><mc:Fallback><w:pict>" + rect + "</w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+          "<w:r><w:rPr><w:sz w:val=\"40\"/></w:rPr><w:t>ЖЖЖЖЖЖ</w:t></w:r></w:p>" + smallPage();
+    const QByteArray data = package(body);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("choice.docx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    DocxDocument document;
+    ASSERT_TRUE(document.open(path)) << document.errorString().toStdString();
+    DocxView view;
+    ASSERT_TRUE(view.open(path)) << view.errorString().toStdString();
+    EXPECT_EQ(view.shapeCount(), 1);
+    EXPECT_EQ(view.shapeCount(), document.shapeCount());
+    const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 100, 20, Qt::red));
+    int firstDark = -1;
+    for (int y = 0; y < image.height() && firstDark < 0; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) {
+                firstDark = y;
+                break;
+            }
+    EXPECT_GE(firstDark, 40);
+    EXPECT_LT(firstDark, 60);
+}
+
+// Percent offsets win over their fixed fallback; a box that fits its text takes the text's
+// height; the page colour lies under everything.
+TEST(DocxViewTest, PercentOffsetsFittingBoxesAndPageColour)
+{
+    const QByteArray percentH = "<wp:positionH relativeFrom=\"page\"><mc:AlternateContent><mc:Choice Requires=\"wp14\">"
+                                "<wp14:pctPosHOffset>50000</wp14:pctPosHOffset></mc:Choice><mc:Fallback>"
+                                "<wp:posOffset>0</wp:posOffset></mc:Fallback></mc:AlternateContent></wp:positionH>";
+    QByteArray fitting = anchoredBox(percentH, offsetV("page", 10), 50, 2, "0000FF",
+                                     paragraph("Ж", {}, "<w:sz w:val=\"40\"/>"));
+    fitting.replace("bIns=\"0\"/>", "bIns=\"0\"><a:spAutoFit/></wps:bodyPr>");
+    QByteArray data = package("<w:p>" + fitting + "</w:p>" + smallPage());
+    // The page colour stands before the body.
+    DocxPackage rewritten;
+    ASSERT_TRUE(rewritten.openData(data, QStringLiteral("t.docx")));
+    QByteArray document = rewritten.read(QStringLiteral("word/document.xml")).value_or(QByteArray());
+    document.replace("<w:body>", "<w:background w:color=\"00FF00\"/><w:body>");
+    rewritten.write(QStringLiteral("word/document.xml"), document);
+    data = rewritten.serialize().value_or(QByteArray());
+
+    DocxView view;
+    ASSERT_TRUE(view.openData(data, QStringLiteral("t.docx"))) << view.errorString().toStdString();
+    const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 5, 95, Qt::green));
+    EXPECT_TRUE(isColour(image, 95, 5, Qt::green));
+    EXPECT_TRUE(isColour(image, 148, 11, Qt::blue)); // at half the page, not at its edge
+    EXPECT_FALSE(isColour(image, 5, 11, Qt::blue));
+    EXPECT_TRUE(isColour(image, 148, 25, Qt::blue)); // grown to the text's height
+    EXPECT_TRUE(isColour(image, 148, 45, Qt::green));
+}
+
 QByteArray pngOf(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
