@@ -2,6 +2,7 @@
 
 #include "platform/shell/Shell.h"
 #include "setup/installer/Installer.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/MessageBoxPrompts.h"
 
 #include <QCheckBox>
@@ -74,6 +75,7 @@ TForm1::TForm1(const QString &source, QWidget *parent)
     // Centred on the screen it opens on.
     if (const QScreen *on = screen())
         move(on->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    GiveAccessLetters(this);
 }
 
 void TForm1::chooseFolder()

@@ -1,6 +1,7 @@
 #include "CrForm1.h"
 
 #include "app/formulas/StatementDialogs.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/ScreenPlace.h"
 
 #include <QButtonGroup>
@@ -77,6 +78,7 @@ TCrForm1_::TCrForm1_(QWidget *parent)
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     CentreOnParentScreen(this, parent);
+    GiveAccessLetters(this);
 }
 
 int TCrForm1_::selectedIndex() const

@@ -1,6 +1,7 @@
 #include "StatementDialogs.h"
 
 #include "app/goods/GoodsTable.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/ScreenPlace.h"
 #include "shared/richtext/RichTextDocument.h"
 
@@ -100,6 +101,7 @@ StatementListDialog::StatementListDialog(const QString &title, const QString &ed
     connect(m_ok, &QPushButton::clicked, this, &StatementListDialog::accept);
     connect(m_close, &QPushButton::clicked, this, &StatementListDialog::reject);
     CentreOnParentScreen(this, parent);
+    GiveAccessLetters(this);
 }
 
 QPushButton *StatementListDialog::addSideButton(const QString &name, const QString &text, int y)
@@ -196,6 +198,7 @@ StatementEditorDialog::StatementEditorDialog(const QString &title, const QString
     connect(m_close, &QPushButton::clicked, this, &StatementEditorDialog::reject);
     m_editor->setFocus();
     CentreOnParentScreen(this, parent);
+    GiveAccessLetters(this);
 }
 
 QPushButton *StatementEditorDialog::addPanelButton(const QString &name, const QString &text, int x, int y, int width,

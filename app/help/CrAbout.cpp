@@ -2,6 +2,7 @@
 
 #include "HelpPictures.h"
 #include "platform/shell/Shell.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -115,4 +116,5 @@ TCrAbout_::TCrAbout_(const HelpLinks &links, QWidget *parent)
     setFixedSize(ClientWidth, ClientHeight);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    GiveAccessLetters(this);
 }

@@ -2,6 +2,7 @@
 
 #include "HelpPictures.h"
 #include "shared/help/CrHelpH.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/statictext/TMyStaticText.h"
 
 #include <QFontMetrics>
@@ -118,6 +119,7 @@ TCrInstr_::TCrInstr_(QWidget *parent)
 
     resize(800, 600);
     setWindowState(Qt::WindowMaximized);
+    GiveAccessLetters(this);
 }
 
 QFrame *TCrInstr_::panel(const QString &heading, const QList<QWidget *> &lines)

@@ -1,6 +1,7 @@
 #include "CrLoad.h"
 
 #include "shared/TableCallbacks.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/TitleFit.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ TCrLoad_::TCrLoad_(ImportRunner &runner, FileChooser chooser, QWidget *parent)
     BuildList();
     if (parent && parent->screen())
         move(parent->screen()->availableGeometry().center() - rect().center());
+    GiveAccessLetters(this);
 }
 
 void TCrLoad_::BuildList()

@@ -1,6 +1,7 @@
 #include "CrTune.h"
 
 #include "app/settings/Tunes.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/ScreenPlace.h"
 
 #include <QCheckBox>
@@ -85,6 +86,7 @@ TCrTune_::TCrTune_(QWidget *parent)
     // The designed size, or more where this system's font needs more room for the texts.
     setFixedSize(layout->sizeHint().expandedTo(QSize(432, 273)));
     CentreOnParentScreen(this, parent);
+    GiveAccessLetters(this);
 }
 
 void TCrTune_::updatePauseEnabled()

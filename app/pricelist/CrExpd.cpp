@@ -1,6 +1,7 @@
 #include "app/pricelist/CrExpd.h"
 
 #include "app/goods/GoodsTable.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,7 +56,7 @@ TCrExpd_::TCrExpd_(const GoodsTable &table, std::function<void(PriceListEditor)>
 
     m_editButton = new QPushButton(QStringLiteral("Редактировать шаблон"), this);
     m_editButton->setObjectName(QStringLiteral("BitBtn1"));
-    m_editButton->setGeometry(293, 300, 150, 25);
+    m_editButton->setGeometry(287, 300, 156, 25);
     m_editButton->setAutoDefault(false);
     connect(m_editButton, &QPushButton::clicked, this, [this, editTemplate] {
         if (editTemplate)
@@ -75,6 +76,7 @@ TCrExpd_::TCrExpd_(const GoodsTable &table, std::function<void(PriceListEditor)>
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    GiveAccessLetters(this);
 }
 
 QStringList TCrExpd_::fields() const
@@ -82,7 +84,7 @@ QStringList TCrExpd_::fields() const
     QStringList names;
     for (const QCheckBox *box : m_boxes) {
         if (box->isChecked())
-            names.append(box->text());
+            names.append(WithoutAccessLetter(box->text()));
     }
     return names;
 }
@@ -98,7 +100,7 @@ void TCrExpd_::checkOffered()
 {
     const QStringList &offered = m_offered[editor() == PriceListEditor::Excel ? 1 : 0];
     for (QCheckBox *box : std::as_const(m_boxes))
-        box->setChecked(offered.contains(box->text()));
+        box->setChecked(offered.contains(WithoutAccessLetter(box->text())));
 }
 
 PriceListEditor TCrExpd_::editor() const

@@ -2,6 +2,7 @@
 
 #include "FirmName.h"
 #include "ProgramFiles.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -32,6 +33,7 @@ TCrFirm_::TCrFirm_(const QString &firmName, QWidget *parent) : QDialog(parent)
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    GiveAccessLetters(this);
 }
 
 QString TCrFirm_::firmName() const

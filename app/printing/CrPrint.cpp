@@ -3,6 +3,7 @@
 #include "platform/docx/view/DocxPreview.h"
 #include "platform/docx/view/DocxPrinting.h"
 #include "platform/shell/Shell.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QApplication>
 
@@ -125,6 +126,7 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
         showCountdown();
         m_timer->start();
     }
+    GiveAccessLetters(this);
 }
 
 int TCrPrint_::destination() const

@@ -1,6 +1,7 @@
 #include "CrFind.h"
 
 #include "app/goods/GoodsTable.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -79,6 +80,7 @@ TCrFind_::TCrFind_(GoodsTable &table, QWidget *parent)
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    GiveAccessLetters(this);
 }
 
 void TCrFind_::findNext()

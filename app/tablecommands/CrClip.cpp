@@ -2,6 +2,7 @@
 
 #include "app/goods/MyStringGridCNN.h"
 #include "app/tablecommands/ClipboardImport.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -61,6 +62,7 @@ TCrClip_::TCrClip_(GoodsTable &preview, QList<PreviewHeader> headers, QWidget *p
     layout->addLayout(buttons);
     resize(800, 500);
     setWindowState(windowState() | Qt::WindowMaximized);
+    GiveAccessLetters(this);
 }
 
 QString TCrClip_::InstructionText()

@@ -1,6 +1,7 @@
 #include "CrMetka.h"
 
 #include "app/tablecommands/TableCommands.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/TitleFit.h"
 
 #include <QGuiApplication>
@@ -47,6 +48,7 @@ TCrMetka_::TCrMetka_(QWidget *parent)
 
     m_count->setFocus();
     m_count->selectAll();
+    GiveAccessLetters(this);
 }
 
 int TCrMetka_::count() const

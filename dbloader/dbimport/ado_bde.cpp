@@ -1,4 +1,5 @@
 #include "ado_bde.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,7 @@ Tado_bde_::Tado_bde_(const QString &address, std::function<bool(const QString &)
 
     connect(go, &QPushButton::clicked, this, &Tado_bde_::go);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    GiveAccessLetters(this);
 }
 
 void Tado_bde_::go()

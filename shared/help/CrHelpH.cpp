@@ -2,6 +2,7 @@
 
 #include "shared/prompts/TitleFit.h"
 
+#include "shared/prompts/AccessLetters.h"
 #include "shared/statictext/TMyStaticText.h"
 
 #include <QFontMetrics>
@@ -78,6 +79,7 @@ TCrHelpH_::TCrHelpH_(QWidget *parent)
     fitText();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    GiveAccessLetters(this);
 }
 
 void TCrHelpH_::fitText()

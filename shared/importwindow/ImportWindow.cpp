@@ -3,6 +3,7 @@
 #include "ImportFieldRows.h"
 #include "ImportOptionsPage.h"
 #include "shared/progress/ProgressWindows.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/MessageBoxPrompts.h"
 
 #include <QApplication>
@@ -128,6 +129,7 @@ ImportWindow::ImportWindow(ImportKind kind, const QString &caption, const QStrin
     // "Параметры загрузки" maximises it.
     resize(720, TopBarHeight);
     m_layoutTimer->start();
+    GiveAccessLetters(this);
 }
 
 ImportWindow::~ImportWindow() = default;

@@ -1,6 +1,7 @@
 #include "CrCNNName.h"
 
 #include "TemplateDesign.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/prompts/TitleFit.h"
 
 #include <QDir>
@@ -56,6 +57,7 @@ TCrCNNName_::TCrCNNName_(const QString &directory, const QString &proposedName, 
     FitWidthToTitle(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    GiveAccessLetters(this);
 }
 
 QString TCrCNNName_::name() const

@@ -1,6 +1,7 @@
 #include "CrSheet.h"
 
 #include "shared/labelsheets/LabelSheets.h"
+#include "shared/prompts/AccessLetters.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -91,6 +92,7 @@ TCrSheet_::TCrSheet_(const std::vector<LabelSheet> &sheets, QWidget *parent)
         m_table->selectRow(0);
     updateOkButton();
     m_search->setFocus();
+    GiveAccessLetters(this);
 }
 
 QString TCrSheet_::sheetName() const

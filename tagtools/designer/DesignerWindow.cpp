@@ -3,6 +3,7 @@
 #include "TemplateDesign.h"
 #include "shared/help/CrHelpH.h"
 #include "shared/labelsheets/LabelSheets.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/word/WordLayer.h"
 
 #include <QCloseEvent>
@@ -58,6 +59,7 @@ DesignerWindow::DesignerWindow(QWidget *parent)
         WordSetVisible(true);
     else
         dialogs().message(Attention, QStringLiteral("Для работы программы установите MS Word версии не раньше 97"));
+    GiveAccessLetters(this);
 }
 
 DesignerWindow::~DesignerWindow()

@@ -4,6 +4,7 @@
 #include "platform/xlsx/XlsxWorkbook.h"
 #include "shared/excel/ExcelLayer.h"
 #include "shared/progress/ProgressWindows.h"
+#include "shared/prompts/AccessLetters.h"
 #include "shared/statictext/TMyStaticText.h"
 
 #include <QCheckBox>
@@ -147,6 +148,7 @@ TImpXLS_::TImpXLS_(const QString &workbook, const TableCallbacks *callbacks, QWi
         m_openError = ExcelLastError();
         ExcelQuit();
     }
+    GiveAccessLetters(this);
 }
 
 void TImpXLS_::placeWindows()

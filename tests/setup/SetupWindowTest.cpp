@@ -1,6 +1,7 @@
 #include "setup/installer/Installer.h"
 #include "setup/usetup.h"
 #include "SetupFixture.h"
+#include "support/AccessLetterCheck.h"
 #include "support/qtprinters.h"
 
 #include <QApplication>
@@ -68,8 +69,8 @@ TEST(SetupWindowTest, ShowsTheControlsWhereTheDesignPutsThem)
     EXPECT_EQ(window.windowTitle(),
               QStringLiteral("Установка программы \"Pricella \" (разработка и печать ценников на товар)"));
     EXPECT_EQ(window.size(), QSize(571, 223));
-    EXPECT_EQ(window.Label1->text(), QStringLiteral("Выбор рабочего каталога программы"));
-    EXPECT_EQ(window.BitBtn1->text(), QStringLiteral("Установить"));
+    EXPECT_EQ(window.Label1->text().remove(QLatin1Char('&')), QStringLiteral("Выбор рабочего каталога программы"));
+    EXPECT_EQ(window.BitBtn1->text().remove(QLatin1Char('&')), QStringLiteral("Установить"));
     EXPECT_EQ(window.BitBtn1->geometry(), QRect(460, 172, 104, 25));
     // The target can be typed, or chosen through the folder button beside it.
     EXPECT_FALSE(window.edir->isReadOnly());
@@ -82,6 +83,7 @@ TEST(SetupWindowTest, ShowsTheControlsWhereTheDesignPutsThem)
     EXPECT_LE(window.CheckBox1->sizeHint().width(), window.CheckBox1->width());
     EXPECT_LE(window.BitBtn1->sizeHint().width(), window.BitBtn1->width());
     window.show();
+    EXPECT_EQ(accessLetterFaults(&window), QStringList());
     // Centred on its screen.
     const QRect screen = window.screen()->availableGeometry();
     EXPECT_LE(std::abs(window.geometry().center().x() - screen.center().x()), 2);

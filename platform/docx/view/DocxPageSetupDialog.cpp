@@ -75,22 +75,23 @@ TDocxPageSetupDialog::TDocxPageSetupDialog(DocxDocument &document, QWidget *pare
 
     auto *paperGroup = new QGroupBox(QStringLiteral("Бумага"));
     auto *paperForm = new QFormLayout(paperGroup);
-    paperForm->addRow(QStringLiteral("Размер бумаги:"), m_paper);
-    paperForm->addRow(QStringLiteral("Ширина:"), m_width);
-    paperForm->addRow(QStringLiteral("Высота:"), m_height);
-    paperForm->addRow(QStringLiteral("Ориентация:"), m_orientation);
+    paperForm->addRow(QStringLiteral("&Размер бумаги:"), m_paper);
+    paperForm->addRow(QStringLiteral("&Ширина:"), m_width);
+    paperForm->addRow(QStringLiteral("&Высота:"), m_height);
+    paperForm->addRow(QStringLiteral("Ор&иентация:"), m_orientation);
 
     auto *marginGroup = new QGroupBox(QStringLiteral("Поля"));
     auto *marginForm = new QFormLayout(marginGroup);
-    const QString names[4] = {QStringLiteral("Верхнее:"), QStringLiteral("Нижнее:"), QStringLiteral("Левое:"),
-                              QStringLiteral("Правое:")};
+    const QString names[4] = {QStringLiteral("В&ерхнее:"), QStringLiteral("&Нижнее:"), QStringLiteral("&Левое:"),
+                              QStringLiteral("&Правое:")};
     for (int i = 0; i < 4; ++i) {
         m_margins[i] = centimetres(MaxSideCm);
         marginForm->addRow(names[i], m_margins[i]);
     }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Отмена"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

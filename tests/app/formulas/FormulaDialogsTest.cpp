@@ -276,7 +276,7 @@ TEST(SampleChooserTest, OffersTheFourSamplesAndAPanelClickChoosesOne)
     TCrForm1_ chooser;
     EXPECT_EQ(chooser.windowTitle(), QStringLiteral("Выбирите формат из предложенного списка"));
     ASSERT_EQ(chooser.items().size(), 4);
-    EXPECT_EQ(chooser.items()[1]->text(), QStringLiteral("[### ### ### ### руб.][ ][00 коп.]"));
+    EXPECT_EQ(chooser.items()[1]->text().remove(QLatin1Char('&')), QStringLiteral("[### ### ### ### руб.][ ][00 коп.]"));
     EXPECT_EQ(chooser.examples()[2]->text(), QStringLiteral("   $1 234 250=45"));
     // Every item at the list's font, whole, and left of its example.
     for (const QRadioButton *item : chooser.items()) {

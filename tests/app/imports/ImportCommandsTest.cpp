@@ -125,7 +125,7 @@ TEST_F(ImportCommandsTest, TheSourceListShowsTextSourcesAndRefreshesSilently)
     ASSERT_EQ(sources.size(), 3);
     QStringList captions;
     for (TMyButton *b : sources)
-        captions.append(b->objectName() + QLatin1Char('=') + b->text());
+        captions.append(b->objectName() + QLatin1Char('=') + b->text().remove(QLatin1Char('&')));
     captions.sort();
     EXPECT_EQ(captions, (QStringList{QStringLiteral("MyButton0=???"), QStringLiteral("MyButton1=Склад"),
                                      QStringLiteral("MyButton2=Склад")}));

@@ -895,7 +895,7 @@ QWidget *libraryWindow(const char *className)
 QPushButton *buttonNamed(QWidget *window, const QString &text)
 {
     for (QPushButton *button : window->findChildren<QPushButton *>())
-        if (button->text() == text)
+        if (button->text().remove(QLatin1Char('&')) == text)
             return button;
     return nullptr;
 }

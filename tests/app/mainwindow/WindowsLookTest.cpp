@@ -10,6 +10,7 @@
 #include "app/help/CrInstr.h"
 #include "app/mainwindow/CrMain.h"
 #include "app/mainwindow/CrTune.h"
+#include "app/pricelist/CrExpd.h"
 #include "app/printing/CrPrint.h"
 #include "app/search/CrFind.h"
 #include "app/tablecommands/CrClip.h"
@@ -22,6 +23,7 @@
 #include "shared/prompts/MessageBoxPrompts.h"
 #include "shared/prompts/Prompts.h"
 #include "shared/prompts/RussianQtTexts.h"
+#include "support/AccessLetterCheck.h"
 #include "support/qtprinters.h"
 
 #include <QAbstractButton>
@@ -231,6 +233,7 @@ TEST_F(WindowsLookTest, DialogsShowTheirWholeTexts)
         {QStringLiteral("short-instructions"), [] { return new TCrInstr_; }},
         {QStringLiteral("print-destination"), [] { return new TCrPrint_(1, 3); }},
         {QStringLiteral("sources"), [&] { return new TCrLoad_(runner, nullptr); }},
+        {QStringLiteral("price-list"), [&] { return new TCrExpd_(table, {}); }},
     };
     for (const auto &[name, make] : dialogs) {
         std::unique_ptr<QWidget> dialog(make());
@@ -238,6 +241,7 @@ TEST_F(WindowsLookTest, DialogsShowTheirWholeTexts)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         savePicture(dialog.get(), name);
         EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
+        EXPECT_EQ(accessLetterFaults(dialog.get()), QStringList()) << name.toStdString();
     }
 }
 
@@ -289,6 +293,7 @@ TEST_F(WindowsLookTest, DialogsOpenInTheMiddleOfTheScreen)
         const QPoint offCentre = dialog->frameGeometry().center() - area.center();
         EXPECT_LE(offCentre.manhattanLength(), 40) << name.toStdString() << ": " << placeText(dialog.get());
         EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
+        EXPECT_EQ(accessLetterFaults(dialog.get()), QStringList()) << name.toStdString();
     }
 }
 

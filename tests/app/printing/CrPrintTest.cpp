@@ -25,7 +25,7 @@ namespace {
 QPushButton *button(QWidget *dialog, const QString &text)
 {
     for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-        if (b->text() == text)
+        if (b->text().remove(QLatin1Char('&')) == text)
             return b;
     }
     return nullptr;

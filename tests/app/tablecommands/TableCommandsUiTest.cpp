@@ -42,7 +42,7 @@ TEST(CrMetkaTest, OffersTwoToOneHundredStartingAtTwo)
     EXPECT_EQ(dialog.count(), 2);
     EXPECT_EQ(dialog.focusWidget(), dialog.countField());
     EXPECT_TRUE(dialog.okButton()->isDefault());
-    EXPECT_EQ(dialog.closeButton()->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(dialog.closeButton()->text().remove(QLatin1Char('&')), QStringLiteral("Закрыть"));
     EXPECT_NE(dialog.findChild<QLabel *>()->text().indexOf(QStringLiteral("Введите количество")), -1);
 }
 
@@ -108,8 +108,8 @@ TEST_F(CrClipTest, ShowsTheTextsAndButtons)
     EXPECT_EQ(window.windowTitle(),
               QStringLiteral("Просмотр и настройка данных, копируемых через буфер объмена"));
     EXPECT_TRUE(window.pasteButton()->isDefault());
-    EXPECT_EQ(window.pasteButton()->text(), QStringLiteral("Вставить"));
-    EXPECT_EQ(window.cancelButton()->text(), QStringLiteral("Отменить"));
+    EXPECT_EQ(window.pasteButton()->text().remove(QLatin1Char('&')), QStringLiteral("Вставить"));
+    EXPECT_EQ(window.cancelButton()->text().remove(QLatin1Char('&')), QStringLiteral("Отменить"));
     const QStringList lines = TCrClip_::InstructionText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines,
               Lines({"Переместите данные соответственно заголовкам колонок таблицы по смыслу. ",

@@ -90,7 +90,7 @@ TEST_F(DbImportWindowTest, OpensTheTableThroughBdeAndListsTheFirstRecordsValues)
     EXPECT_EQ(list->itemText(0), QStringLiteral("Молоко \"Луговое\" 3,2% 930 мл"));
     EXPECT_EQ(list->itemText(3), QStringLiteral("4601234567890"));
     EXPECT_TRUE(window->notesLabel()->isHidden());
-    EXPECT_EQ(window->optionsPage()->modePanelCheck()->text(),
+    EXPECT_EQ(window->optionsPage()->modePanelCheck()->text().remove(QLatin1Char('&')),
               QStringLiteral("Режимы загрузки информации в таблицу программы  (выберите режим)"));
     });
 }

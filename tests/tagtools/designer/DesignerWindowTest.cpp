@@ -7,6 +7,7 @@
 #include "shared/word/WordWindow.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/word/WordLayer.h"
+#include "support/AccessLetterCheck.h"
 #include "support/qtprinters.h"
 
 #include <QApplication>
@@ -114,6 +115,7 @@ TEST_F(DesignerWindowTest, OpensFoldedWithTheFieldsAndTheTemplateSizes)
 {
     TCrCNNex_ &w = open(m_template);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Создание/редактирование шаблона ценника"));
+    EXPECT_EQ(accessLetterFaults(&w), QStringList());
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w.height(), 65);
     EXPECT_FALSE(w.tabs()->isVisible());

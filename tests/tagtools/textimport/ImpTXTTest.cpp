@@ -3,6 +3,7 @@
 #include "shared/importwindow/ImportFieldRows.h"
 #include "shared/importwindow/ImportOptionsPage.h"
 #include "shared/prompts/Prompts.h"
+#include "support/AccessLetterCheck.h"
 #include "support/qtprinters.h"
 #include "tagtools/textimport/ImpTXT.h"
 
@@ -60,7 +61,8 @@ TEST_F(ImpTXTTest, AFileOpenedTheFirstTimeFillsEveryFieldWithItsFirstColumn)
     RecordingCallbacks recorder(m_fields);
     auto window = open(path, recorder);
     ASSERT_EQ(window->fieldRows()->count(), 2);
-    EXPECT_EQ(window->fieldRows()->check(2)->text(), QStringLiteral("Цена"));
+    EXPECT_EQ(accessLetterFaults(window->window()), QStringList());
+    EXPECT_EQ(window->fieldRows()->check(2)->text().remove(QLatin1Char('&')), QStringLiteral("Цена"));
     EXPECT_EQ(window->fieldRows()->list(2)->count(), 2);
     EXPECT_EQ(window->fieldRows()->list(2)->currentText(), QStringLiteral("Чай"));
     EXPECT_EQ(window->separator(), QStringLiteral("\t"));
