@@ -94,24 +94,25 @@ TDocxPreview_::TDocxPreview_(DocxView &view, const QString &documentPath, QWidge
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
-    m_previous = new QPushButton(QStringLiteral("◀ Назад"), this);
-    m_next = new QPushButton(QStringLiteral("Вперёд ▶"), this);
+    m_previous = new QPushButton(QStringLiteral("◀ &Назад"), this);
+    m_next = new QPushButton(QStringLiteral("&Вперёд ▶"), this);
     auto *pageLabel = new QLabel(QStringLiteral("Страница"), this);
     m_number = new QSpinBox(this);
     m_number->setRange(1, qMax(1, view.pageCount()));
     m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(QString::number(view.pageCount()) + QStringLiteral("00"))
                               + 30);
     m_of = new QLabel(QStringLiteral("из %1").arg(view.pageCount()), this);
-    auto *zoomLabel = new QLabel(QStringLiteral("Масштаб"), this);
+    auto *zoomLabel = new QLabel(QStringLiteral("&Масштаб"), this);
     m_zoom = new QComboBox(this);
+    zoomLabel->setBuddy(m_zoom);
     for (int choice : ZoomChoices)
         m_zoom->addItem(choice > 0 ? QStringLiteral("%1 %").arg(choice)
                         : choice == 0 ? QStringLiteral("По ширине")
                                       : QStringLiteral("Страница целиком"),
                         choice);
-    auto *print = new QPushButton(QStringLiteral("Печать..."), this);
-    auto *pdf = new QPushButton(QStringLiteral("Сохранить в PDF..."), this);
-    auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto *print = new QPushButton(QStringLiteral("&Печать..."), this);
+    auto *pdf = new QPushButton(QStringLiteral("&Сохранить в PDF..."), this);
+    auto *close = new QPushButton(QStringLiteral("&Закрыть"), this);
     pageLabel->setBuddy(m_number);
     zoomLabel->setBuddy(m_zoom);
 

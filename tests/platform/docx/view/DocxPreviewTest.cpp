@@ -24,7 +24,7 @@ namespace {
 QPushButton *button(QWidget *window, const QString &text)
 {
     for (QPushButton *b : window->findChildren<QPushButton *>())
-        if (b->text() == text)
+        if (b->text().remove(QLatin1Char('&')) == text)
             return b;
     return nullptr;
 }
