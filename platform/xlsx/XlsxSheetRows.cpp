@@ -140,9 +140,9 @@ bool XlsxElementStream::scan()
         // "<!" starts a comment, CDATA or a declaration: enough bytes must be there to tell which.
         if (n - i < 2 || (p[i + 1] == '!' && n - i < 9)) {
             break;
-        } else if (std::memcmp(p + i, "<!--", 4) == 0) {
+        } else if (p[i + 1] == '!' && std::memcmp(p + i, "<!--", 4) == 0) {
             end = findFrom("-->", i + 4);
-        } else if (std::memcmp(p + i, "<![CDATA[", 9) == 0) {
+        } else if (p[i + 1] == '!' && std::memcmp(p + i, "<![CDATA[", 9) == 0) {
             end = findFrom("]]>", i + 9);
         } else if (p[i + 1] == '?') {
             end = findFrom("?>", i + 2);
