@@ -75,7 +75,8 @@ std::optional<LabelSheet> readLine(const QStringList &fields, QString &problem)
     sheet.down = fields[5].trimmed().toInt(&downOk);
     const std::optional<double> values[] = {length(fields[2]), length(fields[3]), length(fields[6]),
                                             length(fields[7]), length(fields[8]), length(fields[9])};
-    if (!acrossOk || !downOk || sheet.across < 1 || sheet.down < 1 || sheet.across * sheet.down > MaxLabels
+    if (!acrossOk || !downOk || sheet.across < 1 || sheet.down < 1
+        || qint64(sheet.across) * sheet.down > MaxLabels
         || std::any_of(std::begin(values), std::end(values), [](const auto &v) { return !v; })) {
         problem = QStringLiteral("размеры и число этикеток должны быть положительными числами");
         return std::nullopt;
