@@ -166,6 +166,25 @@ private:
     bool m_quoting;
 };
 
+// readAll() reserves the next power of two above the file's size, up to twice the memory the
+// file needs; a file of known size is read into exactly its size, which is all readAll() reads.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (file.isSequential() || size <= 0)
+        return file.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
 } // namespace
 
 QString TextPreview::decode(const QByteArray &bytes)
@@ -207,7 +226,7 @@ bool TextPreview::read(const QString &path, const QString &separator)
                       .arg(path).arg(file.size() >> 20).arg(MaxFileSize >> 20);
         return false;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError) {
         m_error = QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString());
         return false;
