@@ -115,7 +115,7 @@ BENCHMARK(BM_TextPreviewParse)->Unit(benchmark::kMillisecond);
 // run (/proc/self/clear_refs), so each case is measured alone:
 //   0: a 5 MB line of separators (refused: more than 1,000 fields),
 //   1: a 200 MB single line of one field (its cell is cut to the table's 255 characters),
-//   2: 1,000,000 ordinary lines of 10 fields (about 60 MB).
+//   2: 1,000,000 ordinary lines of 10 fields (about 78 MB).
 qint64 statusKb(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));

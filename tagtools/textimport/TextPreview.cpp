@@ -58,6 +58,133 @@ QString unquoted(QStringView raw)
     return value;
 }
 
+// Splits one line of the text at a time, the same way when the file is first read and when a
+// line is split again for its cells.
+class LineScanner
+{
+public:
+    static constexpr int Malformed = -1; // a quoted field that does not end where a field ends
+    static constexpr int Stopped = -2;   // the field callback said stop
+
+    LineScanner(const char *data, int size, const QByteArray &separator, bool quoting)
+        : m_data(data)
+        , m_size(size)
+        , m_sep(separator.constData())
+        , m_sepLength(int(separator.size()))
+        , m_sepFirst(m_sepLength > 0 ? separator.at(0) : '\0')
+        , m_quoting(quoting)
+    {
+    }
+
+    /// Calls field(start, length, quoted) for each field of the line at pos, which must be before
+    /// the end; returns where the next line starts, Malformed or Stopped.
+    template<typename OnField>
+    int line(int pos, OnField &&field) const
+    {
+        const char *data = m_data;
+        const int size = m_size;
+        while (true) {
+            const int start = pos;
+            bool quoted = false;
+            if (m_quoting && pos < size && data[pos] == '"') {
+                // The closing quote is one not followed by another; it must end the field.
+                int q = pos + 1;
+                bool closed = false;
+                while (q < size) {
+                    const char *next = static_cast<const char *>(std::memchr(data + q, '"', size_t(size - q)));
+                    if (!next)
+                        break;
+                    q = int(next - data);
+                    if (q + 1 < size && data[q + 1] == '"') {
+                        q += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                if (!closed)
+                    return Malformed;
+                pos = q + 1;
+                if (pos < size && !atSeparator(pos) && !atLineEnd(pos))
+                    return Malformed;
+                quoted = true;
+            }
+            while (pos < size) {
+                pos = nextCandidate(pos);
+                if (pos >= size || atSeparator(pos) || atLineEnd(pos))
+                    break;
+                ++pos;
+            }
+            if (!field(start, pos - start, quoted))
+                return Stopped;
+            if (pos >= size)
+                return pos;
+            if (!atSeparator(pos))
+                return data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n' ? pos + 2 : pos + 1;
+            pos += m_sepLength;
+            // A separator at the very end of the text still ends a field: an empty last field.
+            if (pos >= size)
+                return field(pos, 0, false) ? pos : Stopped;
+        }
+    }
+
+private:
+    bool atSeparator(int pos) const
+    {
+        return m_sepLength > 0 && m_data[pos] == m_sepFirst && pos + m_sepLength <= m_size
+               && std::memcmp(m_data + pos, m_sep, size_t(m_sepLength)) == 0;
+    }
+    bool atLineEnd(int pos) const { return m_data[pos] == '\n' || m_data[pos] == '\r'; }
+    // The first byte from pos on that may end a field (a line end or the separator's first
+    // byte), or the end; eight bytes at a time, as long fields take most of a scan.
+    int nextCandidate(int pos) const
+    {
+        constexpr quint64 Ones = 0x0101010101010101ull;
+        constexpr quint64 Highs = 0x8080808080808080ull;
+        auto holds = [](quint64 word, quint64 pattern) {
+            const quint64 v = word ^ pattern;
+            return ((v - Ones) & ~v & Highs) != 0;
+        };
+        const quint64 sep = Ones * uchar(m_sepFirst);
+        while (pos + 8 <= m_size) {
+            quint64 word;
+            std::memcpy(&word, m_data + pos, 8);
+            if (holds(word, Ones * '\n') || holds(word, Ones * '\r') || holds(word, sep))
+                break;
+            pos += 8;
+        }
+        while (pos < m_size && m_data[pos] != m_sepFirst && !atLineEnd(pos))
+            ++pos;
+        return pos;
+    }
+
+    const char *m_data;
+    int m_size;
+    const char *m_sep;
+    int m_sepLength;
+    char m_sepFirst;
+    bool m_quoting;
+};
+
+// readAll() reserves the next power of two above the file's size, up to twice the memory the
+// file needs; a file of known size is read into exactly its size, which is all readAll() reads.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (file.isSequential() || size <= 0)
+        return file.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
 } // namespace
 
 QString TextPreview::decode(const QByteArray &bytes)
@@ -75,12 +202,15 @@ void TextPreview::clear()
     m_begin = 0;
     m_utf8 = false;
     m_validUtf8 = false;
-    m_fields.clear();
+    m_separator.clear();
+    m_quoting = true;
     m_lineStarts.clear();
     m_longest.clear();
     m_columnCount = 0;
     m_quotesUnpaired = false;
     m_error.clear();
+    m_splitLine = 0;
+    m_splitFields.clear();
 }
 
 bool TextPreview::read(const QString &path, const QString &separator)
@@ -96,7 +226,7 @@ bool TextPreview::read(const QString &path, const QString &separator)
                       .arg(path).arg(file.size() >> 20).arg(MaxFileSize >> 20);
         return false;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError) {
         m_error = QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString());
         return false;
@@ -137,19 +267,18 @@ bool TextPreview::parseText(const QString &text, const QString &separator)
 bool TextPreview::splitBytes(const QString &separator)
 {
     // The separator as the file spells it; one the file's code page cannot spell never occurs.
-    QByteArray sep = m_utf8 ? separator.toUtf8() : CodePage::toWindows1251(separator);
-    if (!m_utf8 && CodePage::fromWindows1251(sep) != separator)
-        sep.clear();
-    if (split(sep, true))
+    m_separator = m_utf8 ? separator.toUtf8() : CodePage::toWindows1251(separator);
+    if (!m_utf8 && CodePage::fromWindows1251(m_separator) != separator)
+        m_separator.clear();
+    if (split(true))
         return true;
     if (m_error.isEmpty()) {
         // A quote that does not pair up: the whole file is read as typed.
-        m_fields.clear();
         m_lineStarts.clear();
         m_longest.clear();
         m_columnCount = 0;
         m_quotesUnpaired = true;
-        if (split(sep, false))
+        if (split(false))
             return true;
     }
     const QString why = m_error;
@@ -174,92 +303,53 @@ int TextPreview::unitsOf(const char *data, int size) const
     return units;
 }
 
-bool TextPreview::addField(int start, int length, bool quoted)
+bool TextPreview::split(bool quoting)
 {
-    const int column = int(m_fields.size()) - m_lineStarts.back() + 1;
-    if (column > MaxColumns)
-        return false;
-    m_fields.push_back({start, quint32(length), quoted ? 1u : 0u});
-    if (column > m_columnCount) {
-        m_columnCount = column;
-        m_longest.resize(size_t(column), 0);
-    }
-    int &longest = m_longest[size_t(column - 1)];
-    if (length > longest)
-        longest = std::max(longest, unitsOf(m_bytes.constData() + start, length));
-    return true;
-}
-
-bool TextPreview::split(const QByteArray &separator, bool quoting)
-{
+    m_quoting = quoting;
     // Spans are ints; a text beyond that is refused by read() long before.
     const int size = int(std::min<qsizetype>(m_bytes.size(), std::numeric_limits<int>::max() - 1));
     const char *data = m_bytes.constData();
-    const int sepLength = int(separator.size());
-    const char sepFirst = sepLength > 0 ? separator.at(0) : '\0';
-    const char *sep = separator.constData();
-    auto atSeparator = [&](int pos) {
-        return sepLength > 0 && data[pos] == sepFirst && pos + sepLength <= size
-               && std::memcmp(data + pos, sep, size_t(sepLength)) == 0;
-    };
-    auto atLineEnd = [&](int pos) { return data[pos] == '\n' || data[pos] == '\r'; };
-    auto skipLineEnd = [&](int pos) { return data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n' ? pos + 2 : pos + 1; };
-    auto tooWide = [&] {
-        m_error = QStringLiteral("в строке %1 больше %2 полей; проверьте разделитель.").arg(lineCount()).arg(MaxColumns);
-        return false;
-    };
-
+    const LineScanner scanner(data, size, m_separator, quoting);
     int pos = m_begin;
     while (pos < size) {
-        m_lineStarts.push_back(int(m_fields.size()));
-        bool lineDone = false;
-        while (!lineDone) {
-            const int start = pos;
-            bool quoted = false;
-            if (quoting && pos < size && data[pos] == '"') {
-                // The closing quote is one not followed by another; it must end the field.
-                int q = pos + 1;
-                bool closed = false;
-                while (q < size) {
-                    const char *next = static_cast<const char *>(std::memchr(data + q, '"', size_t(size - q)));
-                    if (!next)
-                        break;
-                    q = int(next - data);
-                    if (q + 1 < size && data[q + 1] == '"') {
-                        q += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                if (!closed)
-                    return false;
-                pos = q + 1;
-                if (pos < size && !atSeparator(pos) && !atLineEnd(pos))
-                    return false;
-                quoted = true;
+        m_lineStarts.push_back(pos);
+        int column = 0;
+        pos = scanner.line(pos, [&](int start, int length, bool) {
+            if (++column > MaxColumns)
+                return false;
+            if (column > m_columnCount) {
+                m_columnCount = column;
+                m_longest.resize(size_t(column), 0);
             }
-            while (pos < size && !atSeparator(pos) && !atLineEnd(pos))
-                ++pos;
-            if (!addField(start, pos - start, quoted))
-                return tooWide();
-            if (pos >= size) {
-                lineDone = true;
-            } else if (atSeparator(pos)) {
-                pos += sepLength;
-                // A separator at the very end of the text still ends a field: an empty last field.
-                if (pos >= size) {
-                    if (!addField(pos, 0, false))
-                        return tooWide();
-                    lineDone = true;
-                }
-            } else {
-                pos = skipLineEnd(pos);
-                lineDone = true;
-            }
+            int &longest = m_longest[size_t(column - 1)];
+            if (length > longest)
+                longest = std::max(longest, unitsOf(data + start, length));
+            return true;
+        });
+        if (pos == LineScanner::Stopped) {
+            m_error = QStringLiteral("в строке %1 больше %2 полей; проверьте разделитель.").arg(lineCount()).arg(MaxColumns);
+            return false;
         }
+        if (pos == LineScanner::Malformed)
+            return false;
     }
     return true;
+}
+
+const std::vector<TextPreview::Field> &TextPreview::fieldsOf(int line) const
+{
+    if (line != m_splitLine) {
+        m_splitFields.clear();
+        const int size = int(std::min<qsizetype>(m_bytes.size(), std::numeric_limits<int>::max() - 1));
+        const LineScanner scanner(m_bytes.constData(), size, m_separator, m_quoting);
+        // The file split this way once without a refusal, so this line splits the same again.
+        scanner.line(m_lineStarts[size_t(line - 1)], [this](int start, int length, bool quoted) {
+            m_splitFields.push_back({start, quint32(length), quoted ? 1u : 0u});
+            return true;
+        });
+        m_splitLine = line;
+    }
+    return m_splitFields;
 }
 
 QString TextPreview::detectSeparator(const QByteArray &bytes)
@@ -299,15 +389,17 @@ int TextPreview::fieldCount(int line) const
 {
     if (line < 1 || line > lineCount())
         return 0;
-    const int end = line < lineCount() ? m_lineStarts[size_t(line)] : int(m_fields.size());
-    return end - m_lineStarts[size_t(line - 1)];
+    return int(fieldsOf(line).size());
 }
 
 const char *TextPreview::rawCell(int row, int column, int *length, bool *quoted) const
 {
-    if (column < 1 || column > fieldCount(row))
+    if (column < 1 || row < 1 || row > lineCount())
         return nullptr;
-    const Field &f = m_fields[size_t(m_lineStarts[size_t(row - 1)] + column - 1)];
+    const std::vector<Field> &fields = fieldsOf(row);
+    if (column > int(fields.size()))
+        return nullptr;
+    const Field &f = fields[size_t(column - 1)];
     *quoted = f.quoted;
     *length = int(f.length);
     return m_bytes.constData() + f.start;

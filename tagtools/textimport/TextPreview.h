@@ -19,9 +19,11 @@
 /// CR LF, LF or CR. Bytes are UTF-8 when they start with a byte-order mark or are valid UTF-8
 /// with non-ASCII characters, Windows-1251 otherwise.
 ///
-/// The file's bytes are kept as they are and fields as 8-byte spans of them, decoded only when a
-/// cell is asked for, so a file costs about its size and 8 bytes a field; a line of more than
-/// MaxColumns fields refuses the file instead of filling memory.
+/// The file's bytes are kept as they are, with where each line starts: a line is split again when
+/// one of its cells is asked for and a cell is decoded only then, so a file costs about its size
+/// and 4 bytes a line. The last line split is kept, as the load and the grid read a line's cells
+/// one after another; even a const read changes it, so a preview is read from one thread at a
+/// time. A line of more than MaxColumns fields refuses the file instead of filling memory.
 class TextPreview : public ImportRows
 {
 public:
@@ -72,11 +74,12 @@ private:
     };
     static_assert(sizeof(Field) == 8);
     void clear();
-    bool addField(int start, int length, bool quoted);
     /// One pass over the text; false when quoting was asked for and a quoted field is malformed,
     /// or when a line has too many fields (then m_error is set).
-    bool split(const QByteArray &separator, bool quoting);
+    bool split(bool quoting);
     bool splitBytes(const QString &separator);
+    /// The fields of a line (1-based, within lineCount()), split again unless it was the last asked for.
+    const std::vector<Field> &fieldsOf(int line) const;
     /// The bytes of a field as the file holds them (quotes included); nullptr past a line's end.
     const char *rawCell(int row, int column, int *length, bool *quoted) const;
     QString decodeSpan(const char *data, qsizetype size) const;
@@ -86,10 +89,13 @@ private:
     int m_begin = 0;            // past a byte-order mark
     bool m_utf8 = false;        // else Windows-1251
     bool m_validUtf8 = false;   // every sequence well formed, so characters can be counted
-    std::vector<Field> m_fields;
-    std::vector<int> m_lineStarts;
+    QByteArray m_separator;     // as the file spells it; empty when it cannot occur
+    bool m_quoting = true;      // false once the file's quotes were found not to pair up
+    std::vector<qint32> m_lineStarts; // byte offsets
     std::vector<int> m_longest;
     int m_columnCount = 0;
     bool m_quotesUnpaired = false;
     QString m_error;
+    mutable int m_splitLine = 0; // the line m_splitFields holds, 0 for none
+    mutable std::vector<Field> m_splitFields;
 };

@@ -87,6 +87,29 @@ TEST(TextPreviewTest, TheWidestLineDecidesTheColumnsAndCellsPastALineAreEmpty)
     EXPECT_EQ(preview.lastRow(), 2);
 }
 
+TEST(TextPreviewTest, CellsReadInAnyOrderAreTheirLinesOwnEvenAfterAReread)
+{
+    // A line is split again for its cells: jumping between lines, and reading the same line of a
+    // new text, must never give fields of the line split before.
+    TextPreview preview;
+    preview.parseText(QStringLiteral("a;\"b;\nc\";d\ne;f;g\n\nh\n"), QStringLiteral(";"));
+    const std::vector<QStringList> lines = {L({"a", "b;\nc", "d"}), L({"e", "f", "g"}), L({""}), L({"h"})};
+    ASSERT_EQ(preview.lineCount(), 4);
+    for (int column = 3; column >= 0; --column) {
+        for (int row = 4; row >= 1; --row) {
+            const QString expected = column >= 1 ? lines[size_t(row - 1)].value(column - 1) : QString();
+            EXPECT_EQ(preview.cell(row, column), expected) << row << ' ' << column;
+            EXPECT_EQ(preview.cellPrefix(row, column, 2), expected.left(2)) << row << ' ' << column;
+            EXPECT_EQ(preview.fieldCount(row), lines[size_t(row - 1)].size()) << row;
+        }
+    }
+    preview.parseText(QStringLiteral("x;y;z\n"), QStringLiteral(";"));
+    EXPECT_EQ(preview.cell(1, 2), QStringLiteral("y"));
+    EXPECT_EQ(preview.cell(2, 1), QString());
+    preview.parseText(QStringLiteral("x;y;z\n"), QStringLiteral(","));
+    EXPECT_EQ(preview.line(1), L({"x;y;z"}));
+}
+
 TEST(TextPreviewTest, QuotesThatDoNotPairUpAreSaidAndWellFormedOnesAreNot)
 {
     TextPreview preview;
