@@ -1,6 +1,7 @@
 #include "platform/docx/view/DocxPageStream.h"
 
 #include "platform/docx/DocxDocument.h"
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxView.h"
 #include "platform/docx/view/PdfFileDevice.h"
 
@@ -117,6 +118,8 @@ struct DocxPageStream::Private
 
     void lane(int first);
     void paint();
+    /// Queues the blocks for the lanes, waiting while they are behind; false once stopped.
+    bool give(std::unique_lock<std::mutex> &guard, const QByteArray &markup, bool last);
 };
 
 void DocxPageStream::Private::lane(int first)
@@ -294,17 +297,52 @@ bool DocxPageStream::takeBlocks(DocxDocument &document, const QByteArray &markup
         guard.lock();
         d->frame = frame;
     }
+    return d->give(guard, markup, last);
+}
+
+bool DocxPageStream::Private::give(std::unique_lock<std::mutex> &guard, const QByteArray &markup, bool last)
+{
     // Memory stays bounded: the document waits while the lanes are behind.
-    d->changed.wait(guard, [&] { return d->stop || int(d->waiting.size()) < d->laneCount + 1; });
-    if (d->stop)
+    changed.wait(guard, [&] { return stop || int(waiting.size()) < laneCount + 1; });
+    if (stop)
         return false;
-    Private::Piece piece;
+    Piece piece;
     piece.markup = markup;
     piece.last = last;
-    piece.painters = d->allPainters.size();
-    d->waiting[d->given++] = std::move(piece);
-    d->lastGiven = last;
-    d->changed.notify_all();
+    piece.painters = allPainters.size();
+    waiting[given++] = std::move(piece);
+    lastGiven = last;
+    changed.notify_all();
+    return true;
+}
+
+bool DocxPageStream::play(const DocxPageSpool &spool, const std::function<void(int piece, int pieces)> &progress)
+{
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        if (d->given > 0 || d->stop || d->done || !spool.isComplete())
+            return false;
+        d->frame = spool.frame();
+    }
+    const int pieces = spool.pieceCount();
+    for (int index = 0; index < pieces; ++index) {
+        QByteArray markup;
+        bool last = false;
+        size_t picturesBefore = 0;
+        if (!spool.piece(index, markup, last, picturesBefore)) {
+            std::lock_guard<std::mutex> guard(d->lock);
+            d->error = spool.errorString();
+            return false;
+        }
+        std::unique_lock<std::mutex> guard(d->lock);
+        for (size_t p = d->allPainters.size(); p < picturesBefore; ++p)
+            d->allPainters.push_back(spool.pictures()[p]);
+        if (!d->give(guard, markup, last))
+            return false;
+        guard.unlock();
+        if (progress)
+            progress(index + 1, pieces);
+    }
     return true;
 }
 

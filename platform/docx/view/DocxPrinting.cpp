@@ -1,5 +1,6 @@
 #include "platform/docx/view/DocxPrinting.h"
 
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxView.h"
 
 #include <QFileInfo>
@@ -150,6 +151,23 @@ bool printFile(const QString &path, const QString &printerName, QString *error)
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QFileInfo(path).completeBaseName());
     return print(view, printer, error);
+}
+
+bool printPages(const DocxPageSpool &pages, const QString &documentPath, const QString &printerName,
+                const std::function<void(int piece, int pieces)> &progress, QString *error)
+{
+    std::unique_ptr<DocxPageStream::Device> device = printerDevice(printerName, documentPath, error);
+    if (!device)
+        return false;
+    DocxPageStream stream(std::move(device), QFileInfo(documentPath).fileName());
+    stream.play(pages, progress);
+    // A stream that did not get every page throws its job away and says why.
+    if (!stream.finish()) {
+        if (error)
+            *error = stream.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace DocxPrinting

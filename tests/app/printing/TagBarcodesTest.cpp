@@ -62,6 +62,7 @@ protected:
         run.setKeepPagesInMemory(keepPages);
         run.setPageSink(pages);
         run.setDestination(destination);
+        run.setShell(shell);
         PrintJob job;
         job.templatePath = templatePath;
         job.firmName = QStringLiteral("Ромашка");
@@ -88,8 +89,31 @@ protected:
     FieldFormats formats;
     ScriptedPrompts prompts;
     RecordingProgress progress;
+    ShellActions *shell = nullptr;
     QString error;
     int tagsPerPage = 0;
+};
+
+// The program's shell prints the pages the run kept; this one paints them on a PDF.
+struct KeptPagesShell : RecordingShell
+{
+    explicit KeptPagesShell(QString pdf) : pdf(std::move(pdf)) {}
+    bool printFile(const QString &path, const DocxPageSpool *pages, QString *error) override
+    {
+        RecordingShell::printFile(path, pages, error);
+        if (!pages)
+            return false;
+        DocxPageStream stream(DocxPageStream::pdfFile(pdf), QStringLiteral("tags"));
+        played = stream.play(*pages);
+        const bool finished = stream.finish();
+        pageCount = stream.pageCount();
+        why = stream.errorString();
+        return finished;
+    }
+    QString pdf;
+    bool played = false;
+    int pageCount = 0;
+    QString why;
 };
 
 TEST_F(TagBarcodesTest, EveryTagShowsTheBarcodeOfItsRowAndBadValuesAreToldOnce)
@@ -223,6 +247,97 @@ TEST_F(TagBarcodesTest, PagesPaintedDuringTheRunAreThePagesOfTheSavedDocument)
         for (size_t i = 0; i < a.size(); ++i)
             EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << (keepPages ? ", kept" : ", flushed");
     }
+}
+
+// With the destination asked after saving, the pages the run kept (of the document made again
+// from the start position asked for) are printed as the saved document's pages, nothing read
+// back; the other answers get none, and a spool the document never finished plays nothing.
+TEST_F(TagBarcodesTest, PagesKeptForTheQuestionAreThePagesOfTheSavedDocument)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    std::vector<QStringList> rows;
+    for (int r = 1; r <= 9; ++r)
+        rows.push_back({QString::number(r % 4 + 8), QStringLiteral("Товар %1").arg(r), QStringLiteral("%1,50").arg(r),
+                        QStringLiteral("шт"), QString::number(1000 + r)});
+    fillGoods(table, rows);
+    const QString kept = dir.file(QStringLiteral("kept.pdf"));
+    for (const bool keepPages : {false, true}) {
+        KeptPagesShell printer(kept);
+        shell = &printer;
+        StartDestination destination(1, 3);
+        ASSERT_EQ(print(path, 1, &destination, keepPages), PrintStatus::Printed) << error.toStdString();
+        ASSERT_EQ(printer.calls, QStringList{QStringLiteral("print ") + dir.outputPath()});
+        EXPECT_GT(printer.keptPieces, 1) << "pages are kept as they are finished";
+        ASSERT_TRUE(printer.played) << printer.why.toStdString();
+        DocxView view;
+        ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
+        EXPECT_EQ(printer.pageCount, view.pageCount());
+        const QString saved = dir.file(QStringLiteral("saved.pdf"));
+        ASSERT_TRUE(view.writePdf(saved));
+        const std::vector<QImage> a = renderPdf(kept, dir.file(QStringLiteral("a")));
+        const std::vector<QImage> b = renderPdf(saved, dir.file(QStringLiteral("b")));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << (keepPages ? ", kept" : ", flushed");
+        QFile::remove(kept);
+    }
+
+    for (const int answer : {0, 2, 3}) {
+        KeptPagesShell other(kept);
+        shell = &other;
+        FixedDestination destination(answer);
+        ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
+        EXPECT_EQ(other.keptPieces, -1);
+        EXPECT_FALSE(QFile::exists(kept));
+    }
+    shell = nullptr;
+
+    DocxDocument doc;
+    ASSERT_TRUE(doc.open(dir.outputPath()));
+    DocxPageSpool unfinished;
+    doc.setContentSink(&unfinished);
+    ASSERT_TRUE(doc.flushFinishedContent());
+    ASSERT_GT(unfinished.pieceCount(), 0);
+    EXPECT_FALSE(unfinished.isComplete());
+    DocxPageStream stream(DocxPageStream::pdfFile(kept), QStringLiteral("tags"));
+    EXPECT_FALSE(stream.play(unfinished));
+    EXPECT_FALSE(stream.finish());
+    EXPECT_FALSE(stream.errorString().isEmpty());
+    EXPECT_FALSE(QFile::exists(kept));
+}
+
+// Barcodes kept for the question are bars and digits when printed, and read as before.
+TEST_F(TagBarcodesTest, BarcodesKeptForTheQuestionAreVectorsThatRead)
+{
+    if (!barcodeReaderInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbarimg or pdftoppm is not installed";
+    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/barcode.doc")),
+                                      BarcodePlacement{QStringLiteral("Штрихкод"), BarcodeType::Ean13, 2, 1});
+    QStringList codes;
+    for (int i = 0; i < 40; ++i)
+        codes.append(QStringLiteral("46012345678") + QString::number(i % 10));
+    fillBarcodeGoods(table, codes);
+    KeptPagesShell printer(dir.file(QStringLiteral("tags.pdf")));
+    shell = &printer;
+    FixedDestination destination(1);
+    ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
+    shell = nullptr;
+    ASSERT_TRUE(printer.played) << printer.why.toStdString();
+    EXPECT_EQ(printer.pageCount, 2);
+    QFile file(printer.pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("/Subtype /Image"));
+    QStringList found = readBarcodesOfPdf(printer.pdf, dir.path());
+    found.removeDuplicates();
+    found.sort();
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected.append(QStringLiteral("EAN-13:")
+                        + Barcode::encodableValue(BarcodeType::Ean13, QStringLiteral("46012345678") + QString::number(i), nullptr));
+    expected.sort();
+    EXPECT_EQ(found, expected);
 }
 
 // Barcodes painted during the run are bars and digits, no picture, and read as before; a value
