@@ -107,7 +107,8 @@ struct DocxPageStream::Private
     std::map<int, int> pageStarts; // pages before each piece, as soon as known
     std::map<int, Drawn> drawn;    // pieces drawn and not yet painted
     int painted = 0;               // pieces painted
-    bool stop = false;             // given up, or the painter has ended: the lanes go
+    bool stop = false;             // given up, or the painter has ended: the lanes take no more
+    bool painterEnded = false;     // the lanes' fonts are no longer used: they may end
     bool decided = false;          // finish() keeps the output, the destructor throws it away
     bool keep = false;
     bool done = false;             // the output is complete or thrown away
@@ -173,8 +174,9 @@ void DocxPageStream::Private::lane(int first)
         drawn[index] = std::move(result);
         changed.notify_all();
     }
+    // Ending the painter embeds the fonts of this thread's view, also when the run was given up.
     std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [&] { return stop; });
+    changed.wait(guard, [&] { return painterEnded; });
     for (const QString &warning : view.warnings())
         warnings.insert(warning);
     guard.unlock();
@@ -234,6 +236,7 @@ void DocxPageStream::Private::paint()
     {
         std::lock_guard<std::mutex> guard(lock);
         stop = true;
+        painterEnded = true;
         changed.notify_all();
     }
     for (const std::unique_ptr<QThread> &thread : lanes)

@@ -2,6 +2,7 @@
 #include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxPrinting.h"
 #include "platform/docx/view/DocxView.h"
+#include "tests/support/BegunDevice.h"
 #include "tests/support/CupsTestQueue.h"
 #include "tests/support/PrintedPdf.h"
 #include "tests/support/qtprinters.h"
@@ -98,6 +99,39 @@ TEST_F(PrintQueueTest, PagesStreamedWhileTheDocumentIsMadeLandAsTheirPages)
 
     EXPECT_FALSE(DocxPrinting::printerDevice(QStringLiteral("НетТакогоПринтера"), document, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("не найден"))) << error.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A stream stopped after pages went to the queue: CUPS cannot take a begun job back, so the
+// stream does not claim the pages were kept from the printer.
+TEST_F(PrintQueueTest, StoppedStreamSaysWhatWasSent)
+{
+    const QStringList before = printedFolder().entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    QString error;
+    std::unique_ptr<DocxPageStream::Device> device =
+        DocxPrinting::printerDevice(queue, QStringLiteral("stopped_tags.docx"), &error);
+    ASSERT_TRUE(device) << error.toStdString();
+    auto watched = std::make_unique<BegunDevice>(std::move(device));
+    std::future<void> begun = watched->begun();
+    DocxPageStream stream(std::move(watched), QStringLiteral("tags"));
+    DocxDocument doc;
+    doc.createNew();
+    doc.setContentSink(&stream);
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_TRUE(doc.insertBodyText(QStringLiteral("Страница %1").arg(page), true));
+        ASSERT_TRUE(doc.newPage());
+    }
+    ASSERT_TRUE(doc.flushFinishedContent());
+    // The run stops once the printer has begun.
+    ASSERT_EQ(begun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(stream.finish());
+    EXPECT_TRUE(stream.errorString().contains(QStringLiteral("могут быть напечатаны"))) << stream.errorString().toStdString();
+    const QString landed = waitForPrintedPdf(queue, QStringLiteral("stopped_tags"), before);
+    if (!landed.isEmpty())
+        QFile::remove(landed);
 }
 
 } // namespace
