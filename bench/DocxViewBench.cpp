@@ -50,8 +50,9 @@ QString basicTemplate(QTemporaryDir &dir, bool barcode)
 }
 
 // The tag document of a print run of that many tags, one row each, in dir; the pages go to
-// sink as well when one is given.
-QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxContentSink *sink = nullptr)
+// sink as well when one is given, and the destination is asked when one is given.
+QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxContentSink *sink = nullptr,
+                  PrintDestination *destination = nullptr, ShellActions *shell = nullptr)
 {
     const QString templatePath = basicTemplate(dir, barcode);
     GoodsTable table;
@@ -65,6 +66,8 @@ QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxConten
     job.outputPath = dir.filePath(QStringLiteral("Ценники на товар Pricella.doc"));
     PrintRun run(table, formats, prompts, progress);
     run.setPageSink(sink);
+    run.setDestination(destination);
+    run.setShell(shell);
     return run.run(job) == PrintStatus::Printed ? job.outputPath : QString();
 }
 
@@ -140,24 +143,11 @@ void BM_PrintRunAskedThenToPdf(benchmark::State &state)
 {
     const int tags = int(state.range(0));
     QTemporaryDir dir;
-    const QString templatePath = basicTemplate(dir, false);
-    GoodsTable table;
-    fillTagTable(table, tags);
-    const FieldFormats formats(QStringLiteral("<Цена> := [### ### ### ### руб.][ ][00 коп.];"), QLatin1Char(','));
-    ScriptedPrompts prompts;
-    NullProgress progress;
-    PrintJob job;
-    job.templatePath = templatePath;
-    job.firmName = QStringLiteral("Моя Фирма");
-    job.outputPath = dir.filePath(QStringLiteral("Ценники на товар Pricella.doc"));
     const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         PrinterAnswer answer;
         KeptPagesToPdf shell(dir.filePath(QStringLiteral("tags.pdf")));
-        PrintRun run(table, formats, prompts, progress);
-        run.setDestination(&answer);
-        run.setShell(&shell);
-        if (run.run(job) != PrintStatus::Printed || !shell.printed)
+        if (printTags(dir, tags, false, nullptr, &answer, &shell).isEmpty() || !shell.printed)
             state.SkipWithError("the print run or the PDF failed");
     }
     state.counters["all_threads_cpu_ms"] = (processCpuMilliseconds() - cpuBefore) / double(state.iterations());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/docx/DocxDocument.h"
 #include "platform/docx/view/DocxPageStream.h"
 
 #include <future>
@@ -29,3 +30,15 @@ private:
     std::unique_ptr<DocxPageStream::Device> m_inner;
     std::promise<void> m_begun;
 };
+
+// A new document of that many pages, each with one line, whose finished pages go to sink
+// without the last blocks: a run that stops halfway.
+inline bool giveUnfinishedPages(DocxDocument &doc, DocxContentSink &sink, int pages)
+{
+    doc.createNew();
+    doc.setContentSink(&sink);
+    for (int page = 1; page <= pages; ++page)
+        if (!doc.insertBodyText(QStringLiteral("Страница %1").arg(page), true) || !doc.newPage())
+            return false;
+    return doc.flushFinishedContent();
+}

@@ -6,6 +6,7 @@
 #include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
+#include "tests/support/BegunDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,9 @@ int differingPixels(const QImage &a, const QImage &b)
 } // namespace
 
 // A run that paints its pages while it makes the document (pages flushed as they go, or all
-// kept and filled at the end) gives the PDF of the saved document, page for page.
+// kept and filled at the end) gives the PDF of the saved document, page for page. So do the
+// pages a run with the destination question keeps for the printer, of the document made again
+// from the start position asked for: nothing is read back.
 TEST_F(TagBarcodesTest, PagesPaintedDuringTheRunAreThePagesOfTheSavedDocument)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
@@ -227,63 +230,48 @@ TEST_F(TagBarcodesTest, PagesPaintedDuringTheRunAreThePagesOfTheSavedDocument)
         rows.push_back({QString::number(r % 4 + 8), QStringLiteral("Товар %1").arg(r), QStringLiteral("%1,50").arg(r),
                         QStringLiteral("шт"), QString::number(1000 + r)});
     fillGoods(table, rows);
-    for (const bool keepPages : {false, true}) {
-        const QString streamed = dir.file(QStringLiteral("streamed.pdf"));
-        {
-            DocxPageStream pdf(DocxPageStream::pdfFile(streamed), QStringLiteral("tags"));
-            ASSERT_EQ(print(path, 1, nullptr, keepPages, &pdf), PrintStatus::Printed) << error.toStdString();
-            ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
-            EXPECT_GE(pdf.pageCount(), 3);
-            EXPECT_TRUE(pdf.warnings().isEmpty()) << pdf.warnings().join(QLatin1Char('|')).toStdString();
+    const QString streamed = dir.file(QStringLiteral("streamed.pdf"));
+    for (const bool asked : {false, true}) {
+        for (const bool keepPages : {false, true}) {
+            const char *how = asked ? (keepPages ? "asked, kept" : "asked, flushed") : (keepPages ? "kept" : "flushed");
+            if (asked) {
+                KeptPagesShell printer(streamed);
+                shell = &printer;
+                StartDestination destination(1, 3);
+                ASSERT_EQ(print(path, 1, &destination, keepPages), PrintStatus::Printed) << error.toStdString();
+                shell = nullptr;
+                ASSERT_EQ(printer.calls, QStringList{QStringLiteral("print ") + dir.outputPath()});
+                EXPECT_GT(printer.keptPieces, 1) << "pages are kept as they are finished";
+                ASSERT_TRUE(printer.played) << printer.why.toStdString();
+            } else {
+                DocxPageStream pdf(DocxPageStream::pdfFile(streamed), QStringLiteral("tags"));
+                ASSERT_EQ(print(path, 1, nullptr, keepPages, &pdf), PrintStatus::Printed) << error.toStdString();
+                ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
+                EXPECT_GE(pdf.pageCount(), 3);
+                EXPECT_TRUE(pdf.warnings().isEmpty()) << pdf.warnings().join(QLatin1Char('|')).toStdString();
+            }
+            DocxView view;
+            ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
+            const QString saved = dir.file(QStringLiteral("saved.pdf"));
+            ASSERT_TRUE(view.writePdf(saved));
+            const std::vector<QImage> a = renderPdf(streamed, dir.file(QStringLiteral("a")));
+            const std::vector<QImage> b = renderPdf(saved, dir.file(QStringLiteral("b")));
+            ASSERT_EQ(a.size(), size_t(view.pageCount())) << how;
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << ", " << how;
+            QFile::remove(streamed);
         }
-        DocxView view;
-        ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
-        const QString saved = dir.file(QStringLiteral("saved.pdf"));
-        ASSERT_TRUE(view.writePdf(saved));
-        const std::vector<QImage> a = renderPdf(streamed, dir.file(QStringLiteral("a")));
-        const std::vector<QImage> b = renderPdf(saved, dir.file(QStringLiteral("b")));
-        ASSERT_EQ(a.size(), size_t(view.pageCount())) << keepPages;
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i)
-            EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << (keepPages ? ", kept" : ", flushed");
     }
 }
 
-// With the destination asked after saving, the pages the run kept (of the document made again
-// from the start position asked for) are printed as the saved document's pages, nothing read
-// back; the other answers get none, and a spool the document never finished plays nothing.
-TEST_F(TagBarcodesTest, PagesKeptForTheQuestionAreThePagesOfTheSavedDocument)
+// Only the printer answer gets the kept pages, and a spool the document never finished plays
+// nothing.
+TEST_F(TagBarcodesTest, KeptPagesGoOnlyToThePrinterAndOnlyWhenComplete)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-        GTEST_SKIP() << "pdftoppm is not installed";
     const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
-    std::vector<QStringList> rows;
-    for (int r = 1; r <= 9; ++r)
-        rows.push_back({QString::number(r % 4 + 8), QStringLiteral("Товар %1").arg(r), QStringLiteral("%1,50").arg(r),
-                        QStringLiteral("шт"), QString::number(1000 + r)});
-    fillGoods(table, rows);
+    fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45")}});
     const QString kept = dir.file(QStringLiteral("kept.pdf"));
-    for (const bool keepPages : {false, true}) {
-        KeptPagesShell printer(kept);
-        shell = &printer;
-        StartDestination destination(1, 3);
-        ASSERT_EQ(print(path, 1, &destination, keepPages), PrintStatus::Printed) << error.toStdString();
-        ASSERT_EQ(printer.calls, QStringList{QStringLiteral("print ") + dir.outputPath()});
-        EXPECT_GT(printer.keptPieces, 1) << "pages are kept as they are finished";
-        ASSERT_TRUE(printer.played) << printer.why.toStdString();
-        DocxView view;
-        ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
-        EXPECT_EQ(printer.pageCount, view.pageCount());
-        const QString saved = dir.file(QStringLiteral("saved.pdf"));
-        ASSERT_TRUE(view.writePdf(saved));
-        const std::vector<QImage> a = renderPdf(kept, dir.file(QStringLiteral("a")));
-        const std::vector<QImage> b = renderPdf(saved, dir.file(QStringLiteral("b")));
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i)
-            EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << (keepPages ? ", kept" : ", flushed");
-        QFile::remove(kept);
-    }
-
     for (const int answer : {0, 2, 3}) {
         KeptPagesShell other(kept);
         shell = &other;
@@ -295,10 +283,8 @@ TEST_F(TagBarcodesTest, PagesKeptForTheQuestionAreThePagesOfTheSavedDocument)
     shell = nullptr;
 
     DocxDocument doc;
-    ASSERT_TRUE(doc.open(dir.outputPath()));
     DocxPageSpool unfinished;
-    doc.setContentSink(&unfinished);
-    ASSERT_TRUE(doc.flushFinishedContent());
+    ASSERT_TRUE(giveUnfinishedPages(doc, unfinished, 3));
     ASSERT_GT(unfinished.pieceCount(), 0);
     EXPECT_FALSE(unfinished.isComplete());
     DocxPageStream stream(DocxPageStream::pdfFile(kept), QStringLiteral("tags"));
@@ -308,40 +294,8 @@ TEST_F(TagBarcodesTest, PagesKeptForTheQuestionAreThePagesOfTheSavedDocument)
     EXPECT_FALSE(QFile::exists(kept));
 }
 
-// Barcodes kept for the question are bars and digits when printed, and read as before.
-TEST_F(TagBarcodesTest, BarcodesKeptForTheQuestionAreVectorsThatRead)
-{
-    if (!barcodeReaderInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-        GTEST_SKIP() << "zbarimg or pdftoppm is not installed";
-    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/barcode.doc")),
-                                      BarcodePlacement{QStringLiteral("Штрихкод"), BarcodeType::Ean13, 2, 1});
-    QStringList codes;
-    for (int i = 0; i < 40; ++i)
-        codes.append(QStringLiteral("46012345678") + QString::number(i % 10));
-    fillBarcodeGoods(table, codes);
-    KeptPagesShell printer(dir.file(QStringLiteral("tags.pdf")));
-    shell = &printer;
-    FixedDestination destination(1);
-    ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
-    shell = nullptr;
-    ASSERT_TRUE(printer.played) << printer.why.toStdString();
-    EXPECT_EQ(printer.pageCount, 2);
-    QFile file(printer.pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("/Subtype /Image"));
-    QStringList found = readBarcodesOfPdf(printer.pdf, dir.path());
-    found.removeDuplicates();
-    found.sort();
-    QStringList expected;
-    for (int i = 0; i < 10; ++i)
-        expected.append(QStringLiteral("EAN-13:")
-                        + Barcode::encodableValue(BarcodeType::Ean13, QStringLiteral("46012345678") + QString::number(i), nullptr));
-    expected.sort();
-    EXPECT_EQ(found, expected);
-}
-
-// Barcodes painted during the run are bars and digits, no picture, and read as before; a value
-// that cannot be encoded leaves its place white.
+// Barcodes painted during the run, or kept with the pages for the printer answer, are bars and
+// digits, no picture, and read as before; a value that cannot be encoded leaves its place white.
 TEST_F(TagBarcodesTest, BarcodesPaintedDuringTheRunAreVectorsThatRead)
 {
     if (!barcodeReaderInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
@@ -352,26 +306,37 @@ TEST_F(TagBarcodesTest, BarcodesPaintedDuringTheRunAreVectorsThatRead)
     for (int i = 0; i < 40; ++i)
         codes.append(QStringLiteral("46012345678") + QString::number(i % 10));
     fillBarcodeGoods(table, codes);
-    const QString pdfPath = dir.file(QStringLiteral("tags.pdf"));
-    {
-        DocxPageStream pdf(DocxPageStream::pdfFile(pdfPath), QStringLiteral("tags"));
-        ASSERT_EQ(print(path, 1, nullptr, false, &pdf), PrintStatus::Printed) << error.toStdString();
-        ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
-        EXPECT_EQ(pdf.pageCount(), 2);
-    }
-    QFile file(pdfPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("/Subtype /Image"));
-    QStringList found = readBarcodesOfPdf(pdfPath, dir.path());
-    found.removeDuplicates();
-    found.sort();
     QStringList expected{QStringLiteral("EAN-13:4006381333931"), QStringLiteral("EAN-13:5901234123457")};
     for (int i = 0; i < 10; ++i) {
         const QString value = QStringLiteral("46012345678") + QString::number(i);
         expected.append(QStringLiteral("EAN-13:") + Barcode::encodableValue(BarcodeType::Ean13, value, nullptr));
     }
     expected.sort();
-    EXPECT_EQ(found, expected);
+    const QString pdfPath = dir.file(QStringLiteral("tags.pdf"));
+    for (const bool asked : {false, true}) {
+        if (asked) {
+            KeptPagesShell printer(pdfPath);
+            shell = &printer;
+            FixedDestination destination(1);
+            ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
+            shell = nullptr;
+            ASSERT_TRUE(printer.played) << printer.why.toStdString();
+            EXPECT_EQ(printer.pageCount, 2);
+        } else {
+            DocxPageStream pdf(DocxPageStream::pdfFile(pdfPath), QStringLiteral("tags"));
+            ASSERT_EQ(print(path, 1, nullptr, false, &pdf), PrintStatus::Printed) << error.toStdString();
+            ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
+            EXPECT_EQ(pdf.pageCount(), 2);
+        }
+        QFile file(pdfPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("/Subtype /Image")) << asked;
+        QStringList found = readBarcodesOfPdf(pdfPath, dir.path());
+        found.removeDuplicates();
+        found.sort();
+        EXPECT_EQ(found, expected) << asked;
+        QFile::remove(pdfPath);
+    }
     // The document keeps its pictures for word processors.
     DocxDocument doc;
     ASSERT_TRUE(doc.open(dir.outputPath()));

@@ -447,13 +447,7 @@ TEST(DocxViewTest, StreamStoppedWhilePaintingEndsCleanly)
         std::future<void> begun = device->begun();
         DocxPageStream stream(std::move(device), QStringLiteral("stopped"));
         DocxDocument doc;
-        doc.createNew();
-        doc.setContentSink(&stream);
-        for (int page = 1; page <= 8; ++page) {
-            ASSERT_TRUE(doc.insertBodyText(QStringLiteral("Страница %1").arg(page), true));
-            ASSERT_TRUE(doc.newPage());
-        }
-        ASSERT_TRUE(doc.flushFinishedContent());
+        ASSERT_TRUE(giveUnfinishedPages(doc, stream, 8));
         ASSERT_EQ(begun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_FALSE(stream.finish());
         EXPECT_FALSE(stream.errorString().isEmpty());

@@ -118,13 +118,7 @@ TEST_F(PrintQueueTest, StoppedStreamSaysWhatWasSent)
     std::future<void> begun = watched->begun();
     DocxPageStream stream(std::move(watched), QStringLiteral("tags"));
     DocxDocument doc;
-    doc.createNew();
-    doc.setContentSink(&stream);
-    for (int page = 1; page <= 3; ++page) {
-        ASSERT_TRUE(doc.insertBodyText(QStringLiteral("Страница %1").arg(page), true));
-        ASSERT_TRUE(doc.newPage());
-    }
-    ASSERT_TRUE(doc.flushFinishedContent());
+    ASSERT_TRUE(giveUnfinishedPages(doc, stream, 3));
     // The run stops once the printer has begun.
     ASSERT_EQ(begun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(stream.finish());
