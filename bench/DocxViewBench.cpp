@@ -1,14 +1,16 @@
-// Our own pages: print runs to PDF (with and without a barcode on each tag), the floor a bare
+// Our own pages: print runs to PDF (with and without a barcode on each tag; painted while the
+// run goes, or kept until the destination is answered, as the main window asks it), the floor a bare
 // QPdfWriter loop sets for the same tags, the preview's first page, a template picture, and
 // LibreOffice converting the same tag document for comparison. Run by hand:
 //   build/bench/DocxViewBench --benchmark_filter='ToPdf/10000|QtFloor'
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // so that the ratios come from one run, alternating. Peak memory is the process's: measure the
-// 30,000-tag run alone (--benchmark_filter=BM_PrintRunToPdf/30000).
+// 30,000-tag run alone (--benchmark_filter=BM_PrintRunToPdf/30000, BM_PrintRunAskedThenToPdf/30000).
 #include "app/formulas/FieldFormat.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintRun.h"
 #include "bench/TagTables.h"
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/TemplateBarcode.h"
@@ -48,8 +50,9 @@ QString basicTemplate(QTemporaryDir &dir, bool barcode)
 }
 
 // The tag document of a print run of that many tags, one row each, in dir; the pages go to
-// sink as well when one is given.
-QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxContentSink *sink = nullptr)
+// sink as well when one is given, and the destination is asked when one is given.
+QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxContentSink *sink = nullptr,
+                  PrintDestination *destination = nullptr, ShellActions *shell = nullptr)
 {
     const QString templatePath = basicTemplate(dir, barcode);
     GoodsTable table;
@@ -63,6 +66,8 @@ QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxConten
     job.outputPath = dir.filePath(QStringLiteral("Ценники на товар Pricella.doc"));
     PrintRun run(table, formats, prompts, progress);
     run.setPageSink(sink);
+    run.setDestination(destination);
+    run.setShell(shell);
     return run.run(job) == PrintStatus::Printed ? job.outputPath : QString();
 }
 
@@ -106,6 +111,47 @@ void BM_PrintRunToPdf(benchmark::State &state)
 void BM_PrintRunToPdfWithBarcodes(benchmark::State &state)
 {
     printToPdf(state, true);
+}
+
+// The main window's way: the destination is asked once the document is saved, so the run keeps
+// its pages (DocxPageSpool) and "Вывести на принтер" paints them then, nothing read back. The
+// pages go to a PDF here instead of a printer: the same page stream with another device.
+struct PrinterAnswer : PrintDestination
+{
+    int askDestination() override { return 1; }
+};
+
+struct KeptPagesToPdf : ShellActions
+{
+    explicit KeptPagesToPdf(QString pdf) : pdf(std::move(pdf)) {}
+    bool openFile(const QString &, QString *) override { return false; }
+    bool previewFile(const QString &, QString *) override { return false; }
+    bool printFile(const QString &, const DocxPageSpool *pages, QString *) override
+    {
+        if (!pages)
+            return false;
+        DocxPageStream stream(DocxPageStream::pdfFile(pdf), QStringLiteral("tags"));
+        stream.play(*pages);
+        printed = stream.finish();
+        return printed;
+    }
+    QString pdf;
+    bool printed = false;
+};
+
+void BM_PrintRunAskedThenToPdf(benchmark::State &state)
+{
+    const int tags = int(state.range(0));
+    QTemporaryDir dir;
+    const double cpuBefore = processCpuMilliseconds();
+    for (auto _ : state) {
+        PrinterAnswer answer;
+        KeptPagesToPdf shell(dir.filePath(QStringLiteral("tags.pdf")));
+        if (printTags(dir, tags, false, nullptr, &answer, &shell).isEmpty() || !shell.printed)
+            state.SkipWithError("the print run or the PDF failed");
+    }
+    state.counters["all_threads_cpu_ms"] = (processCpuMilliseconds() - cpuBefore) / double(state.iterations());
+    state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
 // The floor: the same tags (frame, three rows of a label and a value, in the template's fonts
@@ -230,6 +276,7 @@ void BM_LibreOfficePdfOfTagDocument(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PrintRunToPdf)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrintRunAskedThenToPdf)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrintRunToPdfWithBarcodes)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QtFloorPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfOfTagDocument)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,6 +3,7 @@
 #include "platform/docx/view/DocxPreview.h"
 #include "platform/docx/view/DocxPrinting.h"
 #include "platform/shell/Shell.h"
+#include "shared/progress/ProgressWindows.h"
 #include "shared/prompts/AccessLetters.h"
 
 #include <QApplication>
@@ -240,9 +241,22 @@ bool DesktopShellActions::openFile(const QString &path, QString *error)
     return Shell::openFile(path, error);
 }
 
-bool DesktopShellActions::printFile(const QString &path, QString *error)
+bool DesktopShellActions::printFile(const QString &path, const DocxPageSpool *pages, QString *error)
 {
-    return DocxPrinting::printFile(path, TCrPrint_::sessionPrinter(), error);
+    if (!pages)
+        return DocxPrinting::printFile(path, TCrPrint_::sessionPrinter(), error);
+    // The pages the run kept go to the printer as they are laid out, with the progress window.
+    WindowProgress progress;
+    bool opened = false;
+    const bool printed = DocxPrinting::printPages(*pages, path, TCrPrint_::sessionPrinter(), [&](int, int pieces) {
+        if (!opened)
+            progress.open(pieces, QStringLiteral("Печать ценников"));
+        opened = true;
+        progress.step();
+    }, error);
+    if (opened)
+        progress.close();
+    return printed;
 }
 
 bool DesktopShellActions::previewFile(const QString &path, QString *error)

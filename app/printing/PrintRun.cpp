@@ -3,6 +3,7 @@
 #include "PrintHistory.h"
 #include "TagLayout.h"
 #include "app/formulas/FieldFormat.h"
+#include "platform/docx/DocxPageSpool.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
 #include "shared/word/WordLayer.h"
@@ -175,6 +176,7 @@ PrintStatus PrintRun::run(const PrintJob &job)
         fail(status, QStringLiteral("Размещено ценников: %1 из %2. %3").arg(m_tagCount).arg(m_requested).arg(m_placeError));
     }
     const PrintStatus carried = carryOut(m_job.outputPath);
+    m_spool.reset();
     // Recorded once the document the user gets is saved: a second layout from another start
     // position still shows the values printed before this run.
     if (carried == PrintStatus::Printed)
@@ -285,7 +287,12 @@ PrintStatus PrintRun::makeDocument()
                     QStringLiteral("Не удалось создать документ для ценников. %1").arg(WordLastError()));
     }
     WordWritePageSetup(pageSetup);
-    DocxContentSink *sink = m_destination ? nullptr : m_pageSink;
+    // With a question to ask the pages are kept until it is answered: printing them then reads
+    // nothing back. A document made again from another start position keeps its own.
+    m_spool.reset();
+    if (m_destination && m_shell)
+        m_spool = std::make_unique<DocxPageSpool>();
+    DocxContentSink *sink = m_destination ? m_spool.get() : m_pageSink;
     m_streaming = sink && WordSetContentSink(sink);
     m_barcodes.setPictureSink(sink);
     m_areaRead = WordUsableArea(m_usableWidth, m_usableHeight);
@@ -321,6 +328,7 @@ PrintStatus PrintRun::makeDocument()
     if (sink) {
         WordHandOverContent();
         WordSetContentSink(nullptr);
+        m_barcodes.setPictureSink(nullptr);
     }
 
     WordShowGridlines(false);
@@ -539,9 +547,11 @@ PrintStatus PrintRun::carryOut(const QString &outputPath)
     if (!m_shell)
         return PrintStatus::Printed;
     QString error;
+    const DocxPageSpool *pages = m_spool && m_spool->isComplete() ? m_spool.get() : nullptr;
     const bool done = m_answer == 0 ? m_shell->openFile(outputPath, &error)
-        : m_answer == 1             ? m_shell->printFile(outputPath, &error)
+        : m_answer == 1             ? m_shell->printFile(outputPath, pages, &error)
                                     : m_shell->previewFile(outputPath, &error);
+    m_spool.reset();
     if (!done && !error.isEmpty())
         m_prompts.inform(error);
     return PrintStatus::Printed;

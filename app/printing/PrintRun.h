@@ -10,6 +10,7 @@
 #include <vector>
 
 class DocxContentSink;
+class DocxPageSpool;
 class FieldFormats;
 class PrintHistory;
 struct PrintedRow;
@@ -40,7 +41,9 @@ public:
     virtual ~ShellActions() = default;
     /// Each returns false and sets *error to a message for the user when the action fails.
     virtual bool openFile(const QString &path, QString *error) = 0;
-    virtual bool printFile(const QString &path, QString *error) = 0;
+    /// pages: the pages of the saved document as the run made them, complete, so that they are
+    /// printed without reading the document back; nullptr when they could not be kept.
+    virtual bool printFile(const QString &path, const DocxPageSpool *pages, QString *error) = 0;
     virtual bool previewFile(const QString &path, QString *error) = 0;
 };
 
@@ -98,6 +101,7 @@ public:
     ~PrintRun();
 
     /// The question asked after saving; without one (the command-line tool) nothing is asked.
+    /// With one, the pages are kept while the document is made, for printing them if so answered.
     void setDestination(PrintDestination *destination) { m_destination = destination; }
     /// Carries out the answer; without one the answer is only recorded.
     void setShell(ShellActions *shell) { m_shell = shell; }
@@ -165,6 +169,7 @@ private:
     ShellActions *m_shell = nullptr;
     bool m_keepPages = false;
     DocxContentSink *m_pageSink = nullptr;
+    std::unique_ptr<DocxPageSpool> m_spool; // the pages of the document last made, for the answer
 
     PrintJob m_job;
     double m_left = 0; // the template frame's left and top: first position and gaps

@@ -1,6 +1,7 @@
 #include "platform/docx/view/DocxPageStream.h"
 
 #include "platform/docx/DocxDocument.h"
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxView.h"
 #include "platform/docx/view/PdfFileDevice.h"
 
@@ -106,7 +107,8 @@ struct DocxPageStream::Private
     std::map<int, int> pageStarts; // pages before each piece, as soon as known
     std::map<int, Drawn> drawn;    // pieces drawn and not yet painted
     int painted = 0;               // pieces painted
-    bool stop = false;             // given up, or the painter has ended: the lanes go
+    bool stop = false;             // given up, or the painter has ended: the lanes take no more
+    bool painterEnded = false;     // the lanes' fonts are no longer used: they may end
     bool decided = false;          // finish() keeps the output, the destructor throws it away
     bool keep = false;
     bool done = false;             // the output is complete or thrown away
@@ -117,6 +119,8 @@ struct DocxPageStream::Private
 
     void lane(int first);
     void paint();
+    /// Queues the blocks for the lanes, waiting while they are behind; false once stopped.
+    bool give(std::unique_lock<std::mutex> &guard, const QByteArray &markup, bool last);
 };
 
 void DocxPageStream::Private::lane(int first)
@@ -170,8 +174,9 @@ void DocxPageStream::Private::lane(int first)
         drawn[index] = std::move(result);
         changed.notify_all();
     }
+    // Ending the painter embeds the fonts of this thread's view, also when the run was given up.
     std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [&] { return stop; });
+    changed.wait(guard, [&] { return painterEnded; });
     for (const QString &warning : view.warnings())
         warnings.insert(warning);
     guard.unlock();
@@ -231,6 +236,7 @@ void DocxPageStream::Private::paint()
     {
         std::lock_guard<std::mutex> guard(lock);
         stop = true;
+        painterEnded = true;
         changed.notify_all();
     }
     for (const std::unique_ptr<QThread> &thread : lanes)
@@ -294,17 +300,52 @@ bool DocxPageStream::takeBlocks(DocxDocument &document, const QByteArray &markup
         guard.lock();
         d->frame = frame;
     }
+    return d->give(guard, markup, last);
+}
+
+bool DocxPageStream::Private::give(std::unique_lock<std::mutex> &guard, const QByteArray &markup, bool last)
+{
     // Memory stays bounded: the document waits while the lanes are behind.
-    d->changed.wait(guard, [&] { return d->stop || int(d->waiting.size()) < d->laneCount + 1; });
-    if (d->stop)
+    changed.wait(guard, [&] { return stop || int(waiting.size()) < laneCount + 1; });
+    if (stop)
         return false;
-    Private::Piece piece;
+    Piece piece;
     piece.markup = markup;
     piece.last = last;
-    piece.painters = d->allPainters.size();
-    d->waiting[d->given++] = std::move(piece);
-    d->lastGiven = last;
-    d->changed.notify_all();
+    piece.painters = allPainters.size();
+    waiting[given++] = std::move(piece);
+    lastGiven = last;
+    changed.notify_all();
+    return true;
+}
+
+bool DocxPageStream::play(const DocxPageSpool &spool, const std::function<void(int piece, int pieces)> &progress)
+{
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        if (d->given > 0 || d->stop || d->done || !spool.isComplete())
+            return false;
+        d->frame = spool.frame();
+    }
+    const int pieces = spool.pieceCount();
+    for (int index = 0; index < pieces; ++index) {
+        QByteArray markup;
+        bool last = false;
+        size_t picturesBefore = 0;
+        if (!spool.piece(index, markup, last, picturesBefore)) {
+            std::lock_guard<std::mutex> guard(d->lock);
+            d->error = spool.errorString();
+            return false;
+        }
+        std::unique_lock<std::mutex> guard(d->lock);
+        for (size_t p = d->allPainters.size(); p < picturesBefore; ++p)
+            d->allPainters.push_back(spool.pictures()[p]);
+        if (!d->give(guard, markup, last))
+            return false;
+        guard.unlock();
+        if (progress)
+            progress(index + 1, pieces);
+    }
     return true;
 }
 

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class DocxPageSpool;
 class QPaintDevice;
 
 /// Pages painted while their document is made: a content sink that lays out the blocks a
@@ -48,6 +50,11 @@ public:
 
     bool takeBlocks(DocxDocument &document, const QByteArray &markup, bool last) override;
     void drawPictureAs(const QString &relationshipId, PicturePainter paint) override;
+    /// Paints the pages a spool kept of a finished document, as if it handed them over now, and
+    /// tells progress(piece, pieces) after each piece is taken. False when the stream has blocks
+    /// already, the spool is incomplete or cannot be read (its errorString()), or the stream
+    /// stopped; finish() then says the output is not complete.
+    bool play(const DocxPageSpool &spool, const std::function<void(int piece, int pieces)> &progress = {});
 
     /// Waits until the last blocks are painted and completes the output. False, with
     /// errorString(), when painting failed or the document never gave its last blocks (the

@@ -1,5 +1,6 @@
 #include "platform/docx/view/DocxPrinting.h"
 
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxView.h"
 
 #include <QFileInfo>
@@ -97,17 +98,30 @@ public:
     QPaintDevice *begin(QSizeF pageSize, QString *) override
     {
         m_printer.setPageLayout(layoutFor(pageSize));
+        m_pages = 1;
         return &m_printer;
     }
     bool newPage(QSizeF pageSize) override
     {
         m_printer.setPageLayout(layoutFor(pageSize));
-        return m_printer.newPage();
+        const bool turned = m_printer.newPage();
+        m_pages += turned ? 1 : 0;
+        return turned;
     }
     double resolution() const override { return m_printer.resolution(); }
-    void abandon() override { m_printer.abort(); }
+    void abandon() override { m_aborted = m_printer.abort(); }
     bool finish(bool complete, QString *error) override
     {
+        // A CUPS job cannot be taken back once begun (QPrinter::abort does nothing there): the
+        // pages sent are printed all the same, and the user must hear so.
+        if (!complete && m_pages > 0 && !m_aborted) {
+            const QString sent = QStringLiteral("Печать на принтере \"%1\" прервана, но отправленные на него страницы (%2) "
+                                                "могут быть напечатаны.")
+                                     .arg(m_printer.printerName())
+                                     .arg(m_pages);
+            *error = error->isEmpty() ? sent : *error + QLatin1Char(' ') + sent;
+            return false;
+        }
         if (complete && m_printer.printerState() == QPrinter::Error) {
             *error = QStringLiteral("Печать на принтере \"%1\" не удалась.").arg(m_printer.printerName());
             return false;
@@ -123,6 +137,8 @@ public:
 
 private:
     QPrinter m_printer;
+    int m_pages = 0; // begun on the printer
+    bool m_aborted = false;
 };
 
 } // namespace
@@ -150,6 +166,23 @@ bool printFile(const QString &path, const QString &printerName, QString *error)
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QFileInfo(path).completeBaseName());
     return print(view, printer, error);
+}
+
+bool printPages(const DocxPageSpool &pages, const QString &documentPath, const QString &printerName,
+                const std::function<void(int piece, int pieces)> &progress, QString *error)
+{
+    std::unique_ptr<DocxPageStream::Device> device = printerDevice(printerName, documentPath, error);
+    if (!device)
+        return false;
+    DocxPageStream stream(std::move(device), QFileInfo(documentPath).fileName());
+    stream.play(pages, progress);
+    // A stream that did not get every page throws its job away and says why.
+    if (!stream.finish()) {
+        if (error)
+            *error = stream.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace DocxPrinting

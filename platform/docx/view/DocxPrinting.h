@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class DocxPageSpool;
 class DocxView;
 class QPrinter;
 
@@ -30,5 +32,12 @@ std::unique_ptr<DocxPageStream::Device> printerDevice(const QString &printerName
 /// the name is empty. False, with *error in Russian, when there is no such printer, none at all,
 /// or the document cannot be read.
 bool printFile(const QString &path, const QString &printerName, QString *error);
+
+/// Prints the pages a print run kept of the document saved at documentPath (DocxPageSpool), with
+/// nothing read back, on the printer of that name or the default one; progress(piece, pieces)
+/// as they go. False, with *error in Russian, when there is no such printer, the printer
+/// refused a page, or the kept pages cannot be read; the job is then given up.
+bool printPages(const DocxPageSpool &pages, const QString &documentPath, const QString &printerName,
+                const std::function<void(int piece, int pieces)> &progress, QString *error);
 
 } // namespace DocxPrinting

@@ -448,6 +448,7 @@ TEST_F(PrintRunTest, DestinationDecidesTheShellAction)
     ASSERT_EQ(print(path), PrintStatus::Printed);
     destination.answer = 1;
     ASSERT_EQ(print(path), PrintStatus::Printed);
+    EXPECT_EQ(shell.keptPieces, 1) << "the printer gets the pages the run kept";
     destination.answer = 2;
     ASSERT_EQ(print(path), PrintStatus::Printed);
     destination.answer = 3;

@@ -7,6 +7,7 @@
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintRun.h"
 #include "platform/docx/DocxPackage.h"
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/shell/ProgramDir.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
@@ -59,9 +60,10 @@ struct RecordingShell : ShellActions
         calls.append(QStringLiteral("open ") + path);
         return true;
     }
-    bool printFile(const QString &path, QString *error) override
+    bool printFile(const QString &path, const DocxPageSpool *pages, QString *error) override
     {
         calls.append(QStringLiteral("print ") + path);
+        keptPieces = pages ? pages->pieceCount() : -1;
         if (!printError.isEmpty() && error)
             *error = printError;
         return printError.isEmpty();
@@ -73,6 +75,7 @@ struct RecordingShell : ShellActions
     }
     QStringList calls;
     QString printError;
+    int keptPieces = -1; // pieces of the pages the last print was given, -1: none
 };
 
 inline QString fixture(const char *name)

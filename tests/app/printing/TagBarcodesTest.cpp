@@ -6,6 +6,7 @@
 #include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
+#include "tests/support/BegunDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ protected:
         run.setKeepPagesInMemory(keepPages);
         run.setPageSink(pages);
         run.setDestination(destination);
+        run.setShell(shell);
         PrintJob job;
         job.templatePath = templatePath;
         job.firmName = QStringLiteral("Ромашка");
@@ -88,8 +90,31 @@ protected:
     FieldFormats formats;
     ScriptedPrompts prompts;
     RecordingProgress progress;
+    ShellActions *shell = nullptr;
     QString error;
     int tagsPerPage = 0;
+};
+
+// The program's shell prints the pages the run kept; this one paints them on a PDF.
+struct KeptPagesShell : RecordingShell
+{
+    explicit KeptPagesShell(QString pdf) : pdf(std::move(pdf)) {}
+    bool printFile(const QString &path, const DocxPageSpool *pages, QString *error) override
+    {
+        RecordingShell::printFile(path, pages, error);
+        if (!pages)
+            return false;
+        DocxPageStream stream(DocxPageStream::pdfFile(pdf), QStringLiteral("tags"));
+        played = stream.play(*pages);
+        const bool finished = stream.finish();
+        pageCount = stream.pageCount();
+        why = stream.errorString();
+        return finished;
+    }
+    QString pdf;
+    bool played = false;
+    int pageCount = 0;
+    QString why;
 };
 
 TEST_F(TagBarcodesTest, EveryTagShowsTheBarcodeOfItsRowAndBadValuesAreToldOnce)
@@ -192,7 +217,9 @@ int differingPixels(const QImage &a, const QImage &b)
 } // namespace
 
 // A run that paints its pages while it makes the document (pages flushed as they go, or all
-// kept and filled at the end) gives the PDF of the saved document, page for page.
+// kept and filled at the end) gives the PDF of the saved document, page for page. So do the
+// pages a run with the destination question keeps for the printer, of the document made again
+// from the start position asked for: nothing is read back.
 TEST_F(TagBarcodesTest, PagesPaintedDuringTheRunAreThePagesOfTheSavedDocument)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
@@ -203,30 +230,72 @@ TEST_F(TagBarcodesTest, PagesPaintedDuringTheRunAreThePagesOfTheSavedDocument)
         rows.push_back({QString::number(r % 4 + 8), QStringLiteral("Товар %1").arg(r), QStringLiteral("%1,50").arg(r),
                         QStringLiteral("шт"), QString::number(1000 + r)});
     fillGoods(table, rows);
-    for (const bool keepPages : {false, true}) {
-        const QString streamed = dir.file(QStringLiteral("streamed.pdf"));
-        {
-            DocxPageStream pdf(DocxPageStream::pdfFile(streamed), QStringLiteral("tags"));
-            ASSERT_EQ(print(path, 1, nullptr, keepPages, &pdf), PrintStatus::Printed) << error.toStdString();
-            ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
-            EXPECT_GE(pdf.pageCount(), 3);
-            EXPECT_TRUE(pdf.warnings().isEmpty()) << pdf.warnings().join(QLatin1Char('|')).toStdString();
+    const QString streamed = dir.file(QStringLiteral("streamed.pdf"));
+    for (const bool asked : {false, true}) {
+        for (const bool keepPages : {false, true}) {
+            const char *how = asked ? (keepPages ? "asked, kept" : "asked, flushed") : (keepPages ? "kept" : "flushed");
+            if (asked) {
+                KeptPagesShell printer(streamed);
+                shell = &printer;
+                StartDestination destination(1, 3);
+                ASSERT_EQ(print(path, 1, &destination, keepPages), PrintStatus::Printed) << error.toStdString();
+                shell = nullptr;
+                ASSERT_EQ(printer.calls, QStringList{QStringLiteral("print ") + dir.outputPath()});
+                EXPECT_GT(printer.keptPieces, 1) << "pages are kept as they are finished";
+                ASSERT_TRUE(printer.played) << printer.why.toStdString();
+            } else {
+                DocxPageStream pdf(DocxPageStream::pdfFile(streamed), QStringLiteral("tags"));
+                ASSERT_EQ(print(path, 1, nullptr, keepPages, &pdf), PrintStatus::Printed) << error.toStdString();
+                ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
+                EXPECT_GE(pdf.pageCount(), 3);
+                EXPECT_TRUE(pdf.warnings().isEmpty()) << pdf.warnings().join(QLatin1Char('|')).toStdString();
+            }
+            DocxView view;
+            ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
+            const QString saved = dir.file(QStringLiteral("saved.pdf"));
+            ASSERT_TRUE(view.writePdf(saved));
+            const std::vector<QImage> a = renderPdf(streamed, dir.file(QStringLiteral("a")));
+            const std::vector<QImage> b = renderPdf(saved, dir.file(QStringLiteral("b")));
+            ASSERT_EQ(a.size(), size_t(view.pageCount())) << how;
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << ", " << how;
+            QFile::remove(streamed);
         }
-        DocxView view;
-        ASSERT_TRUE(view.open(dir.outputPath())) << view.errorString().toStdString();
-        const QString saved = dir.file(QStringLiteral("saved.pdf"));
-        ASSERT_TRUE(view.writePdf(saved));
-        const std::vector<QImage> a = renderPdf(streamed, dir.file(QStringLiteral("a")));
-        const std::vector<QImage> b = renderPdf(saved, dir.file(QStringLiteral("b")));
-        ASSERT_EQ(a.size(), size_t(view.pageCount())) << keepPages;
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i)
-            EXPECT_LE(differingPixels(a[i], b[i]), 20) << "page " << i + 1 << (keepPages ? ", kept" : ", flushed");
     }
 }
 
-// Barcodes painted during the run are bars and digits, no picture, and read as before; a value
-// that cannot be encoded leaves its place white.
+// Only the printer answer gets the kept pages, and a spool the document never finished plays
+// nothing.
+TEST_F(TagBarcodesTest, KeptPagesGoOnlyToThePrinterAndOnlyWhenComplete)
+{
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45")}});
+    const QString kept = dir.file(QStringLiteral("kept.pdf"));
+    for (const int answer : {0, 2, 3}) {
+        KeptPagesShell other(kept);
+        shell = &other;
+        FixedDestination destination(answer);
+        ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
+        EXPECT_EQ(other.keptPieces, -1);
+        EXPECT_FALSE(QFile::exists(kept));
+    }
+    shell = nullptr;
+
+    DocxDocument doc;
+    DocxPageSpool unfinished;
+    ASSERT_TRUE(giveUnfinishedPages(doc, unfinished, 3));
+    ASSERT_GT(unfinished.pieceCount(), 0);
+    EXPECT_FALSE(unfinished.isComplete());
+    DocxPageStream stream(DocxPageStream::pdfFile(kept), QStringLiteral("tags"));
+    EXPECT_FALSE(stream.play(unfinished));
+    EXPECT_FALSE(stream.finish());
+    EXPECT_FALSE(stream.errorString().isEmpty());
+    EXPECT_FALSE(QFile::exists(kept));
+}
+
+// Barcodes painted during the run, or kept with the pages for the printer answer, are bars and
+// digits, no picture, and read as before; a value that cannot be encoded leaves its place white.
 TEST_F(TagBarcodesTest, BarcodesPaintedDuringTheRunAreVectorsThatRead)
 {
     if (!barcodeReaderInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
@@ -237,26 +306,37 @@ TEST_F(TagBarcodesTest, BarcodesPaintedDuringTheRunAreVectorsThatRead)
     for (int i = 0; i < 40; ++i)
         codes.append(QStringLiteral("46012345678") + QString::number(i % 10));
     fillBarcodeGoods(table, codes);
-    const QString pdfPath = dir.file(QStringLiteral("tags.pdf"));
-    {
-        DocxPageStream pdf(DocxPageStream::pdfFile(pdfPath), QStringLiteral("tags"));
-        ASSERT_EQ(print(path, 1, nullptr, false, &pdf), PrintStatus::Printed) << error.toStdString();
-        ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
-        EXPECT_EQ(pdf.pageCount(), 2);
-    }
-    QFile file(pdfPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("/Subtype /Image"));
-    QStringList found = readBarcodesOfPdf(pdfPath, dir.path());
-    found.removeDuplicates();
-    found.sort();
     QStringList expected{QStringLiteral("EAN-13:4006381333931"), QStringLiteral("EAN-13:5901234123457")};
     for (int i = 0; i < 10; ++i) {
         const QString value = QStringLiteral("46012345678") + QString::number(i);
         expected.append(QStringLiteral("EAN-13:") + Barcode::encodableValue(BarcodeType::Ean13, value, nullptr));
     }
     expected.sort();
-    EXPECT_EQ(found, expected);
+    const QString pdfPath = dir.file(QStringLiteral("tags.pdf"));
+    for (const bool asked : {false, true}) {
+        if (asked) {
+            KeptPagesShell printer(pdfPath);
+            shell = &printer;
+            FixedDestination destination(1);
+            ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
+            shell = nullptr;
+            ASSERT_TRUE(printer.played) << printer.why.toStdString();
+            EXPECT_EQ(printer.pageCount, 2);
+        } else {
+            DocxPageStream pdf(DocxPageStream::pdfFile(pdfPath), QStringLiteral("tags"));
+            ASSERT_EQ(print(path, 1, nullptr, false, &pdf), PrintStatus::Printed) << error.toStdString();
+            ASSERT_TRUE(pdf.finish()) << pdf.errorString().toStdString();
+            EXPECT_EQ(pdf.pageCount(), 2);
+        }
+        QFile file(pdfPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("/Subtype /Image")) << asked;
+        QStringList found = readBarcodesOfPdf(pdfPath, dir.path());
+        found.removeDuplicates();
+        found.sort();
+        EXPECT_EQ(found, expected) << asked;
+        QFile::remove(pdfPath);
+    }
     // The document keeps its pictures for word processors.
     DocxDocument doc;
     ASSERT_TRUE(doc.open(dir.outputPath()));

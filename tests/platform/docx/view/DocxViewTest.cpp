@@ -2,6 +2,7 @@
 #include "platform/docx/view/DocxView.h"
 #include "platform/docx/view/DocxPageStream.h"
 #include "tests/platform/docx/view/ViewTestFiles.h"
+#include "tests/support/BegunDevice.h"
 #include "tests/support/qtprinters.h"
 
 #include <QBuffer>
@@ -432,6 +433,25 @@ TEST(DocxViewTest, ClippedTextStaysOutOfThePdf)
         ASSERT_TRUE(document.handOverContent());
         ASSERT_TRUE(stream.finish()) << stream.errorString().toStdString();
         EXPECT_EQ(pdfWords(streamed), shown);
+    }
+}
+
+// A stream stopped while it paints (the document never gave its last blocks) ends its painter
+// while the threads whose fonts it embeds still live, and writes no file.
+TEST(DocxViewTest, StreamStoppedWhilePaintingEndsCleanly)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("stopped.pdf"));
+    for (int round = 0; round < 3; ++round) {
+        auto device = std::make_unique<BegunDevice>(DocxPageStream::pdfFile(pdf));
+        std::future<void> begun = device->begun();
+        DocxPageStream stream(std::move(device), QStringLiteral("stopped"));
+        DocxDocument doc;
+        ASSERT_TRUE(giveUnfinishedPages(doc, stream, 8));
+        ASSERT_EQ(begun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_FALSE(stream.finish());
+        EXPECT_FALSE(stream.errorString().isEmpty());
+        EXPECT_FALSE(QFile::exists(pdf));
     }
 }
 

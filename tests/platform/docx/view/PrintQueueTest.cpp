@@ -2,7 +2,9 @@
 #include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxPrinting.h"
 #include "platform/docx/view/DocxView.h"
+#include "tests/support/BegunDevice.h"
 #include "tests/support/CupsTestQueue.h"
+#include "tests/support/PrintedPdf.h"
 #include "tests/support/qtprinters.h"
 
 #include <QDir>
@@ -24,93 +26,6 @@
 
 // A real print queue: CUPS with the cups-pdf printer, which writes what it is sent as a PDF.
 namespace {
-
-int run(const QString &program, const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return -1;
-    if (output)
-        *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-    return process.exitCode();
-}
-
-// How alike two pages' ink is, from -1 to 1: the correlation of their ink over small blocks, so
-// that the printer's own way of drawing glyphs and hairlines does not count.
-double inkCorrelation(const QImage &a, const QImage &b)
-{
-    const QSize blocks(a.width() / 4, a.height() / 4);
-    const QImage x = a.convertToFormat(QImage::Format_Grayscale8).scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage y = b.convertToFormat(QImage::Format_Grayscale8).scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    const double n = double(blocks.width()) * blocks.height();
-    for (int row = 0; row < blocks.height(); ++row) {
-        const uchar *p = x.constScanLine(row);
-        const uchar *q = y.constScanLine(row);
-        for (int col = 0; col < blocks.width(); ++col) {
-            const double u = 255 - p[col], v = 255 - q[col];
-            sx += u;
-            sy += v;
-            sxx += u * u;
-            syy += v * v;
-            sxy += u * v;
-        }
-    }
-    const double cov = sxy / n - sx / n * sy / n;
-    const double varX = sxx / n - sx / n * sx / n, varY = syy / n - sy / n * sy / n;
-    return varX > 0 && varY > 0 ? cov / std::sqrt(varX * varY) : 0;
-}
-
-QDir printedFolder()
-{
-    return QDir(QDir::home().filePath(QStringLiteral("PDF")));
-}
-
-// The PDF the queue writes for the job of that name sent after the files before were there,
-// once complete; empty when none came. Tests run side by side, each with a queue of its own.
-QString waitForPrintedPdf(const QString &queue, const QString &job, const QStringList &before)
-{
-    const QDir out = printedFolder();
-    QString landed;
-    QElapsedTimer waited;
-    waited.start();
-    while (landed.isEmpty() && waited.elapsed() < 60000) {
-        for (const QString &name : out.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
-            if (!before.contains(name) && name.contains(job)) {
-                landed = out.filePath(name);
-                break;
-            }
-        QThread::msleep(200);
-    }
-    if (landed.isEmpty())
-        return landed;
-    // The printer writes the file while the job runs: wait for the queue to be empty and the
-    // file to stop growing (a loaded machine takes its time).
-    qint64 size = -1;
-    while (waited.elapsed() < 120000) {
-        QString jobs;
-        run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}, &jobs);
-        const qint64 now = QFileInfo(landed).size();
-        if (jobs.trimmed().isEmpty() && now > 0 && now == size)
-            break;
-        size = now;
-        QThread::msleep(500);
-    }
-    return landed;
-}
-
-// The first page the queue printed, at 40 dots per inch: the queue turns text into outlines, so
-// pages are compared as pictures.
-QImage printedPage(const QString &landed)
-{
-    QTemporaryDir dir;
-    if (run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-                                         QStringLiteral("-singlefile"), landed, dir.filePath(QStringLiteral("page"))})
-        != 0)
-        return QImage();
-    return QImage(dir.filePath(QStringLiteral("page.png")));
-}
 
 class PrintQueueTest : public testing::Test
 {
@@ -184,6 +99,33 @@ TEST_F(PrintQueueTest, PagesStreamedWhileTheDocumentIsMadeLandAsTheirPages)
 
     EXPECT_FALSE(DocxPrinting::printerDevice(QStringLiteral("НетТакогоПринтера"), document, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("не найден"))) << error.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A stream stopped after pages went to the queue: CUPS cannot take a begun job back, so the
+// stream does not claim the pages were kept from the printer.
+TEST_F(PrintQueueTest, StoppedStreamSaysWhatWasSent)
+{
+    const QStringList before = printedFolder().entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    QString error;
+    std::unique_ptr<DocxPageStream::Device> device =
+        DocxPrinting::printerDevice(queue, QStringLiteral("stopped_tags.docx"), &error);
+    ASSERT_TRUE(device) << error.toStdString();
+    auto watched = std::make_unique<BegunDevice>(std::move(device));
+    std::future<void> begun = watched->begun();
+    DocxPageStream stream(std::move(watched), QStringLiteral("tags"));
+    DocxDocument doc;
+    ASSERT_TRUE(giveUnfinishedPages(doc, stream, 3));
+    // The run stops once the printer has begun.
+    ASSERT_EQ(begun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(stream.finish());
+    EXPECT_TRUE(stream.errorString().contains(QStringLiteral("могут быть напечатаны"))) << stream.errorString().toStdString();
+    const QString landed = waitForPrintedPdf(queue, QStringLiteral("stopped_tags"), before);
+    if (!landed.isEmpty())
+        QFile::remove(landed);
 }
 
 } // namespace
