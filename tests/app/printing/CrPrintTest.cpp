@@ -120,6 +120,8 @@ TEST(CrPrintTest, AKeyboardChoiceStopsTheCountdownAndItsLabel)
         }
         EXPECT_FALSE(dialog.countdownRunning()) << way;
         EXPECT_FALSE(dialog.pauseLabel()->isVisible()) << way;
+        if (qEnvironmentVariableIsSet("PRICELLA_SHOTS"))
+            dialog.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/print-stopped-%1.png").arg(way));
         QTest::qWait(200);
         EXPECT_TRUE(dialog.isVisible()) << way;
     }
