@@ -36,6 +36,8 @@ TCrClip_::TCrClip_(GoodsTable &preview, QList<PreviewHeader> headers, QWidget *p
     // grid always has the focus, so Esc would never reach "Отменить". An open cell editor
     // still takes Esc first and only closes.
     m_grid->installEventFilter(this);
+    // Arrows walk the cells; Tab goes on to the buttons, as in the other import previews.
+    m_grid->setTabKeyNavigation(false);
 
     // As tall as its wrapped lines need at the window's width, never cut.
     m_instruction->setWordWrap(true);

@@ -168,6 +168,14 @@ TEST_F(CrClipTest, CtrlShiftArrowsMoveTheDataOfTheCurrentColumn)
         QTest::keyClick(grid, Qt::Key_Left, both);
     EXPECT_EQ(Dump(import->Preview()), Lines({"|Имя|Цена|Столбец2", "|10|x|лишнее", "|20|y|лишнее"}));
     EXPECT_EQ(grid->currentIndex().column(), 1);
+
+    // Tab leaves the grid for the buttons; Enter there pastes.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.pasteButton());
+    QTest::keyClick(window.pasteButton(), Qt::Key_Return);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
 }
 
 TEST_F(CrClipTest, PreviewWindowOpensMaximisedAndAnswersPasteOrCancel)
