@@ -52,6 +52,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -785,13 +786,26 @@ QWidget *TCrMain_::createHintPanel()
     heading(QStringLiteral("Выбор шаблона, данных и печать ценников"));
     link(QStringLiteral("1) Выберите шаблон ценника"), dropTemplates);
     link(QStringLiteral("2) Выберите в таблице ценники для печати (Insert)"), [this] { MarkAndWalk(); });
-    link(QStringLiteral("3) Нажмите кнопку \"Вывод на печать\""), trigger(MainCommand::PrintTags));
+    // The buttons and menu paths named here are the window's own (a test holds them to it).
+    link(QStringLiteral("3) Нажмите кнопку \"Печать\" (\"Файл\" -> \"Вывод на печать\")"), trigger(MainCommand::PrintTags));
     heading(QStringLiteral("Импорт данных из таблиц Excel"));
-    link(QStringLiteral("1) Выполните команду \"Данные\" -> \"Импорт данных\""), trigger(MainCommand::ImportExcel));
+    link(QStringLiteral("1) Нажмите кнопку \"Импорт\" (\"Файл\" -> \"Загрузить из внешних источников\" -> "
+                        "\"Excel (*.xls)\")"),
+         trigger(MainCommand::ImportExcel));
     heading(QStringLiteral("Прайс-лист (Экспорт данных)"));
-    link(QStringLiteral("1) Выполните команду \"Данные\" -> \"Прайс-лист\""), trigger(MainCommand::ExportPriceList));
+    link(QStringLiteral("1) Нажмите кнопку \"Прайс\" (\"Данные\" -> \"Прайс-лист (экспорт данных)\")"),
+         trigger(MainCommand::ExportPriceList));
     layout->addStretch();
-    return panel;
+
+    // In a low window the hints scroll rather than squeeze their lines into each other.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("HintScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(panel);
+    scroll->setMinimumWidth(panel->minimumWidth());
+    return scroll;
 }
 
 void TCrMain_::createStatusBar()

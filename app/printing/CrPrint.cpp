@@ -76,6 +76,10 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
     m_preview = new QRadioButton(QStringLiteral("Прос&мотр"), this);
     (storedDestination == 1 ? m_printer : storedDestination == 2 ? m_preview : m_word)->setChecked(true);
     m_pauseLabel = new QLabel(this);
+    // Gone once the countdown stops; its line stays, so the buttons do not jump under the mouse.
+    QSizePolicy pausePolicy = m_pauseLabel->sizePolicy();
+    pausePolicy.setRetainSizeWhenHidden(true);
+    m_pauseLabel->setSizePolicy(pausePolicy);
     // Where on the first sheet the tags start: a sheet of labels partly used already.
     m_startLabel = new QLabel(QStringLiteral("&Начать с ценника №"), this);
     m_start = new QSpinBox(this);
@@ -126,6 +130,8 @@ TCrPrint_::TCrPrint_(int storedDestination, int pauseSeconds, QWidget *parent, i
     if (m_countdown > 0) {
         showCountdown();
         m_timer->start();
+    } else {
+        m_pauseLabel->hide();
     }
     GiveAccessLetters(this);
 }
@@ -191,11 +197,11 @@ void TCrPrint_::tick()
 {
     const int before = m_countdown;
     --m_countdown;
+    showCountdown();
     if (before == 1) {
         m_timer->stop();
         confirm();
     }
-    showCountdown();
 }
 
 void TCrPrint_::confirm()
@@ -214,6 +220,7 @@ void TCrPrint_::confirm()
 void TCrPrint_::stopCountdown()
 {
     m_timer->stop();
+    m_pauseLabel->hide();
 }
 
 void TCrPrint_::showCountdown()

@@ -517,8 +517,10 @@ void PrintRun::fillTag(int position)
     QList<int> found;
     if (!WordReplaceEach(m_findTexts, values, {marker()}, &found))
         return;
-    if (found.value(0) == 0)
-        WordInsertFrameText(ShapeRef(name), m_firmName, false);
+    // Without a marker the firm name goes on a line of its own above the frame's first text:
+    // put straight in front of it, it would read as one word with that text.
+    if (found.value(0) == 0 && !m_firmName.isEmpty())
+        WordInsertFrameText(ShapeRef(name), m_firmName + QLatin1Char('\r'), false);
     if (!m_barcodes.isEmpty())
         m_barcodes.fill(ShapeRef(name), m_table);
 }

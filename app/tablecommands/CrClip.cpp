@@ -36,9 +36,13 @@ TCrClip_::TCrClip_(GoodsTable &preview, QList<PreviewHeader> headers, QWidget *p
     // grid always has the focus, so Esc would never reach "Отменить". An open cell editor
     // still takes Esc first and only closes.
     m_grid->installEventFilter(this);
+    // Arrows walk the cells; Tab goes on to the buttons, as in the other import previews.
+    m_grid->setTabKeyNavigation(false);
 
+    // As tall as its wrapped lines need at the window's width, never cut.
     m_instruction->setWordWrap(true);
-    m_instruction->setFixedHeight(41);
+    m_instruction->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_instruction->setMargin(2);
     m_instruction->setAutoFillBackground(true);
     QPalette palette = m_instruction->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -71,13 +75,35 @@ QString TCrClip_::InstructionText()
         + QLatin1Char('\n')
         + QStringLiteral("Для этого левой кн. мышки нажмите на заголовок выбранной колонки и, не "
                          "отпуская ее, переместите мышку и данные на новое место. Затем отпустите "
-                         "левую кн. мыши.");
+                         "левую кн. мыши.")
+        + QLatin1Char('\n')
+        + QStringLiteral("С клавиатуры: Ctrl+Shift+стрелка влево или вправо переносит данные колонки "
+                         "с выделенной ячейкой на одно место.");
+}
+
+void TCrClip_::moveCurrentColumn(int step)
+{
+    const QModelIndex current = m_grid->currentIndex();
+    const int from = current.column();
+    const int to = from + step;
+    // The marks column stays first, as when a header is dragged.
+    if (!current.isValid() || from < 1 || to < 1 || to >= m_preview.ColumnCount())
+        return;
+    m_preview.MoveColumn(from, to);
+    restoreHeaders();
+    m_grid->setCurrentIndex(m_grid->model()->index(current.row(), to));
 }
 
 bool TCrClip_::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto *press = static_cast<QKeyEvent *>(event);
+        const int key = press->key();
+        if ((key == Qt::Key_Left || key == Qt::Key_Right)
+            && press->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            moveCurrentColumn(key == Qt::Key_Left ? -1 : 1);
+            return true;
+        }
         if (key == Qt::Key_Escape) {
             reject();
             return true;

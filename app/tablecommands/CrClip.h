@@ -13,7 +13,8 @@ class QPushButton;
 
 /// The clipboard preview: the copied cells under the goods table's saved field names. The user
 /// drags data columns under the right headers (the headers stay where they are, only the data
-/// moves) and may edit cells, then confirms with "Вставить". It opens maximised.
+/// moves; Ctrl+Shift+Left/Right does the same from the keyboard) and may edit cells, then
+/// confirms with "Вставить". It opens maximised.
 class TCrClip_ : public QDialog
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ protected:
 
 private:
     void restoreHeaders();
+    void moveCurrentColumn(int step);
 
     GoodsTable &m_preview;
     QList<PreviewHeader> m_headers;

@@ -6,6 +6,7 @@
 #include "support/qtprinters.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -123,7 +124,8 @@ TEST_F(CliImportTest, ImportReadsADbaseTableByItsSavedSettings)
     ASSERT_TRUE(DataFile::LoadFromFile(table, m_dir.filePath(QStringLiteral("db.cnn"))));
     ASSERT_EQ(table.RowCountWithHeader(), 10);
     EXPECT_EQ(table.Cell(1, 1), QStringLiteral("Молоко \"Луговое\" 3,2% 930 мл"));
-    EXPECT_EQ(table.Cell(2, 8), QStringLiteral("14.70"));
+    // A number field comes with the user's decimal separator, as the goods table shows prices.
+    EXPECT_EQ(table.Cell(2, 8), QStringLiteral("14") + QLocale().decimalPoint() + QStringLiteral("70"));
 }
 
 TEST_F(CliImportTest, ADamagedDbaseTableExitsWithTheReasonAndLeavesTheTable)

@@ -1,5 +1,7 @@
 #include "platform/docx/view/ViewModel.h"
+#include "platform/docx/DocxDocument.h"
 
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -245,11 +247,33 @@ private:
         append(text + label.suffix, cachedFormat(props));
     }
 
-    // The number a page-number field shows on the page being painted; null for other fields,
-    // and while the pages are not yet known (their saved result stays).
-    QString pageField(const QString &instruction) const
+    // The picture of a date field's "\@" switch, quoted or not; empty when it has none.
+    static QString datePicture(const QString &instruction)
+    {
+        const qsizetype at = instruction.indexOf(QLatin1String("\\@"));
+        if (at < 0)
+            return {};
+        const QString rest = instruction.mid(at + 2).trimmed();
+        if (rest.startsWith(QLatin1Char('"'))) {
+            const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
+            return close < 0 ? rest.mid(1) : rest.mid(1, close - 1);
+        }
+        return rest.section(QLatin1Char(' '), 0, 0);
+    }
+
+    // What a field shows when the document is painted: the page's own number for page-number
+    // fields, today's date and the time for DATE and TIME (as Word updates them when it prints);
+    // null for other fields, and for page numbers while the pages are not yet known (their
+    // saved result stays).
+    QString liveField(const QString &instruction) const
     {
         const QString code = instruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        if (code == QLatin1String("DATE") || code == QLatin1String("TIME")) {
+            QString picture = datePicture(instruction);
+            if (picture.isEmpty())
+                picture = code == QLatin1String("DATE") ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("H:mm");
+            return formatWordDate(picture, QDateTime::currentDateTime());
+        }
         int number = 0;
         if (code == QLatin1String("PAGE"))
             number = m_context.pageNumber;
@@ -260,11 +284,11 @@ private:
         return number > 0 ? QString::number(number) : QString();
     }
 
-    // A simple field holds its saved result as runs; a page number is shown as the page's own,
-    // in the first run's format.
+    // A simple field holds its saved result as runs; a live field (page number, date) shows
+    // its value of the moment instead, in the first run's format.
     bool readSimpleField(xml_node field)
     {
-        const QString number = pageField(qs(field.attribute("w:instr").value()));
+        const QString number = liveField(qs(field.attribute("w:instr").value()));
         if (number.isNull())
             return false;
         const xml_node r = field.child("w:r");
@@ -286,7 +310,7 @@ private:
                 } else if (std::strcmp(type, "separate") == 0 && !m_fields.empty()) {
                     Field &field = m_fields.back();
                     field.inInstruction = false;
-                    const QString number = pageField(field.instruction);
+                    const QString number = liveField(field.instruction);
                     if (!number.isNull()) {
                         field.replaced = true;
                         append(number, format);
@@ -297,7 +321,7 @@ private:
                 continue;
             }
             // Between a field's begin and separate stands its instruction, not its result; the
-            // saved result of a page number gives way to the page's own.
+            // saved result of a live field gives way to its value of the moment.
             if (!m_fields.empty() && (m_fields.back().inInstruction || m_fields.back().replaced)) {
                 if (m_fields.back().inInstruction && std::strcmp(name, "w:instrText") == 0)
                     m_fields.back().instruction += qs(n.text().get());

@@ -36,6 +36,9 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -879,6 +882,57 @@ TEST_F(CrMainTest, MenusHoldTheDesignedTree)
     QSignalSpy triggered(importExcel, &QAction::triggered);
     importItem->trigger();
     EXPECT_EQ(triggered.count(), 1);
+}
+
+// Every menu path a hint names is in the main menu and is the command the hint runs; every
+// button it names is on the toolbar.
+TEST_F(CrMainTest, HintsNameTheMenuPathsAndButtonsTheyRun)
+{
+    TCrMain_ window(&m_prompts);
+    window.show();
+    const auto menuAction = [&](const QStringList &path) -> QAction * {
+        QList<QAction *> level = window.menuBar()->actions();
+        QAction *found = nullptr;
+        for (const QString &caption : path) {
+            found = nullptr;
+            for (QAction *act : level) {
+                if (QString(act->text()).remove(QLatin1Char('&')) == caption)
+                    found = act;
+            }
+            if (!found)
+                return nullptr;
+            level = found->menu() ? found->menu()->actions() : QList<QAction *>();
+        }
+        return found;
+    };
+    QSet<QString> buttons;
+    for (QToolButton *button : window.findChildren<QToolButton *>())
+        buttons.insert(button->text());
+
+    const QRegularExpression chain(QStringLiteral("\"[^\"]+\"(?: -> \"[^\"]+\")+"));
+    const QRegularExpression button(QStringLiteral("кнопк[ау] \"([^\"]+)\""));
+    int paths = 0;
+    for (QLabel *link : window.hintPanel()->findChildren<QLabel *>()) {
+        const QString text = link->text();
+        if (link->objectName() != text)
+            continue; // headings and the header
+        for (const QRegularExpressionMatch &m : button.globalMatch(text))
+            EXPECT_TRUE(buttons.contains(m.captured(1))) << text.toStdString();
+        for (const QRegularExpressionMatch &m : chain.globalMatch(text)) {
+            QStringList path = m.captured(0).split(QStringLiteral(" -> "));
+            for (QString &caption : path)
+                caption = caption.mid(1, caption.size() - 2);
+            QAction *act = menuAction(path);
+            ASSERT_NE(act, nullptr) << text.toStdString();
+            ++paths;
+            // Only the signal counts; the command itself would open its window.
+            QObject::disconnect(act, &QAction::triggered, nullptr, nullptr);
+            QSignalSpy triggered(act, &QAction::triggered);
+            QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+            EXPECT_EQ(triggered.count(), 1) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(paths, 3);
 }
 
 namespace {

@@ -80,7 +80,18 @@ QStringList cutTexts(QWidget *window)
         QString text;
         int needed = 0;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
-            if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            if (label->text().isEmpty())
+                continue;
+            // A wrapped text is cut when its lines need more height than the label has.
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height())
+                    cut.append(QStringLiteral("%1 (height %2 < %3)")
+                                   .arg(label->text())
+                                   .arg(label->height())
+                                   .arg(label->heightForWidth(label->width())));
+                continue;
+            }
+            if (label->textFormat() == Qt::RichText)
                 continue;
             text = label->text();
             needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->margin() + label->indent();
@@ -242,6 +253,33 @@ TEST_F(WindowsLookTest, DialogsShowTheirWholeTexts)
         savePicture(dialog.get(), name);
         EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
         EXPECT_EQ(accessLetterFaults(dialog.get()), QStringList()) << name.toStdString();
+    }
+}
+
+// The clipboard preview's instruction grows to its wrapped lines: maximised on the small
+// screen and in a narrow window alike, none of it is cut.
+TEST_F(WindowsLookTest, TheClipboardInstructionShowsWholeAtAnyWidth)
+{
+    GoodsTable table;
+    table.Resize(3, 2);
+    table.SetCell(1, 1, QStringLiteral("Молоко 3,2%"));
+    table.SetCell(2, 1, QStringLiteral("89,90"));
+    QList<PreviewHeader> headers = {{QStringLiteral("Наименование"), 160}, {QStringLiteral("Цена"), 64}};
+    TCrClip_ window(table, headers);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const int width : {0, 640, 420}) {
+        if (width > 0) {
+            window.setWindowState(Qt::WindowNoState);
+            window.resize(width, 420);
+        }
+        QApplication::processEvents();
+        const QString name = QStringLiteral("clipboard-preview-%1").arg(width > 0 ? QString::number(width) : QStringLiteral("maximised"));
+        savePicture(&window, name);
+        EXPECT_TRUE(fitsTheScreen(&window)) << name.toStdString() << ": " << placeText(&window);
+        QStringList cut = cutTexts(&window);
+        cut.removeIf([](const QString &text) { return text.startsWith(QStringLiteral("caption ")); });
+        EXPECT_EQ(cut, QStringList()) << name.toStdString();
     }
 }
 

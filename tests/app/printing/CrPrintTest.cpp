@@ -85,14 +85,46 @@ TEST(CrPrintTest, ClickingAChoiceStopsTheCountdown)
 {
     TCrPrint_ dialog(0, 3, nullptr, 60);
     dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.pauseLabel()->isVisible());
+    const QRect okPlace = button(&dialog, QStringLiteral("OK"))->geometry();
     QTest::mouseClick(dialog.printerButton(), Qt::LeftButton, {}, onTheMark(dialog.printerButton()));
     EXPECT_FALSE(dialog.countdownRunning());
     QTest::qWait(200);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.pauseLabel()->text(), QStringLiteral("Пауза 3 сек."));
+    // A stopped countdown no longer says it will confirm the dialog; the buttons stay in place.
+    EXPECT_FALSE(dialog.pauseLabel()->isVisible());
+    EXPECT_EQ(button(&dialog, QStringLiteral("OK"))->geometry(), okPlace);
     QTest::mouseClick(button(&dialog, QStringLiteral("OK")), Qt::LeftButton);
     EXPECT_EQ(dialog.destination(), 1);
     EXPECT_EQ(dialog.storedDestination(), 1);
+}
+
+// Keyboard only: an arrow key on the choices, or a start position typed, stops the countdown too.
+TEST(CrPrintTest, AKeyboardChoiceStopsTheCountdownAndItsLabel)
+{
+    for (int way = 0; way < 2; ++way) {
+        TCrPrint_ dialog(0, 3, nullptr, 60);
+        dialog.offerStartPosition(4, 1);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(dialog.pauseLabel()->isVisible());
+        if (way == 0) {
+            dialog.wordButton()->setFocus();
+            QTest::keyClick(dialog.wordButton(), Qt::Key_Down);
+            EXPECT_TRUE(dialog.printerButton()->isChecked());
+        } else {
+            dialog.startBox()->setFocus();
+            QTest::keyClick(dialog.startBox(), Qt::Key_Up);
+            EXPECT_EQ(dialog.startPosition(), 2);
+        }
+        EXPECT_FALSE(dialog.countdownRunning()) << way;
+        EXPECT_FALSE(dialog.pauseLabel()->isVisible()) << way;
+        if (qEnvironmentVariableIsSet("PRICELLA_SHOTS"))
+            dialog.grab().save(qEnvironmentVariable("PRICELLA_SHOTS") + QStringLiteral("/print-stopped-%1.png").arg(way));
+        QTest::qWait(200);
+        EXPECT_TRUE(dialog.isVisible()) << way;
+    }
 }
 
 TEST(CrPrintTest, PreviewIsAThirdChoiceThatStopsTheCountdownAndIsRemembered)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -73,10 +74,29 @@ TEST_F(TemplateDirTest, ListsDocFilesSortedAndCreatesTheDirectory)
     for (const char *name : {"Ценник средний.doc", "б.DOC", "Ценник малый.doc", "a.doc", "notes.docx", "x.doc.bak"})
         touch(QStringLiteral("CNN/") + QString::fromUtf8(name));
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("CNN/папка.doc")));
-    EXPECT_EQ(ProgramFiles().templateNames(), (QStringList{QStringLiteral("a.doc"), QStringLiteral("notes.docx"), QStringLiteral("б.DOC"),
-                                                 QStringLiteral("Ценник малый.doc"), QStringLiteral("Ценник средний.doc")}));
+    // Sorted as a list box sorts: letter case ignored, Latin before Cyrillic also for a Russian
+    // user (whose own collation would put Cyrillic first).
+    const QLocale session;
+    for (const QLocale &locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(ProgramFiles().templateNames(),
+                  (QStringList{QStringLiteral("a.doc"), QStringLiteral("notes.docx"), QStringLiteral("б.DOC"),
+                               QStringLiteral("Ценник малый.doc"), QStringLiteral("Ценник средний.doc")}))
+            << locale.name().toStdString();
+    }
+    QLocale::setDefault(session);
     EXPECT_EQ(ProgramFiles().templatePath(QStringLiteral("a.doc")), m_dir.filePath(QStringLiteral("CNN/a.doc")));
     EXPECT_EQ(ProgramFiles().outputDocument(), m_dir.filePath(QStringLiteral("Ценники на товар Pricella.doc")));
+}
+
+// The suites' Russian runs (LANG=ru_RU.UTF-8) must really be Russian sessions, or they would
+// pass without testing anything.
+TEST(SessionLocaleTest, ARussianLangGivesARussianSession)
+{
+    if (!qEnvironmentVariable("LANG").startsWith(QLatin1String("ru_RU")))
+        GTEST_SKIP() << "not a Russian run";
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
 }
 
 TEST_F(TemplateDirTest, UnwritableProgramDirectoryGivesNoTemplateDirectory)

@@ -261,14 +261,25 @@ TEST_F(PrintRunTest, FirmNameMarkerRulesAndPlaceholders)
         EXPECT_TRUE(text.contains(QStringLiteral("2 <Нет поля> 125/125"))) << text.toStdString();
     }
 
-    // No marker: the firm name goes in front of the frame's first text, nothing between.
+    // No marker: the firm name goes on its own line above the frame's first text, not glued
+    // to it; an empty firm name adds no empty line.
     const QString none = makeTemplate(dir, "tag_basic.docx", QStringLiteral("none.doc"),
                                       {{QStringLiteral("###f&"), QString()}});
     ASSERT_EQ(print(none), PrintStatus::Printed) << error.toStdString();
     out = readOutput(dir.outputPath());
     ASSERT_EQ(out.count, 2);
     for (const QString &text : out.texts)
-        EXPECT_TRUE(text.startsWith(Firm + QStringLiteral("Товар:"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(Firm + QStringLiteral("\rТовар:"))) << text.toStdString();
+    {
+        PrintRun run(table, formats, prompts, progress);
+        PrintJob job;
+        job.templatePath = none;
+        job.outputPath = dir.outputPath();
+        ASSERT_EQ(run.run(job), PrintStatus::Printed);
+        out = readOutput(dir.outputPath());
+        ASSERT_EQ(out.count, 2);
+        EXPECT_TRUE(out.texts[0].startsWith(QStringLiteral("Товар:"))) << out.texts[0].toStdString();
+    }
 
     // A firm name holding the marker itself loses it like any further marker, and the run ends.
     PrintRun run(table, formats, prompts, progress);

@@ -1,6 +1,7 @@
 #include "app/search/TableSorter.h"
 
 #include "app/goods/GoodsTable.h"
+#include "shared/collation/ListCollator.h"
 #include "shared/progress/Progress.h"
 #include "support/qtprinters.h"
 
@@ -47,8 +48,7 @@ QStringList ids(const GoodsTable &table)
 /// backwards when descending) take the first unused row with that key, letter case ignored.
 QStringList referenceIds(const QStringList &keys, bool descending)
 {
-    QCollator collator(Russian);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = ListCollator(Russian);
     QStringList sortedKeys = keys;
     // The random keys' numbers are whole ones; a column of them and empty cells sorts by value.
     const bool numbers = std::any_of(keys.begin(), keys.end(), [](const QString &k) { return !k.isEmpty(); })
@@ -211,6 +211,21 @@ TEST(TableSorterTest, CyrillicInAlphabeticalOrderLetterCaseIgnored)
     EXPECT_EQ(column(table, 1),
               QStringList({QStringLiteral("арбуз"), QStringLiteral("Банан"), QStringLiteral("Ель"),
                            QStringLiteral("ёрш"), QStringLiteral("яблоко")}));
+}
+
+// As a Windows list box: Latin before Cyrillic also in a Russian locale (whose own collation
+// would put Cyrillic first), in a Russian and an English session alike.
+TEST(TableSorterTest, LatinComesBeforeCyrillicInEveryLocale)
+{
+    for (const QLocale &locale : {Russian, QLocale(QLocale::Ukrainian, QLocale::Ukraine), QLocale(QLocale::English)}) {
+        GoodsTable table;
+        fill(table, {QStringLiteral("Ценник"), QStringLiteral("notes"), QStringLiteral("б"), QStringLiteral("A4")});
+        SortState state;
+        SortByColumn(table, 1, state, none, locale);
+        EXPECT_EQ(column(table, 1), QStringList({QStringLiteral("A4"), QStringLiteral("notes"), QStringLiteral("б"),
+                                                 QStringLiteral("Ценник")}))
+            << locale.name().toStdString();
+    }
 }
 
 TEST(TableSorterTest, CLocaleStillIgnoresCaseAndKeepsTheAlphabet)

@@ -115,7 +115,9 @@ TEST_F(CrClipTest, ShowsTheTextsAndButtons)
               Lines({"Переместите данные соответственно заголовкам колонок таблицы по смыслу. ",
                      "Для этого левой кн. мышки нажмите на заголовок выбранной колонки и, не "
                      "отпуская ее, переместите мышку и данные на новое место. Затем отпустите "
-                     "левую кн. мыши."}));
+                     "левую кн. мыши.",
+                     "С клавиатуры: Ctrl+Shift+стрелка влево или вправо переносит данные колонки "
+                     "с выделенной ячейкой на одно место."}));
     QAbstractItemModel *model = window.grid()->model();
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Столбец2"));
     EXPECT_EQ(window.grid()->horizontalHeader()->sectionSize(2), 80);
@@ -144,6 +146,36 @@ TEST_F(CrClipTest, DraggingAHeaderMovesOnlyTheData)
     CodePage::StorageCheck check;
     import->WritePreview(goods, check);
     EXPECT_EQ(Dump(goods), Lines({"|Имя|Цена", "|x|10", "|y|20"}));
+}
+
+TEST_F(CrClipTest, CtrlShiftArrowsMoveTheDataOfTheCurrentColumn)
+{
+    TCrClip_ window(import->Preview(), import->Headers());
+    window.show();
+    TMyStringGridCNN *grid = window.grid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::keyClick(grid, Qt::Key_Right, both);
+    EXPECT_EQ(Dump(import->Preview()), Lines({"|Имя|Цена|Столбец2", "|x|10|лишнее", "|y|20|лишнее"}));
+    EXPECT_EQ(grid->currentIndex().column(), 2);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(2), 80);
+    // Neither past the last column nor onto the marks column.
+    QTest::keyClick(grid, Qt::Key_Right, both);
+    QTest::keyClick(grid, Qt::Key_Right, both);
+    EXPECT_EQ(Dump(import->Preview()), Lines({"|Имя|Цена|Столбец2", "|x|лишнее|10", "|y|лишнее|20"}));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid, Qt::Key_Left, both);
+    EXPECT_EQ(Dump(import->Preview()), Lines({"|Имя|Цена|Столбец2", "|10|x|лишнее", "|20|y|лишнее"}));
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+
+    // Tab leaves the grid for the buttons; Enter there pastes.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.pasteButton());
+    QTest::keyClick(window.pasteButton(), Qt::Key_Return);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
 }
 
 TEST_F(CrClipTest, PreviewWindowOpensMaximisedAndAnswersPasteOrCancel)

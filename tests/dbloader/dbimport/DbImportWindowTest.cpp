@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include "platform/dbf/DbfTestFile.h"
@@ -161,7 +162,8 @@ TEST_F(DbImportWindowTest, SavedSettingsRefreshTheTableSilentlyWithTheSameMappin
     EXPECT_EQ(callbacks.calls.mid(0, 6),
               (QStringList{QStringLiteral("BeginChange"), QStringLiteral("ClearTable"),
                            QStringLiteral("Set Наименование=Молоко \"Луговое\" 3,2% 930 мл"),
-                           QStringLiteral("Set Цена=89.90"), QStringLiteral("Set Ед. изм.=шт"), QStringLiteral("NextRow")}));
+                           QStringLiteral("Set Цена=89") + QLocale().decimalPoint() + QStringLiteral("90"),
+                           QStringLiteral("Set Ед. изм.=шт"), QStringLiteral("NextRow")}));
     EXPECT_EQ(window.lastLoad().loaded, 8);
     EXPECT_TRUE(window.loadButton()->isDefault());
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();

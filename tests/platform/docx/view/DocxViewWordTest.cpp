@@ -1,6 +1,8 @@
 #include "platform/docx/view/DocxView.h"
 #include "tests/platform/docx/view/ViewTestFiles.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -218,7 +220,12 @@ TEST_F(DocxViewWordTest, PageNumberFieldsShowEachPage)
         "<w:r><w:t xml:space=\"preserve\"> из </w:t></w:r>"
         "<w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:t>7</w:t></w:r></w:fldSimple>"
         "<w:r><w:t xml:space=\"preserve\"> дата </w:t></w:r>"
-        "<w:fldSimple w:instr=\" DATE \"><w:r><w:t>01.02.2024</w:t></w:r></w:fldSimple></w:p></w:ftr>";
+        "<w:fldSimple w:instr=\" DATE \"><w:r><w:t>01.02.2024</w:t></w:r></w:fldSimple>"
+        "<w:r><w:t xml:space=\"preserve\"> или </w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> DATE \\@ \"d MMMM yyyy 'г.'\" </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1 февраля 2024 г.</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+        "<w:r><w:t xml:space=\"preserve\"> сохранён </w:t></w:r>"
+        "<w:fldSimple w:instr=\" SAVEDATE \\@ &quot;dd.MM.yy&quot; \"><w:r><w:t>01.02.24</w:t></w:r></w:fldSimple></w:p></w:ftr>";
     const QByteArray rel = "<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
                            "Target=\"footer1.xml\"/>";
     const QByteArray sect = "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/><w:pgSz w:w=\"6000\" w:h=\"4000\"/>"
@@ -228,8 +235,18 @@ TEST_F(DocxViewWordTest, PageNumberFieldsShowEachPage)
         + "</w:p><w:p><w:r><w:t>Три</w:t></w:r></w:p>" + sect;
     const Pages pages = words(package(body, {}, rel, {{QStringLiteral("word/footer1.xml"), footer}}));
     ASSERT_EQ(pages.size(), 3);
-    for (int p = 0; p < 3; ++p)
-        EXPECT_TRUE(text(pages[p]).contains(QStringLiteral("Стр. %1 из 3 дата 01.02.2024").arg(p + 1))) << text(pages[p]).toStdString();
+    // The date fields show the day the document is painted (printed, previewed), as Word
+    // updates them when it prints; the date it was saved stays as saved.
+    const QDate today = QDate::currentDate();
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QString dates = QStringLiteral("дата %1 или %2 %3 %4 г. сохранён 01.02.24")
+                              .arg(today.toString(QStringLiteral("dd.MM.yyyy")))
+                              .arg(today.day())
+                              .arg(russian.toString(today, QStringLiteral("MMMM")))
+                              .arg(today.year());
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_TRUE(text(pages[p]).contains(QStringLiteral("Стр. %1 из 3 ").arg(p + 1) + dates)) << text(pages[p]).toStdString();
+    }
 }
 
 TEST_F(DocxViewWordTest, FootnotesStandAtTheFootAndEndnotesAtTheEnd)
