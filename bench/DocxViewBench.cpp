@@ -229,6 +229,9 @@ void BM_PreviewFirstPage(benchmark::State &state)
         if (!watch.painted || page->page() != 0)
             state.SkipWithError("the first page was not painted");
         state.PauseTiming();
+        // The print run's note of the page setup must hold, or the first page shown was not the document's.
+        if (reading == DocxView::Reading::AsNeeded && (!view->layOutAll() || view->layoutRestarts() != 0))
+            state.SkipWithError("the document was laid out again");
         page->removeEventFilter(&watch);
         preview.reset();
         view.reset();

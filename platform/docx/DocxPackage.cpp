@@ -3,8 +3,12 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <QMutex>
+
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <tuple>
 
 
 namespace {
@@ -348,6 +352,59 @@ std::unique_ptr<DocxPackage::PartReader> DocxPackage::openPart(const QString &na
         return nullptr;
     }
     return reader;
+}
+
+namespace {
+
+struct PartNote
+{
+    quint32 crc = 0;
+    qint64 size = 0;
+    QByteArray note;
+};
+
+QMutex partNotesLock;
+std::deque<PartNote> partNotes; // the last few, newest last
+
+} // namespace
+
+void DocxPartNotes::remember(quint32 crc, qint64 size, const QByteArray &note)
+{
+    constexpr size_t Kept = 8;
+    const QMutexLocker lock(&partNotesLock);
+    partNotes.push_back({crc, size, note});
+    if (partNotes.size() > Kept)
+        partNotes.pop_front();
+}
+
+QByteArray DocxPartNotes::recall(quint32 crc, qint64 size)
+{
+    const QMutexLocker lock(&partNotesLock);
+    for (auto it = partNotes.rbegin(); it != partNotes.rend(); ++it)
+        if (it->crc == crc && it->size == size)
+            return it->note;
+    return {};
+}
+
+std::optional<std::pair<quint32, qint64>> DocxPackage::checksum(const QString &name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        return std::nullopt;
+    const Entry &entry = m_entries[i];
+    if (entry.sourceIndex < 0) {
+        if (entry.deflated)
+            return std::make_pair(entry.crc, entry.inflatedSize);
+        const uLong crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(entry.data.constData()),
+                                  size_t(entry.data.size()));
+        return std::make_pair(quint32(crc), qint64(entry.data.size()));
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive->zip, zip_uint64_t(entry.sourceIndex), 0, &st) != 0
+        || (st.valid & (ZIP_STAT_CRC | ZIP_STAT_SIZE)) != (ZIP_STAT_CRC | ZIP_STAT_SIZE))
+        return std::nullopt;
+    return std::make_pair(quint32(st.crc), qint64(st.size));
 }
 
 std::optional<QByteArray> DocxPackage::inflated(const Entry &entry) const

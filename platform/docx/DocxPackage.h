@@ -40,6 +40,15 @@ private:
     bool m_ok = true;
 };
 
+/// What a writer of this process knew of a part it wrote, by the part's CRC-32 and size, for a
+/// reader that opens the part again: the body's own section properties of a main part, so that
+/// the first page of a long document need not wait for the end of its body. A reader takes a
+/// note for a guess and checks it against the part.
+namespace DocxPartNotes {
+void remember(quint32 crc, qint64 size, const QByteArray &note);
+QByteArray recall(quint32 crc, qint64 size);
+} // namespace DocxPartNotes
+
 /// The zip container of an Office Open XML package. Entries that are never replaced are copied
 /// into the saved file as they are (compressed data and all); replaced and new entries are
 /// deflated afresh.
@@ -114,6 +123,8 @@ public:
     bool writeStreamed(const QString &name, DeflatedPiece &piece,
                        const std::function<void(const Sink &, const std::function<void()> &splice)> &producer);
     void remove(const QString &name);
+    /// The CRC-32 and the size of an entry's uncompressed bytes, as its zip entry gives them.
+    std::optional<std::pair<quint32, qint64>> checksum(const QString &name) const;
 
     /// Builds the archive in memory. On failure returns std::nullopt and sets errorString().
     std::optional<QByteArray> serialize() const;

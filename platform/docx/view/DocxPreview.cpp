@@ -92,7 +92,7 @@ void DocxPageWidget::paintEvent(QPaintEvent *)
 }
 
 TDocxPreview_::TDocxPreview_(DocxView &view, const QString &documentPath, QWidget *parent)
-    : QDialog(parent), m_view(view), m_documentPath(documentPath)
+    : QDialog(parent), m_view(view), m_documentPath(documentPath), m_restarts(view.layoutRestarts())
 {
     setWindowTitle(QStringLiteral("Просмотр: %1").arg(QFileInfo(documentPath).fileName()));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -242,6 +242,12 @@ void TDocxPreview_::updateCount()
 {
     const bool counted = m_view.pagesCounted();
     const int pages = m_view.pageCount();
+    // Laid out again from the start: the page shown may look otherwise now.
+    if (m_view.layoutRestarts() != m_restarts) {
+        m_restarts = m_view.layoutRestarts();
+        m_page->setPage(qBound(0, m_page->page(), qMax(0, pages - 1)));
+        applyZoom();
+    }
     if (counted)
         m_counting->stop();
     {

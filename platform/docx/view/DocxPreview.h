@@ -82,6 +82,7 @@ private:
     QLabel *m_of = nullptr;
     QComboBox *m_zoom = nullptr;
     QTimer *m_counting = nullptr;
+    int m_restarts = 0; // the view's layout restarts seen
 };
 
 /// Opens the document and shows the preview modally. False, with *error in Russian, when the

@@ -271,6 +271,17 @@ struct Page
     mutable std::shared_ptr<DisplayList> painted;
 };
 
+QByteArray markupOf(xml_node node)
+{
+    struct Writer : pugi::xml_writer
+    {
+        QByteArray bytes;
+        void write(const void *data, size_t size) override { bytes.append(static_cast<const char *>(data), qsizetype(size)); }
+    } writer;
+    node.print(writer, "", pugi::format_raw);
+    return writer.bytes;
+}
+
 // Splits the markup of the main part, as it is inflated, into its start up to the body's content
 // and the body's top-level elements, without parsing them: what the first pages need is parsed
 // first. Knows just enough of the markup to find where elements end; anything it does not expect
@@ -528,6 +539,8 @@ struct DocxView::Private
     bool complete() { return layOutMore(-1, -1); }
     int finishedPages() const;
     bool readWhole(); // gives up the stream: the part read whole, as open() reads it
+    bool relayOut();
+    int restarts = 0;
     void numberPages();
     std::vector<int> sectionPageCounts;
     DisplayList paint(const Page &page, LayoutContext &ctx);
@@ -1172,11 +1185,19 @@ struct DocxView::Private::Stream
     xml_node bodySection;
     size_t sectionsPassed = 0;
     std::unique_ptr<Paginator> paginator;
+    // The first section's properties as the part's writer noted them, taken until the blocks
+    // show them, so that a long body is not read to its end before the first page.
+    std::unique_ptr<pugi::xml_document> guessMarkup;
+    xml_node guess;
+    bool guessChecked = false;
     bool laidOut = false; // the document is loaded: pages are being laid out
     bool done = false;
     QString failed;
 
     void examine(size_t index);
+    void takeGuess(const QByteArray &note);
+    // False once the blocks looked at show a first section other than the one guessed.
+    bool guessHolds();
 
     xml_node section(size_t index) const
     {
@@ -1261,6 +1282,36 @@ void DocxView::Private::Stream::examine(size_t index)
     sectionMarkup.push_back(std::move(markup));
 }
 
+void DocxView::Private::Stream::takeGuess(const QByteArray &note)
+{
+    if (note.isEmpty())
+        return;
+    auto markup = std::make_unique<pugi::xml_document>();
+    const QByteArray text = head + note + scanner.closingTags();
+    if (!markup->load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                             pugi::encoding_utf8))
+        return;
+    PrefixNames(markup->document_element()).rename(markup->document_element());
+    guess = markup->document_element().child("w:body").child("w:sectPr");
+    guessMarkup = std::move(markup);
+}
+
+bool DocxView::Private::Stream::guessHolds()
+{
+    const bool known = !paragraphSections.empty()
+        || (scanner.state() == BodyScanner::State::Ended && lookedAt == scanner.blockCount());
+    if (!guess || guessChecked || !known)
+        return true;
+    guessChecked = true;
+    return markupOf(guess) == markupOf(section(0));
+}
+
+bool DocxView::Private::relayOut()
+{
+    ++restarts;
+    return readWhole();
+}
+
 // Looks ahead until the section properties of the section after index section ends are known,
 // or that the body's own are those.
 bool DocxView::Private::findSection(size_t index)
@@ -1300,11 +1351,16 @@ bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
         if (milliseconds >= 0 && finishedPages() > untilPage && clock.elapsed() >= milliseconds)
             return true;
         if (!s.paginator) {
-            if (!findSection(0))
+            while (s.paragraphSections.empty() && s.lookedAt < s.scanner.blockCount())
+                s.examine(s.lookedAt++);
+            if (s.paragraphSections.empty() && s.scanner.state() == BodyScanner::State::Body)
+                if (const auto checksum = package.checksum(s.part))
+                    s.takeGuess(DocxPartNotes::recall(checksum->first, checksum->second));
+            if (!s.guess && !findSection(0))
                 return false;
             if (s.scanner.state() == BodyScanner::State::Refused || s.scanner.state() == BodyScanner::State::Head)
                 return readWhole();
-            s.paginator = std::make_unique<Paginator>(*this, readPageSetup(s.section(0), nullptr, story));
+            s.paginator = std::make_unique<Paginator>(*this, readPageSetup(s.guess ? s.guess : s.section(0), nullptr, story));
             // A body in pieces goes on down the page the piece before left blank.
             if (resumeY >= 0) {
                 s.paginator->y = resumeY;
@@ -1314,6 +1370,9 @@ bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
         while (s.scanner.state() == BodyScanner::State::Body && s.placed == s.scanner.blockCount() && !s.reader->atEnd())
             if (!readStream(256 * 1024))
                 return false;
+        // A guess the blocks do not bear out: the pages are laid out again from the start.
+        if (!s.guessHolds())
+            return relayOut();
         if (s.placed == s.scanner.blockCount()) {
             if (s.scanner.state() != BodyScanner::State::Ended)
                 return readWhole(); // markup the scanner does not follow, or a body cut short
@@ -1334,6 +1393,8 @@ bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
         // The sections they end must be known before they are laid out.
         while (s.lookedAt < last)
             s.examine(s.lookedAt++);
+        if (!s.guessHolds())
+            return relayOut();
         xml_node body = document.document_element().child("w:body");
         const xml_node before = body.last_child();
         if (!body.append_buffer(s.scanner.bytes.constData() + from, size_t(to - from),
@@ -1801,6 +1862,11 @@ bool DocxView::layOutMore(int page, int milliseconds)
 bool DocxView::layOutAll()
 {
     return d->complete();
+}
+
+int DocxView::layoutRestarts() const
+{
+    return d->restarts;
 }
 
 QString DocxView::errorString() const

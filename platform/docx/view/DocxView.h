@@ -49,6 +49,9 @@ public:
     /// the rest of the document cannot be read.
     bool layOutMore(int page, int milliseconds = 0);
     bool layOutAll();
+    /// How many times a document read as needed was laid out again from its start, when its
+    /// body showed a first page other than the one laid out: pages shown before may differ.
+    int layoutRestarts() const;
     QString errorString() const;
     /// What was drawn other than the document says (pictures that could not be read and the like),
     /// one Russian sentence each, each said once.

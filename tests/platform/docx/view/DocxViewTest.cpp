@@ -744,3 +744,31 @@ TEST(DocxViewTest, ReadAsNeededLaysOutPagesAsTheyAreWanted)
     EXPECT_FALSE(view.layOutAll());
     EXPECT_EQ(view.errorString(), whole.errorString());
 }
+
+// A writer's note of the page setup is a guess: a body that shows another first section is laid
+// out again, and its pages are the whole document's.
+TEST(DocxViewTest, ReadAsNeededLaysOutAgainWhenTheWritersNoteIsWrong)
+{
+    const QByteArray document = package(longSections(4000));
+    DocxPackage parts;
+    ASSERT_TRUE(parts.openData(document, QStringLiteral("long.docx")));
+    const auto checksum = parts.checksum(QStringLiteral("word/document.xml"));
+    ASSERT_TRUE(checksum);
+    DocxView whole;
+    ASSERT_TRUE(whole.openData(document, QStringLiteral("long.docx")));
+    for (const QByteArray &note : {QByteArray("<w:sectPr><w:pgSz w:w=\"4000\" w:h=\"3000\"/><w:pgMar w:top=\"300\" "
+                                              "w:left=\"300\" w:bottom=\"300\" w:right=\"300\"/></w:sectPr>"),
+                                   QByteArray("<w:sectPr><w:pgSz w:w=\"9000\" w:h=\"3000\"/></w:sectPr>")}) {
+        SCOPED_TRACE(note.toStdString());
+        DocxPartNotes::remember(checksum->first, checksum->second, note);
+        DocxView view;
+        ASSERT_TRUE(view.openData(document, QStringLiteral("long.docx"), DocxView::Reading::AsNeeded));
+        ASSERT_TRUE(view.layOutAll());
+        // The first section ends in a paragraph a third of the way down: the body's own
+        // section properties are not the first page's.
+        EXPECT_EQ(view.layoutRestarts(), 1);
+        ASSERT_EQ(view.pageCount(), whole.pageCount());
+        for (int page = 0; page < whole.pageCount(); page += 29)
+            EXPECT_TRUE(view.pageImage(page, 24) == whole.pageImage(page, 24)) << "page " << page + 1;
+    }
+}
