@@ -106,6 +106,8 @@ TDocxPreview_::TDocxPreview_(DocxView &view, const QString &documentPath, QWidge
     // Room for the largest run's number of pages, known or not.
     m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 30);
     m_of = new QLabel(this);
+    // The count grows while it is made: the controls after it keep their place.
+    m_of->setMinimumWidth(m_of->fontMetrics().horizontalAdvance(QStringLiteral("из 000000…")));
     auto *zoomLabel = new QLabel(QStringLiteral("&Масштаб"), this);
     m_zoom = new QComboBox(this);
     zoomLabel->setBuddy(m_zoom);
