@@ -1223,8 +1223,10 @@ bool DocxView::Private::startStream(const QString &part)
         return readWhole();
     stream->head = scanner.bytes.left(scanner.headEnd);
     const QByteArray markup = stream->head + scanner.closingTags();
-    if (!document.load_buffer(markup.constData(), size_t(markup.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                              pugi::encoding_utf8))
+    // The blocks are parsed as UTF-8: a part in another encoding is read whole.
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(markup.constData(), size_t(markup.size()), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!parsed || parsed.encoding != pugi::encoding_utf8)
         return readWhole(); // which says what is wrong
     const xml_node root = document.document_element();
     stream->prefixes.emplace(root);

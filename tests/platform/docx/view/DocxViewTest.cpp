@@ -692,6 +692,21 @@ TEST(DocxViewTest, ReadAsNeededGivesTheWholeDocumentsPages)
     out.write(package(longSections(600), {}, headerRelationship, {{QStringLiteral("word/header1.xml"), numberedHeader}}));
     out.close();
     expectSamePages(sections, 36);
+
+    // A main part in another encoding than UTF-8 is read whole.
+    DocxPackage latin;
+    ASSERT_TRUE(latin.openData(package(paragraph("x") + smallPage()), QStringLiteral("latin.docx")));
+    latin.write(QStringLiteral("word/document.xml"),
+                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><w:document "
+                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>"
+                "caf\xe9 cr\xe8" "me br\xfbl\xe9" "e</w:t></w:r></w:p>"
+                + smallPage() + "</w:body></w:document>");
+    const QString latinPath = dir.filePath(QStringLiteral("latin.docx"));
+    QFile latinFile(latinPath);
+    ASSERT_TRUE(latinFile.open(QIODevice::WriteOnly));
+    latinFile.write(latin.serialize().value_or(QByteArray()));
+    latinFile.close();
+    expectSamePages(latinPath, 72);
 }
 
 TEST(DocxViewTest, ReadAsNeededLaysOutPagesAsTheyAreWanted)
