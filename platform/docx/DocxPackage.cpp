@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <tuple>
 
 
 namespace {

@@ -292,7 +292,6 @@ public:
     enum class State { Head, Body, Ended, Refused };
 
     QByteArray bytes;          // inflated markup; blocks index into it
-    qsizetype consumed = 0;    // what lies before is no longer needed
     qsizetype headEnd = -1;    // after the body's start tag
     // Top-level elements of the body: from the end of the one before (so comments between go
     // along) to their own end, and whether "sectPr" stands in them.
@@ -307,6 +306,8 @@ public:
     State state() const { return m_state; }
     // What closes the body and the document element after the head.
     QByteArray closingTags() const { return "</" + m_bodyName + "></" + m_rootName + '>'; }
+    // The start tags of both, with the namespaces they declare, for a block parsed on its own.
+    QByteArray openingTags() const { return m_rootTag + m_bodyTag; }
     const Block &block(size_t i) const { return blocks[i - firstKept]; }
     size_t blockCount() const { return firstKept + blocks.size(); }
 
@@ -366,13 +367,16 @@ public:
             const bool empty = data[end - 2] == '/';
             if (m_depth == 0) {
                 m_rootName = name(at);
-                if (empty)
+                m_rootTag = bytes.mid(at, end - at);
+                // Each block that mentions sections is parsed with it.
+                if (empty || m_rootTag.size() > 64 * 1024)
                     return refuse();
             } else if (m_depth == 1 && m_state == State::Head) {
                 const QByteArray element = name(at);
                 if (element == "body" || element.endsWith(":body")) {
-                    if (empty)
+                    if (empty || end - at > 64 * 1024)
                         return refuse();
+                    m_bodyTag = bytes.mid(at, end - at);
                     headEnd = end;
                     m_blockFrom = end;
                     m_bodyName = element;
@@ -458,7 +462,7 @@ private:
     qsizetype m_at = 0;
     int m_depth = 0;
     qsizetype m_blockFrom = 0;
-    QByteArray m_rootName, m_bodyName;
+    QByteArray m_rootName, m_bodyName, m_rootTag, m_bodyTag;
 };
 
 } // namespace
@@ -541,7 +545,8 @@ struct DocxView::Private
     bool readWhole(); // gives up the stream: the part read whole, as open() reads it
     bool relayOut();
     int restarts = 0;
-    void numberPages();
+    // From the given page on: those before are numbered and counted already.
+    void numberPages(size_t from = 0);
     std::vector<int> sectionPageCounts;
     DisplayList paint(const Page &page, LayoutContext &ctx);
     void paintFootnotes(const Page &page, LayoutContext &ctx, DisplayList &out);
@@ -1185,6 +1190,7 @@ struct DocxView::Private::Stream
     xml_node bodySection;
     size_t sectionsPassed = 0;
     std::unique_ptr<Paginator> paginator;
+    size_t numbered = 0; // pages numbered so far
     // The first section's properties as the part's writer noted them, taken until the blocks
     // show them, so that a long body is not read to its end before the first page.
     std::unique_ptr<pugi::xml_document> guessMarkup;
@@ -1269,7 +1275,7 @@ void DocxView::Private::Stream::examine(size_t index)
     if (!block.mentionsSections)
         return;
     auto markup = std::make_unique<pugi::xml_document>();
-    const QByteArray text = head + scanner.bytes.mid(block.from, block.to - block.from) + scanner.closingTags();
+    const QByteArray text = scanner.openingTags() + scanner.bytes.mid(block.from, block.to - block.from) + scanner.closingTags();
     if (!markup->load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
                              pugi::encoding_utf8))
         return; // the document itself will not read: said when it is parsed
@@ -1289,7 +1295,7 @@ void DocxView::Private::Stream::takeGuess(const QByteArray &note)
     if (note.isEmpty())
         return;
     auto markup = std::make_unique<pugi::xml_document>();
-    const QByteArray text = head + note + scanner.closingTags();
+    const QByteArray text = scanner.openingTags() + note + scanner.closingTags();
     if (!markup->load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
                              pugi::encoding_utf8))
         return;
@@ -1383,7 +1389,7 @@ bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
             endHasContent = s.paginator->pageHasContent;
             s.paginator.reset();
             s.done = true;
-            numberPages();
+            numberPages(s.numbered);
             return true;
         }
         // A run of blocks of some 64 KB is parsed at a time.
@@ -1421,16 +1427,18 @@ bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
             }
         }
         s.scanner.dropBefore(qMin(s.placed, s.lookedAt));
-        numberPages();
+        numberPages(s.numbered);
+        s.numbered = pages.size();
     }
     return true;
 }
 
 // The numbers page-number fields show: on from the page before, or from where a section says.
-void DocxView::Private::numberPages()
+void DocxView::Private::numberPages(size_t from)
 {
-    sectionPageCounts.clear();
-    for (size_t i = 0; i < pages.size(); ++i) {
+    if (from == 0)
+        sectionPageCounts.clear();
+    for (size_t i = from; i < pages.size(); ++i) {
         Page &page = pages[i];
         const bool restarts = page.firstOfSection && page.setup.firstNumber > 0;
         page.shownNumber = i == 0 ? qMax(1, page.setup.firstNumber) : restarts ? page.setup.firstNumber
