@@ -1,7 +1,8 @@
 // Our own pages: print runs to PDF (with and without a barcode on each tag; painted while the
-// run goes, or kept until the destination is answered, as the main window asks it), the floor a bare
-// QPdfWriter loop sets for the same tags, the preview's first page, a template picture, and
-// LibreOffice converting the same tag document for comparison. Run by hand:
+// run goes, or kept until the destination is answered, as the main window asks it), the floor a
+// bare QPdfWriter loop sets for the same tags, the preview's first page (from the click that
+// opens it to the first page painted in its window), a template picture, and LibreOffice
+// converting the same tag document for comparison. Run by hand:
 //   build/bench/DocxViewBench --benchmark_filter='ToPdf/10000|QtFloor'
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // so that the ratios come from one run, alternating. Peak memory is the process's: measure the
@@ -12,6 +13,7 @@
 #include "bench/TagTables.h"
 #include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxPageStream.h"
+#include "platform/docx/view/DocxPreview.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/TemplateBarcode.h"
 #include "shared/progress/Progress.h"
@@ -21,7 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -231,14 +233,55 @@ void BM_PdfOfTagDocument(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
+// Tells when a widget has been painted.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the user waits for after choosing the preview: the document read from its file as
+// ShowDocxPreview reads it, the window made and shown, and its events handled until the first
+// page has been painted. The second argument reads the document whole (0), as before, or as
+// its pages are wanted (1), as the preview does.
 void BM_PreviewFirstPage(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString document = printTags(dir, int(state.range(0)));
+    const DocxView::Reading reading = state.range(1) ? DocxView::Reading::AsNeeded : DocxView::Reading::Whole;
     for (auto _ : state) {
-        DocxView view;
-        if (!view.open(document) || view.pageImage(0, 96).isNull())
-            state.SkipWithError("the first page failed");
+        auto view = std::make_unique<DocxView>();
+        if (!view->open(document, reading)) {
+            state.SkipWithError("the document failed");
+            break;
+        }
+        auto preview = std::make_unique<TDocxPreview_>(*view, document);
+        auto *page = preview->findChild<DocxPageWidget *>();
+        PaintWatch watch;
+        page->installEventFilter(&watch);
+        preview->show();
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!watch.painted && waiting.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!watch.painted || page->page() != 0)
+            state.SkipWithError("the first page was not painted");
+        state.PauseTiming();
+        // The print run's note of the page setup must hold, or the first page shown was not the document's.
+        if (reading == DocxView::Reading::AsNeeded && (!view->layOutAll() || view->layoutRestarts() != 0))
+            state.SkipWithError("the document was laid out again");
+        page->removeEventFilter(&watch);
+        preview.reset();
+        view.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -280,11 +323,11 @@ BENCHMARK(BM_PrintRunAskedThenToPdf)->Arg(10000)->Arg(30000)->Unit(benchmark::kM
 BENCHMARK(BM_PrintRunToPdfWithBarcodes)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QtFloorPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfOfTagDocument)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PreviewFirstPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewFirstPage)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TemplatePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficePdfOfTagDocument)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    return runQtBenchmarks<QGuiApplication>(argc, argv);
+    return runQtBenchmarks<QApplication>(argc, argv);
 }

@@ -174,8 +174,17 @@ int FuzzEntries::docxView(const uint8_t *data, size_t size)
         static QGuiApplication *application = new QGuiApplication(argc, argv);
         Q_UNUSED(application);
     }
+    const QByteArray package = packageOfParts(data, size);
     DocxView view;
-    if (!view.openData(packageOfParts(data, size), QStringLiteral("parts.docx"))) {
+    // Read as its pages are wanted (the preview), the document gives the same pages or the same refusal.
+    DocxView asNeeded;
+    const bool opened = view.openData(package, QStringLiteral("parts.docx"));
+    const bool openedAsNeeded = asNeeded.openData(package, QStringLiteral("parts.docx"), DocxView::Reading::AsNeeded)
+        && (asNeeded.pageCount() == 0 || !asNeeded.pageImage(0, 12).isNull()) && asNeeded.layOutAll();
+    check(opened == openedAsNeeded, "a document reads as needed as it reads whole");
+    check(opened || asNeeded.errorString() == view.errorString(), "a document refused as needed says the same");
+    check(!opened || asNeeded.pageCount() == view.pageCount(), "a document read as needed has the same pages");
+    if (!opened) {
         check(!view.errorString().isEmpty(), "a refused document says why");
         return 0;
     }

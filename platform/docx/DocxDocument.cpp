@@ -248,8 +248,13 @@ QByteArray DocxDocument::toBytes()
 
 bool DocxDocument::Private::writeDocumentPart()
 {
-    if (!spill && rawSpill.empty())
-        return package.writeStreamed(documentPart, [&](const DocxPackage::Sink &sink) { serializeTo(document, sink); });
+    if (!spill && rawSpill.empty()) {
+        const bool written =
+            package.writeStreamed(documentPart, [&](const DocxPackage::Sink &sink) { serializeTo(document, sink); });
+        if (written)
+            noteSections();
+        return written;
+    }
     // The content moved out goes where it stood: in front of what the body still holds. A
     // comment marks the place in the markup written; what comes before it is short.
     static const char Mark[] = "<!--spilled body content-->";
@@ -282,7 +287,24 @@ bool DocxDocument::Private::writeDocumentPart()
             });
         });
     body().remove_child(mark);
+    if (written)
+        noteSections();
     return written;
+}
+
+// The first section's properties stand where it ends, in a long body often at its end: a reader
+// told them in advance lays out its first page before reading the rest.
+void DocxDocument::Private::noteSections()
+{
+    xml_node sectPr = body().child("w:sectPr");
+    for (xml_node p = body().child("w:p"); p; p = p.next_sibling("w:p"))
+        if (const xml_node own = p.child("w:pPr").child("w:sectPr")) {
+            sectPr = own;
+            break;
+        }
+    const auto checksum = package.checksum(documentPart);
+    if (sectPr && checksum)
+        DocxPartNotes::remember(checksum->first, checksum->second, serializeNode(sectPr));
 }
 
 bool DocxDocument::flushFinishedContent()

@@ -143,6 +143,7 @@ struct DocxDocument::Private
     bool load(const QByteArray &bytes);
     /// Writes the main part into the package, with the content moved out in its place.
     bool writeDocumentPart();
+    void noteSections();
     void reset();
     void readRelationships();
     QString relationshipsPrefix() const;

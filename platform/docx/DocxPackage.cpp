@@ -3,8 +3,11 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <QMutex>
+
 #include <cstring>
 #include <ctime>
+#include <deque>
 
 
 namespace {
@@ -264,6 +267,143 @@ bool DocxPackage::readPieces(const QString &name, const std::function<void(const
     if (!ok)
         return fail(QStringLiteral("повреждённые сжатые данные"));
     return true;
+}
+
+struct DocxPackage::PartReader::File
+{
+    zip_file_t *zip = nullptr;
+    ~File()
+    {
+        if (zip)
+            zip_fclose(zip);
+    }
+};
+
+DocxPackage::PartReader::~PartReader() = default;
+
+QString DocxPackage::PartReader::failure(const QString &why) const
+{
+    return QStringLiteral("Файл \"%1\": часть %2 не читается (%3).").arg(m_fileName, m_part, why);
+}
+
+bool DocxPackage::PartReader::readMore(QByteArray &out, qsizetype size)
+{
+    if (m_atEnd || size <= 0)
+        return true;
+    if (!m_file) {
+        const qsizetype n = std::min(size, m_whole.size() - m_at);
+        out.append(m_whole.constData() + m_at, n);
+        m_at += n;
+        m_atEnd = m_at >= m_whole.size();
+        return true;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    const zip_int64_t n = zip_fread(m_file->zip, out.data() + start, zip_uint64_t(size));
+    out.resize(start + std::max<qsizetype>(0, qsizetype(n)));
+    if (n < 0) {
+        m_error = failure(QStringLiteral("повреждённые сжатые данные"));
+        return false;
+    }
+    // A declared size that lies about the inflated data is the mark of a zip bomb.
+    m_total += n;
+    if (m_total > m_declared) {
+        m_error = failure(QStringLiteral("распакованный размер больше заявленного"));
+        return false;
+    }
+    if (n == 0) {
+        m_atEnd = true;
+        m_file.reset();
+    }
+    return true;
+}
+
+std::unique_ptr<DocxPackage::PartReader> DocxPackage::openPart(const QString &name) const
+{
+    const int i = indexOf(name);
+    if (i < 0) {
+        m_error = QStringLiteral("В файле \"%1\" нет части %2.").arg(m_displayName, name);
+        return nullptr;
+    }
+    std::unique_ptr<PartReader> reader(new PartReader);
+    reader->m_fileName = m_displayName;
+    reader->m_part = name;
+    const Entry &entry = m_entries[i];
+    if (entry.sourceIndex < 0) {
+        const std::optional<QByteArray> data = entry.deflated ? inflated(entry) : std::optional<QByteArray>(entry.data);
+        if (!data)
+            return nullptr;
+        reader->m_whole = *data;
+        reader->m_atEnd = data->isEmpty();
+        return reader;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive->zip, zip_uint64_t(entry.sourceIndex), 0, &st) != 0) {
+        m_error = reader->failure(QStringLiteral("повреждённый архив"));
+        return nullptr;
+    }
+    reader->m_declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : MaxInflatedSize;
+    reader->m_file = std::make_unique<PartReader::File>();
+    reader->m_file->zip = zip_fopen_index(m_archive->zip, zip_uint64_t(entry.sourceIndex), 0);
+    if (!reader->m_file->zip) {
+        m_error = reader->failure(zipErrorText(zip_error_code_zip(zip_get_error(m_archive->zip))));
+        return nullptr;
+    }
+    return reader;
+}
+
+namespace {
+
+struct PartNote
+{
+    quint32 crc = 0;
+    qint64 size = 0;
+    QByteArray note;
+};
+
+QMutex partNotesLock;
+std::deque<PartNote> partNotes; // the last few, newest last
+
+} // namespace
+
+void DocxPartNotes::remember(quint32 crc, qint64 size, const QByteArray &note)
+{
+    constexpr size_t Kept = 8;
+    const QMutexLocker lock(&partNotesLock);
+    partNotes.push_back({crc, size, note});
+    if (partNotes.size() > Kept)
+        partNotes.pop_front();
+}
+
+QByteArray DocxPartNotes::recall(quint32 crc, qint64 size)
+{
+    const QMutexLocker lock(&partNotesLock);
+    for (auto it = partNotes.rbegin(); it != partNotes.rend(); ++it)
+        if (it->crc == crc && it->size == size)
+            return it->note;
+    return {};
+}
+
+std::optional<std::pair<quint32, qint64>> DocxPackage::checksum(const QString &name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        return std::nullopt;
+    const Entry &entry = m_entries[i];
+    if (entry.sourceIndex < 0) {
+        if (entry.deflated)
+            return std::make_pair(entry.crc, entry.inflatedSize);
+        const uLong crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(entry.data.constData()),
+                                  size_t(entry.data.size()));
+        return std::make_pair(quint32(crc), qint64(entry.data.size()));
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive->zip, zip_uint64_t(entry.sourceIndex), 0, &st) != 0
+        || (st.valid & (ZIP_STAT_CRC | ZIP_STAT_SIZE)) != (ZIP_STAT_CRC | ZIP_STAT_SIZE))
+        return std::nullopt;
+    return std::make_pair(quint32(st.crc), qint64(st.size));
 }
 
 std::optional<QByteArray> DocxPackage::inflated(const Entry &entry) const

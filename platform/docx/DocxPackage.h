@@ -40,6 +40,15 @@ private:
     bool m_ok = true;
 };
 
+/// What a writer of this process knew of a part it wrote, by the part's CRC-32 and size, for a
+/// reader that opens the part again: the body's own section properties of a main part, so that
+/// the first page of a long document need not wait for the end of its body. A reader takes a
+/// note for a guess and checks it against the part.
+namespace DocxPartNotes {
+void remember(quint32 crc, qint64 size, const QByteArray &note);
+QByteArray recall(quint32 crc, qint64 size);
+} // namespace DocxPartNotes
+
 /// The zip container of an Office Open XML package. Entries that are never replaced are copied
 /// into the saved file as they are (compressed data and all); replaced and new entries are
 /// deflated afresh.
@@ -70,6 +79,36 @@ public:
     /// The uncompressed bytes of an entry handed to sink piece by piece as they are inflated,
     /// so that a large part is never held whole; false (and errorString()) as read() fails.
     bool readPieces(const QString &name, const std::function<void(const char *data, size_t size)> &sink) const;
+    /// An entry read from the start as the caller asks for more, so that what follows need not
+    /// be inflated before it is wanted. Reads the package, which must outlive it and stay unchanged.
+    class PartReader
+    {
+    public:
+        ~PartReader();
+        PartReader(const PartReader &) = delete;
+        PartReader &operator=(const PartReader &) = delete;
+        /// Appends up to size further bytes to out; false (and errorString()) when the data cannot
+        /// be inflated within the limits. Appends nothing at the end.
+        bool readMore(QByteArray &out, qsizetype size);
+        bool atEnd() const { return m_atEnd; }
+        QString errorString() const { return m_error; }
+
+    private:
+        friend class DocxPackage;
+        PartReader() = default;
+        QString failure(const QString &why) const;
+        struct File;
+        std::unique_ptr<File> m_file;
+        QByteArray m_whole; // an entry replaced in memory, handed out from here
+        qsizetype m_at = 0;
+        qint64 m_declared = 0;
+        qint64 m_total = 0;
+        bool m_atEnd = false;
+        QString m_error;
+        QString m_fileName, m_part; // for messages
+    };
+    /// A reader of the entry, or nullptr (and errorString()) when it is missing or cannot be opened.
+    std::unique_ptr<PartReader> openPart(const QString &name) const;
     /// Replaces an entry or adds it at the end.
     void write(const QString &name, const QByteArray &data);
     /// Adds an entry the caller knows to be new, without looking for one of that name.
@@ -84,6 +123,8 @@ public:
     bool writeStreamed(const QString &name, DeflatedPiece &piece,
                        const std::function<void(const Sink &, const std::function<void()> &splice)> &producer);
     void remove(const QString &name);
+    /// The CRC-32 and the size of an entry's uncompressed bytes, as its zip entry gives them.
+    std::optional<std::pair<quint32, qint64>> checksum(const QString &name) const;
 
     /// Builds the archive in memory. On failure returns std::nullopt and sets errorString().
     std::optional<QByteArray> serialize() const;

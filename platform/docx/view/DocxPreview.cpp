@@ -20,11 +20,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
 constexpr int Desk = 12; // grey margin around the page, pixels
+constexpr int CountingSlice = 20; // milliseconds of counting pages between the window's events
 const int ZoomChoices[] = {50, 75, 100, 150, 200, 0, -1};
 
 } // namespace
@@ -88,7 +92,7 @@ void DocxPageWidget::paintEvent(QPaintEvent *)
 }
 
 TDocxPreview_::TDocxPreview_(DocxView &view, const QString &documentPath, QWidget *parent)
-    : QDialog(parent), m_view(view), m_documentPath(documentPath)
+    : QDialog(parent), m_view(view), m_documentPath(documentPath), m_restarts(view.layoutRestarts())
 {
     setWindowTitle(QStringLiteral("Просмотр: %1").arg(QFileInfo(documentPath).fileName()));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -99,9 +103,11 @@ TDocxPreview_::TDocxPreview_(DocxView &view, const QString &documentPath, QWidge
     auto *pageLabel = new QLabel(QStringLiteral("Страница"), this);
     m_number = new QSpinBox(this);
     m_number->setRange(1, qMax(1, view.pageCount()));
-    m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(QString::number(view.pageCount()) + QStringLiteral("00"))
-                              + 30);
-    m_of = new QLabel(QStringLiteral("из %1").arg(view.pageCount()), this);
+    // Room for the largest run's number of pages, known or not.
+    m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 30);
+    m_of = new QLabel(this);
+    // The count grows while it is made: the controls after it keep their place.
+    m_of->setMinimumWidth(m_of->fontMetrics().horizontalAdvance(QStringLiteral("из 000000…")));
     auto *zoomLabel = new QLabel(QStringLiteral("&Масштаб"), this);
     m_zoom = new QComboBox(this);
     zoomLabel->setBuddy(m_zoom);
@@ -151,13 +157,18 @@ TDocxPreview_::TDocxPreview_(DocxView &view, const QString &documentPath, QWidge
     connect(pdf, &QPushButton::clicked, this, [this] { savePdf(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     close->setDefault(true);
+    m_counting = new QTimer(this);
+    m_counting->setInterval(0);
+    connect(m_counting, &QTimer::timeout, this, [this] { countMore(); });
+    if (!view.pagesCounted())
+        m_counting->start();
 
     const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(qMin(available.width() * 9 / 10, 1000), available.height() * 9 / 10);
     m_zoom->setCurrentIndex(int(std::size(ZoomChoices)) - 2); // fit the width
     applyZoom();
-    updateControls();
+    updateCount();
 }
 
 int TDocxPreview_::currentPage() const
@@ -167,6 +178,14 @@ int TDocxPreview_::currentPage() const
 
 void TDocxPreview_::showPage(int page)
 {
+    if (page >= m_view.pageCount() && !m_view.pagesCounted()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool laidOut = m_view.layOutMore(page);
+        QApplication::restoreOverrideCursor();
+        updateCount();
+        if (!laidOut)
+            return;
+    }
     page = qBound(0, page, qMax(0, m_view.pageCount() - 1));
     if (page != m_page->page()) {
         m_page->setPage(page);
@@ -207,9 +226,56 @@ void TDocxPreview_::updateControls()
 {
     const int page = m_page->page();
     m_previous->setEnabled(page > 0);
-    m_next->setEnabled(page + 1 < m_view.pageCount());
+    m_next->setEnabled(page + 1 < m_view.pageCount() || !m_view.pagesCounted());
     const QSignalBlocker block(m_number);
     m_number->setValue(page + 1);
+}
+
+void TDocxPreview_::countMore()
+{
+    if (!m_view.layOutMore(-1, CountingSlice))
+        m_counting->stop();
+    updateCount();
+}
+
+// The number of pages, or as many as are counted so far; a document that turns out damaged
+// further on is said so and the window closes, as it would not have opened.
+void TDocxPreview_::updateCount()
+{
+    const bool counted = m_view.pagesCounted();
+    const int pages = m_view.pageCount();
+    // Laid out again from the start: the page shown may look otherwise now.
+    if (m_view.layoutRestarts() != m_restarts) {
+        m_restarts = m_view.layoutRestarts();
+        m_page->setPage(qBound(0, m_page->page(), qMax(0, pages - 1)));
+        applyZoom();
+    }
+    if (counted)
+        m_counting->stop();
+    {
+        const QSignalBlocker block(m_number);
+        m_number->setMaximum(qMax(1, pages));
+    }
+    m_of->setText(counted ? QStringLiteral("из %1").arg(pages) : QStringLiteral("из %1…").arg(pages));
+    m_of->setToolTip(counted ? QString() : QStringLiteral("Страницы ещё считаются"));
+    updateControls();
+    if (!counted && !m_counting->isActive()) {
+        QMessageBox::warning(this, QStringLiteral("Внимание!"), m_view.errorString());
+        reject();
+    }
+}
+
+// Printing and the PDF take every page.
+bool TDocxPreview_::countAll()
+{
+    if (m_view.pagesCounted())
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool counted = m_view.layOutAll();
+    QApplication::restoreOverrideCursor();
+    m_counting->stop();
+    updateCount();
+    return counted;
 }
 
 bool TDocxPreview_::savePdf()
@@ -223,6 +289,8 @@ bool TDocxPreview_::savePdf()
         if (path.isEmpty())
             return false;
     }
+    if (!countAll())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = m_view.writePdf(path);
     QApplication::restoreOverrideCursor();
@@ -244,7 +312,7 @@ bool TDocxPreview_::printPages()
     printer.setDocName(QFileInfo(m_documentPath).completeBaseName());
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || !countAll())
         return false;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -281,7 +349,7 @@ void TDocxPreview_::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_End:
         if (event->modifiers() & Qt::ControlModifier) {
-            showPage(m_view.pageCount() - 1);
+            showPage(m_view.pagesCounted() ? m_view.pageCount() - 1 : std::numeric_limits<int>::max());
             return;
         }
         break;
@@ -295,7 +363,7 @@ bool ShowDocxPreview(const QString &documentPath, QWidget *parent, QString *erro
 {
     DocxView view;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool opened = view.open(documentPath);
+    const bool opened = view.open(documentPath, DocxView::Reading::AsNeeded);
     QApplication::restoreOverrideCursor();
     if (!opened) {
         if (error)

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QTimer;
 
 /// One page of a laid-out document at a zoom, on a grey desk.
 class DocxPageWidget : public QWidget
@@ -38,7 +39,9 @@ private:
 };
 
 /// The print preview: the tags of a printed document page by page, zoomed, printed on the
-/// default printer or saved as PDF, all through our own painting.
+/// default printer or saved as PDF, all through our own painting. A document read as needed
+/// shows its first page at once; the other pages are counted while the window waits for the
+/// user, and a page asked for before it is counted is laid out then.
 class TDocxPreview_ : public QDialog
 {
     Q_OBJECT
@@ -64,6 +67,9 @@ protected:
 private:
     void applyZoom();
     void updateControls();
+    void countMore();
+    void updateCount();
+    bool countAll();
 
     DocxView &m_view;
     QString m_documentPath;
@@ -75,6 +81,8 @@ private:
     QSpinBox *m_number = nullptr;
     QLabel *m_of = nullptr;
     QComboBox *m_zoom = nullptr;
+    QTimer *m_counting = nullptr;
+    int m_restarts = 0; // the view's layout restarts seen
 };
 
 /// Opens the document and shows the preview modally. False, with *error in Russian, when the

@@ -6,6 +6,7 @@
 #include "platform/docx/view/ViewModel.h"
 #include "platform/files/AtomicFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <string_view>
@@ -81,12 +83,21 @@ void DisplayList::line(const QLineF &l, const QPen &pen)
 
 std::vector<xml_node> blockChildren(xml_node story)
 {
+    return blockChildrenFrom(story.first_child());
+}
+
+std::vector<xml_node> blockChildrenFrom(xml_node first)
+{
     // Content controls and custom markup wrap blocks as deep as they like; open them without
     // recursion.
     std::vector<xml_node> blocks;
     std::vector<xml_node> stack;
-    for (xml_node n = story.last_child(); n; n = n.previous_sibling())
-        stack.push_back(n);
+    if (first)
+        for (xml_node n = first.parent().last_child(); n; n = n.previous_sibling()) {
+            stack.push_back(n);
+            if (n == first)
+                break;
+        }
     while (!stack.empty()) {
         const xml_node n = stack.back();
         stack.pop_back();
@@ -260,6 +271,200 @@ struct Page
     mutable std::shared_ptr<DisplayList> painted;
 };
 
+QByteArray markupOf(xml_node node)
+{
+    struct Writer : pugi::xml_writer
+    {
+        QByteArray bytes;
+        void write(const void *data, size_t size) override { bytes.append(static_cast<const char *>(data), qsizetype(size)); }
+    } writer;
+    node.print(writer, "", pugi::format_raw);
+    return writer.bytes;
+}
+
+// Splits the markup of the main part, as it is inflated, into its start up to the body's content
+// and the body's top-level elements, without parsing them: what the first pages need is parsed
+// first. Knows just enough of the markup to find where elements end; anything it does not expect
+// makes it give up, and the part is then read whole.
+class BodyScanner
+{
+public:
+    enum class State { Head, Body, Ended, Refused };
+
+    QByteArray bytes;          // inflated markup; blocks index into it
+    qsizetype headEnd = -1;    // after the body's start tag
+    // Top-level elements of the body: from the end of the one before (so comments between go
+    // along) to their own end, and whether "sectPr" stands in them.
+    struct Block
+    {
+        qsizetype from = 0, to = 0;
+        bool mentionsSections = false;
+    };
+    std::vector<Block> blocks;
+    size_t firstKept = 0; // blocks before have been dropped with their bytes
+
+    State state() const { return m_state; }
+    // What closes the body and the document element after the head.
+    QByteArray closingTags() const { return "</" + m_bodyName + "></" + m_rootName + '>'; }
+    // The start tags of both, with the namespaces they declare, for a block parsed on its own.
+    QByteArray openingTags() const { return m_rootTag + m_bodyTag; }
+    const Block &block(size_t i) const { return blocks[i - firstKept]; }
+    size_t blockCount() const { return firstKept + blocks.size(); }
+
+    // Scans what has been appended to bytes as far as it holds whole markup.
+    void scan()
+    {
+        const char *data = bytes.constData();
+        const qsizetype size = bytes.size();
+        while (m_state == State::Head || m_state == State::Body) {
+            const char *lt = static_cast<const char *>(std::memchr(data + m_at, '<', size_t(size - m_at)));
+            if (!lt) {
+                m_at = size;
+                return;
+            }
+            const qsizetype at = lt - data;
+            if (at + 1 >= size)
+                return wait(at);
+            const char next = data[at + 1];
+            qsizetype end = -1; // after the markup item
+            if (next == '?') {
+                end = find(at + 2, "?>");
+            } else if (next == '!') {
+                if (size - at < 9)
+                    return wait(at);
+                if (std::memcmp(data + at, "<!--", 4) == 0)
+                    end = find(at + 4, "-->");
+                else if (std::memcmp(data + at, "<![CDATA[", 9) == 0)
+                    end = find(at + 9, "]]>");
+                else
+                    return refuse(); // a document type: entities the pieces would not know
+                if (end < 0)
+                    return wait(at);
+                m_at = end;
+                continue;
+            } else if (next == '/') {
+                const char *gt = static_cast<const char *>(std::memchr(data + at, '>', size_t(size - at)));
+                if (!gt)
+                    return wait(at);
+                m_at = gt - data + 1;
+                if (--m_depth < 0)
+                    return refuse();
+                if (m_depth == 2 && m_state == State::Body)
+                    endBlock();
+                else if (m_depth == 1 && m_state == State::Body)
+                    m_state = State::Ended;
+                continue;
+            } else {
+                end = tagEnd(at + 1);
+                if (end == -2)
+                    return refuse();
+            }
+            if (end < 0)
+                return wait(at);
+            m_at = end;
+            if (next == '?')
+                continue;
+            const bool empty = data[end - 2] == '/';
+            if (m_depth == 0) {
+                m_rootName = name(at);
+                m_rootTag = bytes.mid(at, end - at);
+                // Each block that mentions sections is parsed with it.
+                if (empty || m_rootTag.size() > 64 * 1024)
+                    return refuse();
+            } else if (m_depth == 1 && m_state == State::Head) {
+                const QByteArray element = name(at);
+                if (element == "body" || element.endsWith(":body")) {
+                    if (empty || end - at > 64 * 1024)
+                        return refuse();
+                    m_bodyTag = bytes.mid(at, end - at);
+                    headEnd = end;
+                    m_blockFrom = end;
+                    m_bodyName = element;
+                    m_state = State::Body;
+                }
+            }
+            if (!empty)
+                ++m_depth;
+            else if (m_depth == 2 && m_state == State::Body)
+                endBlock();
+        }
+    }
+
+    // Forgets the bytes of the blocks before block i.
+    void dropBefore(size_t i)
+    {
+        if (i <= firstKept || m_state == State::Head)
+            return;
+        const qsizetype cut = block(i - 1).to;
+        if (cut < (1 << 20))
+            return; // not worth moving the rest for
+        bytes.remove(0, cut);
+        for (Block &b : blocks) {
+            b.from -= cut;
+            b.to -= cut;
+        }
+        blocks.erase(blocks.begin(), blocks.begin() + qsizetype(i - firstKept));
+        firstKept = i;
+        m_at -= cut;
+        m_blockFrom -= cut;
+        headEnd = -1;
+    }
+
+private:
+    void wait(qsizetype at) { m_at = at; }
+    void refuse() { m_state = State::Refused; }
+
+    qsizetype find(qsizetype from, const char *what) const
+    {
+        const QByteArrayView rest(bytes.constData() + from, bytes.size() - from);
+        const qsizetype found = rest.indexOf(QByteArrayView(what));
+        return found < 0 ? -1 : from + found + qsizetype(std::strlen(what));
+    }
+
+    // After the '>' of a start tag whose name begins at from, quoted values skipped; -1 when the
+    // bytes end first.
+    qsizetype tagEnd(qsizetype from) const
+    {
+        const char *data = bytes.constData();
+        const qsizetype size = bytes.size();
+        for (qsizetype i = from; i < size; ++i) {
+            const char c = data[i];
+            if (c == '>')
+                return i + 1;
+            if (c == '"' || c == '\'') {
+                const char *close = static_cast<const char *>(std::memchr(data + i + 1, c, size_t(size - i - 1)));
+                if (!close)
+                    return -1;
+                i = close - data;
+            } else if (c == '<') {
+                return -2;
+            }
+        }
+        return -1;
+    }
+
+    QByteArray name(qsizetype lt) const
+    {
+        qsizetype i = lt + 1;
+        while (i < bytes.size() && !std::strchr(" \t\r\n/>", bytes[i]))
+            ++i;
+        return bytes.mid(lt + 1, i - lt - 1);
+    }
+
+    void endBlock()
+    {
+        const QByteArrayView markup(bytes.constData() + m_blockFrom, m_at - m_blockFrom);
+        blocks.push_back({m_blockFrom, m_at, markup.contains(QByteArrayView("sectPr"))});
+        m_blockFrom = m_at;
+    }
+
+    State m_state = State::Head;
+    qsizetype m_at = 0;
+    int m_depth = 0;
+    qsizetype m_blockFrom = 0;
+    QByteArray m_rootName, m_bodyName, m_rootTag, m_bodyTag;
+};
+
 } // namespace
 
 struct DocxView::Private
@@ -322,10 +527,26 @@ struct DocxView::Private
     }
 
     bool parse(const QString &part, pugi::xml_document &doc, bool required);
-    bool load();
+    bool load(bool asNeeded);
     struct Paginator;
     void paginate();
-    void numberPages();
+
+    // A body read as its pages are wanted (DocxView::Reading::AsNeeded): the main part is
+    // inflated and parsed a run of blocks at a time, and the blocks go on through one paginator,
+    // so the pages come out as the whole body would give them.
+    struct Stream;
+    std::unique_ptr<Stream> stream;
+    bool startStream(const QString &part);
+    bool readStream(qsizetype bytes);
+    bool findSection(size_t index);
+    bool layOutMore(int untilPage, qint64 milliseconds);
+    bool complete() { return layOutMore(-1, -1); }
+    int finishedPages() const;
+    bool readWhole(); // gives up the stream: the part read whole, as open() reads it
+    bool relayOut();
+    int restarts = 0;
+    // From the given page on: those before are numbered and counted already.
+    void numberPages(size_t from = 0);
     std::vector<int> sectionPageCounts;
     DisplayList paint(const Page &page, LayoutContext &ctx);
     void paintFootnotes(const Page &page, LayoutContext &ctx, DisplayList &out);
@@ -363,11 +584,39 @@ const char *canonicalPrefix(std::string_view uri)
 }
 
 // Writers that name the namespaces otherwise (ns0:p, a default namespace, the strict URIs) get
-// the usual prefixes, so that every reader of the view finds its elements.
-void canonicalizePrefixes(xml_node root)
+// the usual prefixes, so that every reader of the view finds its elements. The root's
+// declarations decide; a body read in pieces renames each piece as it comes.
+class PrefixNames
 {
-    std::map<std::string, std::string, std::less<>> renamed; // prefix as written: the usual one
-    const auto declare = [&](xml_node element) {
+public:
+    explicit PrefixNames(xml_node root)
+    {
+        declare(root);
+        m_active = !m_renamed.empty();
+    }
+
+    // The element and everything in it.
+    void rename(xml_node top)
+    {
+        if (!m_active)
+            return;
+        std::vector<xml_node> stack{top};
+        while (!stack.empty()) {
+            xml_node element = stack.back();
+            stack.pop_back();
+            declare(element);
+            renameItem(element, true);
+            for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+                renameItem(a, false);
+            for (xml_node child = element.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_element)
+                    stack.push_back(child);
+        }
+    }
+
+private:
+    void declare(xml_node element)
+    {
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
             const std::string_view name = a.name();
             if (name != "xmlns" && !name.starts_with("xmlns:"))
@@ -375,13 +624,13 @@ void canonicalizePrefixes(xml_node root)
             const std::string_view prefix = name == "xmlns" ? std::string_view() : name.substr(6);
             const char *usual = canonicalPrefix(a.value());
             if (usual && prefix != usual)
-                renamed[std::string(prefix)] = usual;
+                m_renamed[std::string(prefix)] = usual;
         }
-    };
-    declare(root);
-    if (renamed.empty())
-        return;
-    const auto rename = [&](auto &&item, bool isElement) {
+    }
+
+    template <typename Item>
+    void renameItem(Item item, bool isElement)
+    {
         const std::string_view name = item.name();
         const size_t colon = name.find(':');
         if (colon == std::string_view::npos && !isElement)
@@ -389,24 +638,20 @@ void canonicalizePrefixes(xml_node root)
         const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
         if (prefix == "xmlns")
             return;
-        const auto found = renamed.find(prefix);
-        if (found == renamed.end())
+        const auto found = m_renamed.find(prefix);
+        if (found == m_renamed.end())
             return;
         const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
         item.set_name((found->second + ':' + std::string(local)).c_str());
-    };
-    std::vector<xml_node> stack{root};
-    while (!stack.empty()) {
-        xml_node element = stack.back();
-        stack.pop_back();
-        declare(element);
-        rename(element, true);
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
-            rename(a, false);
-        for (xml_node child = element.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element)
-                stack.push_back(child);
     }
+
+    std::map<std::string, std::string, std::less<>> m_renamed; // prefix as written: the usual one
+    bool m_active = false;
+};
+
+void canonicalizePrefixes(xml_node root)
+{
+    PrefixNames(root).rename(root);
 }
 
 } // namespace
@@ -430,7 +675,7 @@ bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool
     return true;
 }
 
-bool DocxView::Private::load()
+bool DocxView::Private::load(bool asNeeded)
 {
     // Parts the new package lacks must not keep the last document's.
     for (pugi::xml_document *part : {&styles, &theme, &settings, &rels, &numberingPart, &footnotesPart, &endnotesPart})
@@ -446,9 +691,15 @@ bool DocxView::Private::load()
                 documentPart = resolved;
         }
     }
-    if (!parse(documentPart, document, true))
-        return false;
-    convertVmlShapes(document.document_element());
+    stream.reset();
+    if (asNeeded) {
+        if (!startStream(documentPart))
+            return false;
+    } else {
+        if (!parse(documentPart, document, true))
+            return false;
+        convertVmlShapes(document.document_element());
+    }
     const int slash = int(documentPart.lastIndexOf(QLatin1Char('/')));
     const QString folder = slash < 0 ? QString() : documentPart.left(slash);
     const QString relsPart = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/")
@@ -480,6 +731,15 @@ bool DocxView::Private::load()
         || (!footnotesName.isEmpty() && !parse(footnotesName, footnotesPart, false))
         || (!endnotesName.isEmpty() && !parse(endnotesName, endnotesPart, false)))
         return false;
+    // Numbered lists and notes are counted through the whole body before the first page.
+    bool hasNotes = false;
+    for (const pugi::xml_document *part : {&footnotesPart, &endnotesPart})
+        for (xml_node n = part->document_element().first_child(); n && !hasNotes; n = n.next_sibling()) {
+            const char *type = n.attribute("w:type").value();
+            hasNotes = !*type || std::strcmp(type, "normal") == 0;
+        }
+    if (stream && (hasNotes || numberingPart.document_element().child("w:num")) && !readWhole())
+        return false;
     resolvedStyles.load(styles.document_element(), theme.document_element());
     numbering.load(numberingPart.document_element(), resolvedStyles, document.document_element().child("w:body"));
     notes.load(footnotesPart.document_element(), endnotesPart.document_element(), settings.document_element(),
@@ -500,6 +760,10 @@ bool DocxView::Private::load()
     }
     outdentTables = mode < 15;
     storyParts.clear();
+    pages.clear();
+    shapes.clear();
+    if (stream)
+        return layOutMore(0, 0);
     paginate();
     return true;
 }
@@ -909,11 +1173,272 @@ void DocxView::Private::paginate()
     numberPages();
 }
 
-// The numbers page-number fields show: on from the page before, or from where a section says.
-void DocxView::Private::numberPages()
+struct DocxView::Private::Stream
 {
-    sectionPageCounts.clear();
-    for (size_t i = 0; i < pages.size(); ++i) {
+    std::unique_ptr<DocxPackage::PartReader> reader;
+    QString part;
+    BodyScanner scanner;
+    QByteArray head; // the main part up to the body's content, for blocks parsed on their own
+    std::optional<PrefixNames> prefixes;
+    VmlShapes vml;
+    size_t placed = 0; // blocks put into the document and laid out
+    // The section properties ahead of the paginator, from the blocks that mention them parsed on
+    // their own: those of paragraphs that end a section, in order, and the body's own.
+    size_t lookedAt = 0;
+    std::vector<std::unique_ptr<pugi::xml_document>> sectionMarkup;
+    std::vector<xml_node> paragraphSections;
+    xml_node bodySection;
+    size_t sectionsPassed = 0;
+    std::unique_ptr<Paginator> paginator;
+    size_t numbered = 0; // pages numbered so far
+    // The first section's properties as the part's writer noted them, taken until the blocks
+    // show them, so that a long body is not read to its end before the first page.
+    std::unique_ptr<pugi::xml_document> guessMarkup;
+    xml_node guess;
+    bool guessChecked = false;
+    bool laidOut = false; // the document is loaded: pages are being laid out
+    bool done = false;
+    QString failed;
+
+    void examine(size_t index);
+    void takeGuess(const QByteArray &note);
+    // False once the blocks looked at show a first section other than the one guessed.
+    bool guessHolds();
+
+    xml_node section(size_t index) const
+    {
+        return index < paragraphSections.size() ? paragraphSections[index] : bodySection;
+    }
+};
+
+bool DocxView::Private::startStream(const QString &part)
+{
+    if (!package.contains(part))
+        return fail(QStringLiteral("В документе \"%1\" нет части %2.").arg(displayName, part));
+    auto started = std::make_unique<Stream>();
+    started->reader = package.openPart(part);
+    if (!started->reader)
+        return fail(package.errorString());
+    started->part = part;
+    stream = std::move(started);
+    while (stream->scanner.state() == BodyScanner::State::Head && !stream->reader->atEnd())
+        if (!readStream(64 * 1024))
+            return false;
+    const BodyScanner &scanner = stream->scanner;
+    if (scanner.state() != BodyScanner::State::Body && scanner.state() != BodyScanner::State::Ended)
+        return readWhole();
+    stream->head = scanner.bytes.left(scanner.headEnd);
+    const QByteArray markup = stream->head + scanner.closingTags();
+    // The blocks are parsed as UTF-8: a part in another encoding is read whole.
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(markup.constData(), size_t(markup.size()), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!parsed || parsed.encoding != pugi::encoding_utf8)
+        return readWhole(); // which says what is wrong
+    const xml_node root = document.document_element();
+    stream->prefixes.emplace(root);
+    stream->prefixes->rename(root);
+    if (!root.child("w:body"))
+        return readWhole();
+    stream->vml.convert(root, root.first_child());
+    return true;
+}
+
+bool DocxView::Private::readStream(qsizetype bytes)
+{
+    if (!stream->reader->readMore(stream->scanner.bytes, bytes)) {
+        stream->failed = stream->reader->errorString();
+        return fail(stream->failed);
+    }
+    stream->scanner.scan();
+    return true;
+}
+
+bool DocxView::Private::readWhole()
+{
+    const QString part = stream->part;
+    const bool laidOut = stream->laidOut;
+    stream.reset();
+    pages.clear();
+    shapes.clear();
+    if (!parse(part, document, true))
+        return false;
+    convertVmlShapes(document.document_element());
+    if (laidOut)
+        paginate();
+    return true;
+}
+
+// Parses a block that mentions section properties on its own, for those it holds.
+void DocxView::Private::Stream::examine(size_t index)
+{
+    const BodyScanner::Block &block = scanner.block(index);
+    if (!block.mentionsSections)
+        return;
+    auto markup = std::make_unique<pugi::xml_document>();
+    const QByteArray text = scanner.openingTags() + scanner.bytes.mid(block.from, block.to - block.from) + scanner.closingTags();
+    if (!markup->load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                             pugi::encoding_utf8))
+        return; // the document itself will not read: said when it is parsed
+    PrefixNames(markup->document_element()).rename(markup->document_element());
+    const xml_node body = markup->document_element().child("w:body");
+    for (xml_node n = body.first_child(); n && !bodySection; n = n.next_sibling())
+        if (named(n, "w:sectPr"))
+            bodySection = n;
+    for (xml_node b : blockChildren(body))
+        if (named(b, "w:p") && b.child("w:pPr").child("w:sectPr"))
+            paragraphSections.push_back(b.child("w:pPr").child("w:sectPr"));
+    sectionMarkup.push_back(std::move(markup));
+}
+
+void DocxView::Private::Stream::takeGuess(const QByteArray &note)
+{
+    if (note.isEmpty())
+        return;
+    auto markup = std::make_unique<pugi::xml_document>();
+    const QByteArray text = scanner.openingTags() + note + scanner.closingTags();
+    if (!markup->load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                             pugi::encoding_utf8))
+        return;
+    PrefixNames(markup->document_element()).rename(markup->document_element());
+    guess = markup->document_element().child("w:body").child("w:sectPr");
+    guessMarkup = std::move(markup);
+}
+
+bool DocxView::Private::Stream::guessHolds()
+{
+    const bool known = !paragraphSections.empty()
+        || (scanner.state() == BodyScanner::State::Ended && lookedAt == scanner.blockCount());
+    if (!guess || guessChecked || !known)
+        return true;
+    guessChecked = true;
+    return markupOf(guess) == markupOf(section(0));
+}
+
+bool DocxView::Private::relayOut()
+{
+    ++restarts;
+    return readWhole();
+}
+
+// Looks ahead until the section properties of the section after index section ends are known,
+// or that the body's own are those.
+bool DocxView::Private::findSection(size_t index)
+{
+    Stream &s = *stream;
+    while (s.paragraphSections.size() <= index) {
+        if (s.lookedAt < s.scanner.blockCount())
+            s.examine(s.lookedAt++);
+        else if (s.scanner.state() != BodyScanner::State::Body || s.reader->atEnd())
+            return true; // the body's end, or markup the caller reads whole
+        else if (!readStream(256 * 1024))
+            return false;
+    }
+    return true;
+}
+
+int DocxView::Private::finishedPages() const
+{
+    // The last page may still take blocks.
+    if (stream && !stream->done)
+        return qMax(0, int(pages.size()) - 1);
+    return int(pages.size());
+}
+
+bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
+{
+    if (!stream || stream->done)
+        return true;
+    if (!stream->failed.isEmpty())
+        return fail(stream->failed);
+    QElapsedTimer clock;
+    clock.start();
+    stream->laidOut = true;
+    const auto story = [this](const char *id) { return storyPart(id); };
+    while (stream && !stream->done) {
+        Stream &s = *stream;
+        if (milliseconds >= 0 && finishedPages() > untilPage && clock.elapsed() >= milliseconds)
+            return true;
+        if (!s.paginator) {
+            while (s.paragraphSections.empty() && s.lookedAt < s.scanner.blockCount())
+                s.examine(s.lookedAt++);
+            if (s.paragraphSections.empty() && s.scanner.state() == BodyScanner::State::Body)
+                if (const auto checksum = package.checksum(s.part))
+                    s.takeGuess(DocxPartNotes::recall(checksum->first, checksum->second));
+            if (!s.guess && !findSection(0))
+                return false;
+            if (s.scanner.state() == BodyScanner::State::Refused || s.scanner.state() == BodyScanner::State::Head)
+                return readWhole();
+            s.paginator = std::make_unique<Paginator>(*this, readPageSetup(s.guess ? s.guess : s.section(0), nullptr, story));
+            // A body in pieces goes on down the page the piece before left blank.
+            if (resumeY >= 0) {
+                s.paginator->y = resumeY;
+                s.paginator->pageHasContent = resumeHasContent;
+            }
+        }
+        while (s.scanner.state() == BodyScanner::State::Body && s.placed == s.scanner.blockCount() && !s.reader->atEnd())
+            if (!readStream(256 * 1024))
+                return false;
+        // A guess the blocks do not bear out: the pages are laid out again from the start.
+        if (!s.guessHolds())
+            return relayOut();
+        if (s.placed == s.scanner.blockCount()) {
+            if (s.scanner.state() != BodyScanner::State::Ended)
+                return readWhole(); // markup the scanner does not follow, or a body cut short
+            s.paginator->placeEndnotes();
+            endY = s.paginator->y;
+            endHasContent = s.paginator->pageHasContent;
+            s.paginator.reset();
+            s.done = true;
+            numberPages(s.numbered);
+            return true;
+        }
+        // A run of blocks of some 64 KB is parsed at a time.
+        const qsizetype from = s.scanner.block(s.placed).from;
+        size_t last = s.placed + 1;
+        while (last < s.scanner.blockCount() && s.scanner.block(last).to - from < 64 * 1024)
+            ++last;
+        const qsizetype to = s.scanner.block(last - 1).to;
+        // The sections they end must be known before they are laid out.
+        while (s.lookedAt < last)
+            s.examine(s.lookedAt++);
+        if (!s.guessHolds())
+            return relayOut();
+        xml_node body = document.document_element().child("w:body");
+        const xml_node before = body.last_child();
+        if (!body.append_buffer(s.scanner.bytes.constData() + from, size_t(to - from),
+                                pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
+            return readWhole(); // which says what is wrong
+        const xml_node first = before ? before.next_sibling() : body.first_child();
+        for (xml_node n = first; n; n = n.next_sibling())
+            if (n.type() == pugi::node_element)
+                s.prefixes->rename(n);
+        s.vml.convert(body, first);
+        s.placed = last;
+        for (xml_node block : blockChildrenFrom(first)) {
+            if (named(block, "w:p"))
+                s.paginator->placeParagraph(block);
+            else if (named(block, "w:tbl"))
+                s.paginator->placeTable(block);
+            if (named(block, "w:p") && block.child("w:pPr").child("w:sectPr")) {
+                ++s.sectionsPassed;
+                if (!findSection(s.sectionsPassed))
+                    return false;
+                s.paginator->startSection(readPageSetup(s.section(s.sectionsPassed), &s.paginator->setup, story));
+            }
+        }
+        s.scanner.dropBefore(qMin(s.placed, s.lookedAt));
+        numberPages(s.numbered);
+        s.numbered = pages.size();
+    }
+    return true;
+}
+
+// The numbers page-number fields show: on from the page before, or from where a section says.
+void DocxView::Private::numberPages(size_t from)
+{
+    if (from == 0)
+        sectionPageCounts.clear();
+    for (size_t i = from; i < pages.size(); ++i) {
         Page &page = pages[i];
         const bool restarts = page.firstOfSection && page.setup.firstNumber > 0;
         page.shownNumber = i == 0 ? qMax(1, page.setup.firstNumber) : restarts ? page.setup.firstNumber
@@ -1297,7 +1822,7 @@ void paintOnPage(QPainter &painter, QSizeF pageSize, const DisplayList &list)
 DocxView::DocxView() : d(std::make_unique<Private>()) {}
 DocxView::~DocxView() = default;
 
-bool DocxView::open(const QString &path)
+bool DocxView::open(const QString &path, Reading reading)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
@@ -1313,10 +1838,10 @@ bool DocxView::open(const QString &path)
             return d->fail(error);
         bytes = *converted;
     }
-    return openData(bytes, name);
+    return openData(bytes, name, reading);
 }
 
-bool DocxView::openData(const QByteArray &package, const QString &displayName)
+bool DocxView::openData(const QByteArray &package, const QString &displayName, Reading reading)
 {
     d->frameHead.clear();
     d->frameTail.clear();
@@ -1328,9 +1853,30 @@ bool DocxView::openData(const QByteArray &package, const QString &displayName)
     d->warnings.clear();
     d->error.clear();
     d->displayName = displayName;
+    d->stream.reset();
     if (!d->package.openData(package, displayName))
         return d->fail(d->package.errorString());
-    return d->load();
+    return d->load(reading == Reading::AsNeeded);
+}
+
+bool DocxView::pagesCounted() const
+{
+    return !d->stream || d->stream->done;
+}
+
+bool DocxView::layOutMore(int page, int milliseconds)
+{
+    return d->layOutMore(page, milliseconds);
+}
+
+bool DocxView::layOutAll()
+{
+    return d->complete();
+}
+
+int DocxView::layoutRestarts() const
+{
+    return d->restarts;
 }
 
 QString DocxView::errorString() const
@@ -1347,7 +1893,7 @@ QStringList DocxView::warnings() const
 
 int DocxView::pageCount() const
 {
-    return int(d->pages.size());
+    return d->finishedPages();
 }
 
 QSizeF DocxView::pageSize(int page) const
@@ -1361,11 +1907,21 @@ void DocxView::paintPage(QPainter &painter, int page) const
 {
     if (page < 0 || page >= pageCount())
         return;
-    const Page &p = d->pages[size_t(page)];
-    if (!p.painted) {
+    if (!d->pages[size_t(page)].painted) {
+        bool countRead = false;
         LayoutContext ctx = d->context();
-        p.painted = std::make_shared<DisplayList>(d->paint(p, ctx));
+        ctx.pageCountRead = &countRead;
+        auto list = std::make_shared<DisplayList>(d->paint(d->pages[size_t(page)], ctx));
+        // A page that shows how many pages there are waits until they are all counted.
+        if (countRead && !pagesCounted()) {
+            if (!d->complete() || page >= pageCount())
+                return;
+            LayoutContext again = d->context();
+            list = std::make_shared<DisplayList>(d->paint(d->pages[size_t(page)], again));
+        }
+        d->pages[size_t(page)].painted = std::move(list);
     }
+    const Page &p = d->pages[size_t(page)];
     paintOnPage(painter, p.setup.size, *p.painted);
 }
 
@@ -1387,6 +1943,7 @@ QImage DocxView::pageImage(int page, double dotsPerInch) const
 
 int DocxView::shapeCount() const
 {
+    d->complete();
     return int(d->shapes.size());
 }
 
@@ -1434,6 +1991,10 @@ struct Lane
 DocxView::PaintResult DocxView::paintPages(QPainter &painter, double dotsPerInch, const std::function<bool(int)> &nextPage,
                                            const Progress &progress) const
 {
+    if (!d->complete()) {
+        painter.end();
+        return PaintResult::EndFailed;
+    }
     const int pages = qMax(1, pageCount());
     // Pages are independent: runs of them are laid out on worker threads, round robin, while the
     // painter paints earlier ones in order. Only a few runs are held at a time.
@@ -1524,6 +2085,8 @@ DocxView::PaintResult DocxView::paintPages(QPainter &painter, double dotsPerInch
 
 bool DocxView::writePdf(const QString &path, const Progress &progress)
 {
+    if (!d->complete())
+        return false;
     AtomicFile file(path);
     if (!file.open())
         return d->fail(file.errorString());
@@ -1607,7 +2170,7 @@ void DocxView::setTableGridlines(bool on)
         return;
     d->gridlines = on;
     // Body tables are laid out with the pages; shapes when a page is painted.
-    if (d->document.document_element())
+    if (d->document.document_element() && d->complete())
         d->paginate();
 }
 

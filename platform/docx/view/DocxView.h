@@ -32,11 +32,26 @@ public:
     DocxView(const DocxView &) = delete;
     DocxView &operator=(const DocxView &) = delete;
 
+    /// Whole: the body is read and laid out into pages at once. AsNeeded: only what the first
+    /// page needs; layOutMore() lays out the rest, and whatever needs every page (a PDF,
+    /// printing, shapes) lays it out first. The pages come out the same.
+    enum class Reading { Whole, AsNeeded };
     /// Opens any file the document engine reads (a legacy binary file is converted first).
     /// On failure returns false and sets errorString() (Russian, naming the file).
-    bool open(const QString &path);
+    bool open(const QString &path, Reading reading = Reading::Whole);
     /// Opens the bytes of a package; displayName names it in messages.
-    bool openData(const QByteArray &package, const QString &displayName);
+    bool openData(const QByteArray &package, const QString &displayName, Reading reading = Reading::Whole);
+    /// False while a document read as needed has pages still to lay out; pageCount() then
+    /// counts the pages finished so far.
+    bool pagesCounted() const;
+    /// Lays out more of a document read as needed: until the page is finished (-1: none) or the
+    /// document ends, then on for about the milliseconds given. False, with errorString(), when
+    /// the rest of the document cannot be read.
+    bool layOutMore(int page, int milliseconds = 0);
+    bool layOutAll();
+    /// How many times a document read as needed was laid out again from its start, when its
+    /// body showed a first page other than the one laid out: pages shown before may differ.
+    int layoutRestarts() const;
     QString errorString() const;
     /// What was drawn other than the document says (pictures that could not be read and the like),
     /// one Russian sentence each, each said once.

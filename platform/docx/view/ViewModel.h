@@ -277,6 +277,7 @@ struct LayoutContext
     int pageNumber = 0;
     int pageCount = 0;
     int sectionPages = 0;
+    bool *pageCountRead = nullptr; // set when a field showed pageCount or sectionPages
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
     bool outdentTables = false; // older documents: a table's text lines up with the text around it
     // The page floating shapes stand on, for sizes given as shares of it; empty when not known.
@@ -353,6 +354,8 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context);
 
 /// The block-level children of a story (paragraphs and tables), content controls opened.
 std::vector<xml_node> blockChildren(xml_node story);
+/// The blocks of a story's children from first on.
+std::vector<xml_node> blockChildrenFrom(xml_node first);
 
 /// Blocks of a story (w:txbxContent or a cell) stacked top to bottom into a display list.
 /// With anchors given, the story's anchored shapes are left to the caller (holder and the top of
@@ -366,6 +369,19 @@ DisplayList layoutShape(xml_node holder, QSizeF &size, LayoutContext &context);
 /// Rewrites shapes that exist only as VML (a w:pict of a run) as DrawingML anchors, so that
 /// they are laid out and painted like the others.
 void convertVmlShapes(xml_node root);
+/// The same for a story that comes in pieces: the shapes of the children of root from first on,
+/// with the shape types of the pieces before.
+class VmlShapes
+{
+public:
+    VmlShapes();
+    ~VmlShapes();
+    void convert(xml_node root, xml_node first);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 /// Pictures of the package, read once each while they fit in the cache's budget; a document of
 /// thousands of different pictures (a barcode on every tag) reads the older ones again.

@@ -281,6 +281,8 @@ private:
             number = m_context.pageCount;
         else if (code == QLatin1String("SECTIONPAGES"))
             number = m_context.sectionPages;
+        if (m_context.pageCountRead && code != QLatin1String("PAGE") && number > 0)
+            *m_context.pageCountRead = true;
         return number > 0 ? QString::number(number) : QString();
     }
 

@@ -71,6 +71,7 @@ bool vmlTrue(const char *value)
 class Shapetypes
 {
 public:
+    Shapetypes() = default;
     explicit Shapetypes(xml_node root)
     {
         collect(root);
@@ -84,7 +85,15 @@ public:
         return m_types.value(type);
     }
 
-private:
+    // A node and everything in it.
+    void note(xml_node n)
+    {
+        if (named(n, "v:shapetype"))
+            m_types.insert(qs(n.attribute("id").value()), n);
+        else
+            collect(n);
+    }
+
     void collect(xml_node root)
     {
         for (xml_node n = root.first_child(); n;) {
@@ -101,6 +110,8 @@ private:
             n = n.next_sibling();
         }
     }
+
+private:
 
     QHash<QString, xml_node> m_types;
 };
@@ -382,12 +393,21 @@ void convert(xml_node pict, const VmlShape &vml, long long id)
 
 } // namespace
 
-void convertVmlShapes(xml_node root)
+struct VmlShapes::Private
 {
-    if (!root)
+    Shapetypes types;
+    long long converted = 0;
+};
+
+VmlShapes::VmlShapes() : d(std::make_unique<Private>()) {}
+VmlShapes::~VmlShapes() = default;
+
+void VmlShapes::convert(xml_node root, xml_node first)
+{
+    if (!root || !first)
         return;
     std::vector<xml_node> picts;
-    for (xml_node n = root.first_child(); n;) {
+    for (xml_node n = first; n;) {
         // A VML copy behind a DrawingML choice stays a copy; no property element (w:rPr,
         // wps:spPr ...) holds a picture. A long tag document has millions of nodes: the names
         // are told apart by their first letters before they are compared.
@@ -413,16 +433,24 @@ void convertVmlShapes(xml_node root)
     }
     if (picts.empty())
         return;
-    const Shapetypes types(root);
+    // Shape types are named by id from anywhere after them: those of earlier pieces stay known.
+    for (xml_node n = first; n; n = n.next_sibling())
+        d->types.note(n);
     // The w:pict stays where it is, unread by the layout: it may hold the shape type of shapes
     // still to come. Inner shapes of text boxes come later in document order and go first.
-    long long id = 1000000 + qint64(picts.size());
+    long long id = 1000000 + d->converted + qint64(picts.size());
+    d->converted += qint64(picts.size());
     for (auto it = picts.rbegin(); it != picts.rend(); ++it) {
         const xml_node pict = *it;
         const xml_node shape = docx::vmlShapeIn(pict);
         if (shape)
-            convert(pict, VmlShape{shape, types.of(shape)}, id--);
+            docxview::convert(pict, VmlShape{shape, d->types.of(shape)}, id--);
     }
+}
+
+void convertVmlShapes(xml_node root)
+{
+    VmlShapes().convert(root, root.first_child());
 }
 
 } // namespace docxview

@@ -434,3 +434,30 @@ TEST_F(TagBarcodesTest, StartPositionOffThePageStopsAndTheDestinationMayAskAnoth
 }
 
 } // namespace
+
+// The preview reads the run's document as needed: the run tells the view its page setup, so the
+// first page is laid out before the end of the body is read, and every page is the whole
+// document's.
+TEST_F(TagBarcodesTest, RunsDocumentReadAsNeededShowsItsFirstPageFirst)
+{
+    const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
+    std::vector<QStringList> rows;
+    for (int r = 1; r <= 9; ++r)
+        rows.push_back({QString::number(r % 4 + 30), QStringLiteral("Товар %1").arg(r), QStringLiteral("%1,50").arg(r),
+                        QStringLiteral("шт"), QString::number(1000 + r)});
+    fillGoods(table, rows);
+    ASSERT_EQ(print(path), PrintStatus::Printed) << error.toStdString();
+    DocxView whole, asNeeded;
+    ASSERT_TRUE(whole.open(dir.outputPath())) << whole.errorString().toStdString();
+    ASSERT_GE(whole.pageCount(), 8);
+    ASSERT_TRUE(asNeeded.open(dir.outputPath(), DocxView::Reading::AsNeeded)) << asNeeded.errorString().toStdString();
+    EXPECT_FALSE(asNeeded.pagesCounted());
+    ASSERT_GE(asNeeded.pageCount(), 1);
+    const QImage first = asNeeded.pageImage(0, 36);
+    ASSERT_TRUE(asNeeded.layOutAll());
+    EXPECT_EQ(asNeeded.layoutRestarts(), 0);
+    ASSERT_EQ(asNeeded.pageCount(), whole.pageCount());
+    EXPECT_TRUE(first == whole.pageImage(0, 36));
+    for (int page = 1; page < whole.pageCount(); ++page)
+        EXPECT_TRUE(asNeeded.pageImage(page, 36) == whole.pageImage(page, 36)) << "page " << page + 1;
+}

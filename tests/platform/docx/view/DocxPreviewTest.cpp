@@ -109,6 +109,57 @@ TEST(DocxPreviewTest, PagesThroughZoomsAndSavesPdf)
     }
 }
 
+// A long document read as needed: the first page shows while the others are counted, a page
+// asked for before it is counted is laid out then, and the PDF holds every page.
+TEST(DocxPreviewTest, CountsThePagesWhileTheFirstShows)
+{
+    constexpr int Pages = 400;
+    QByteArray body;
+    for (int page = 0; page < Pages; ++page) {
+        body += "<w:p>"
+            + anchoredBox(offsetH("page", 10), offsetV("page", 10), 50, 20, "FF0000",
+                          paragraph("Ценник " + QByteArray::number(page + 1)), page + 1);
+        if (page + 1 < Pages)
+            body += "<w:r><w:br w:type=\"page\"/></w:r>";
+        body += "</w:p>";
+    }
+    const QByteArray document = package(body + smallPage());
+    for (const bool jump : {false, true}) {
+        DocxView view;
+        ASSERT_TRUE(view.openData(document, QStringLiteral("long.docx"), DocxView::Reading::AsNeeded));
+        ASSERT_FALSE(view.pagesCounted());
+        TDocxPreview_ preview(view, QStringLiteral("long.docx"));
+        QLabel *of = nullptr;
+        for (QLabel *label : preview.findChildren<QLabel *>())
+            if (label->text().startsWith(QStringLiteral("из ")))
+                of = label;
+        ASSERT_NE(of, nullptr);
+        EXPECT_TRUE(of->text().endsWith(QStringLiteral("…"))) << of->text().toStdString();
+        EXPECT_TRUE(button(&preview, QStringLiteral("Вперёд ▶"))->isEnabled());
+        if (jump) {
+            // Before the pages are counted, the last one and a page far on.
+            QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
+            EXPECT_EQ(preview.currentPage(), Pages - 1);
+            EXPECT_TRUE(view.pagesCounted());
+            preview.showPage(300);
+            EXPECT_EQ(preview.currentPage(), 300);
+        } else {
+            preview.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view.pagesCounted(); }, 20000));
+        }
+        EXPECT_EQ(of->text(), QStringLiteral("из %1").arg(Pages));
+        EXPECT_EQ(preview.findChild<QSpinBox *>()->maximum(), Pages);
+        QTemporaryDir dir;
+        preview.setPdfPathForTests(dir.filePath(QStringLiteral("out.pdf")));
+        ASSERT_TRUE(preview.savePdf());
+        QFile pdf(dir.filePath(QStringLiteral("out.pdf")));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), Pages);
+    }
+}
+
 TEST(DocxPreviewTest, TemplatePictureShowsTheTagOrSaysThereIsNone)
 {
     QTemporaryDir dir;

@@ -629,3 +629,181 @@ TEST(DocxViewTest, BorderLinesAreDrawnAsTheirMarkupSays)
     EXPECT_GT(dark, 5);
     EXPECT_GT(yellow, 5);
 }
+
+namespace {
+
+// Every page of a document read as needed against the same document read whole; the first page
+// is painted while the rest is still unread, as the preview paints it.
+void expectSamePages(const QString &path, double dotsPerInch)
+{
+    SCOPED_TRACE(path.toStdString());
+    DocxView whole, asNeeded;
+    const bool opened = whole.open(path);
+    ASSERT_EQ(asNeeded.open(path, DocxView::Reading::AsNeeded), opened);
+    if (!opened) {
+        EXPECT_EQ(asNeeded.errorString(), whole.errorString());
+        return;
+    }
+    QImage first;
+    if (asNeeded.pageCount() > 0)
+        first = asNeeded.pageImage(0, dotsPerInch);
+    ASSERT_TRUE(asNeeded.layOutAll()) << asNeeded.errorString().toStdString();
+    EXPECT_TRUE(asNeeded.pagesCounted());
+    ASSERT_EQ(asNeeded.pageCount(), whole.pageCount());
+    EXPECT_EQ(asNeeded.shapeCount(), whole.shapeCount());
+    if (!first.isNull()) {
+        EXPECT_TRUE(first == whole.pageImage(0, dotsPerInch)) << "page 1 painted before the others were read";
+    }
+    for (int page = 1; page < whole.pageCount(); ++page) {
+        EXPECT_EQ(asNeeded.pageSize(page), whole.pageSize(page)) << "page " << page + 1;
+        EXPECT_TRUE(asNeeded.pageImage(page, dotsPerInch) == whole.pageImage(page, dotsPerInch)) << "page " << page + 1;
+    }
+}
+
+// A long document of several sections, each with pages of its own size; the header shows the
+// page's number and how many there are, VML text boxes use a shape type written once at the top.
+QByteArray longSections(int paragraphs)
+{
+    QByteArray body = "<w:p>" + vmlShapetypes() + "</w:p>";
+    for (int i = 0; i < paragraphs; ++i) {
+        body += paragraph("Строка " + QByteArray::number(i) + " длинного документа, которая занимает место на странице");
+        if (i % 40 == 7)
+            body += "<w:p>" + vmlShape("v:shape", "type=\"#_x0000_t202\" style=\"position:absolute;margin-left:10pt;"
+                                                   "margin-top:10pt;width:60pt;height:20pt\" fillcolor=\"#ff0000\"",
+                                       vmlTextBox(paragraph("VML")))
+                + "</w:p>";
+        if (i == paragraphs / 3)
+            body += "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/>"
+                    "<w:pgSz w:w=\"6000\" w:h=\"5000\"/><w:pgMar w:top=\"900\" w:left=\"300\" w:bottom=\"300\" w:right=\"300\" "
+                    "w:header=\"200\"/></w:sectPr></w:pPr></w:p>";
+        if (i == 2 * paragraphs / 3)
+            body += "<w:sdt><w:sdtContent><w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"5000\" "
+                    "w:h=\"6000\"/></w:sectPr></w:pPr></w:p></w:sdtContent></w:sdt>";
+    }
+    return body + "<w:sectPr><w:pgSz w:w=\"4000\" w:h=\"3000\"/><w:pgMar w:top=\"300\" w:left=\"300\" w:bottom=\"300\" "
+                  "w:right=\"300\"/></w:sectPr>";
+}
+
+const QByteArray numberedHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:p><w:r><w:t xml:space=\"preserve\">Страница </w:t></w:r><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple>"
+    "<w:r><w:t xml:space=\"preserve\"> из </w:t></w:r><w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p></w:hdr>";
+const QByteArray headerRelationship =
+    "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/>";
+
+} // namespace
+
+// The preview reads long documents as their pages are wanted: the pages must be the ones the
+// whole document gives, for every document we have.
+TEST(DocxViewTest, ReadAsNeededGivesTheWholeDocumentsPages)
+{
+    QStringList files;
+    for (const QString &folder : {QStringLiteral(TEST_DATA_DIR "/external/documents"), QStringLiteral(FIXTURES_DIR)})
+        for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.docx"), QStringLiteral("*.doc")}, QDir::Files))
+            files << file.absoluteFilePath();
+    ASSERT_GT(files.size(), 100);
+    for (const QString &file : files)
+        expectSamePages(file, 24);
+
+    QTemporaryDir dir;
+    const QString sections = dir.filePath(QStringLiteral("sections.docx"));
+    QFile out(sections);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(package(longSections(600), {}, headerRelationship, {{QStringLiteral("word/header1.xml"), numberedHeader}}));
+    out.close();
+    expectSamePages(sections, 36);
+
+    // A main part in another encoding than UTF-8 is read whole.
+    DocxPackage latin;
+    ASSERT_TRUE(latin.openData(package(paragraph("x") + smallPage()), QStringLiteral("latin.docx")));
+    latin.write(QStringLiteral("word/document.xml"),
+                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><w:document "
+                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>"
+                "caf\xe9 cr\xe8" "me br\xfbl\xe9" "e</w:t></w:r></w:p>"
+                + smallPage() + "</w:body></w:document>");
+    const QString latinPath = dir.filePath(QStringLiteral("latin.docx"));
+    QFile latinFile(latinPath);
+    ASSERT_TRUE(latinFile.open(QIODevice::WriteOnly));
+    latinFile.write(latin.serialize().value_or(QByteArray()));
+    latinFile.close();
+    expectSamePages(latinPath, 72);
+}
+
+TEST(DocxViewTest, ReadAsNeededLaysOutPagesAsTheyAreWanted)
+{
+    // Without page-count fields the first page shows before the rest is read.
+    const QByteArray document = package(longSections(900));
+    DocxView whole;
+    ASSERT_TRUE(whole.openData(document, QStringLiteral("long.docx")));
+    ASSERT_GT(whole.pageCount(), 40);
+    DocxView view;
+    ASSERT_TRUE(view.openData(document, QStringLiteral("long.docx"), DocxView::Reading::AsNeeded));
+    EXPECT_FALSE(view.pagesCounted());
+    EXPECT_GE(view.pageCount(), 1);
+    EXPECT_LT(view.pageCount(), whole.pageCount());
+    EXPECT_TRUE(view.pageImage(0, 36) == whole.pageImage(0, 36));
+    EXPECT_FALSE(view.pagesCounted());
+    // A page asked for is laid out, and the pages before it with it.
+    ASSERT_TRUE(view.layOutMore(30));
+    EXPECT_GT(view.pageCount(), 30);
+    EXPECT_TRUE(view.pageImage(30, 36) == whole.pageImage(30, 36));
+    int counted = view.pageCount();
+    while (!view.pagesCounted()) {
+        ASSERT_TRUE(view.layOutMore(-1, 1));
+        EXPECT_GE(view.pageCount(), counted);
+        counted = view.pageCount();
+    }
+    EXPECT_EQ(view.pageCount(), whole.pageCount());
+    // A page that says how many pages there are is painted once they are all counted.
+    const QByteArray numbered = package(longSections(900), {}, headerRelationship, {{QStringLiteral("word/header1.xml"), numberedHeader}});
+    ASSERT_TRUE(whole.openData(numbered, QStringLiteral("numbered.docx")));
+    ASSERT_TRUE(view.openData(numbered, QStringLiteral("numbered.docx"), DocxView::Reading::AsNeeded));
+    // The first page of the section with the header.
+    const int inHeader = [&] {
+        for (int page = 0; page < whole.pageCount(); ++page)
+            if (whole.pageSize(page) == QSizeF(300, 250))
+                return page;
+        return -1;
+    }();
+    ASSERT_GE(inHeader, 0);
+    ASSERT_TRUE(view.layOutMore(inHeader));
+    EXPECT_FALSE(view.pagesCounted());
+    EXPECT_TRUE(view.pageImage(inHeader, 36) == whole.pageImage(inHeader, 36));
+    EXPECT_TRUE(view.pagesCounted());
+    // The rest of a damaged body is said when it is reached, as the whole document says it.
+    QByteArray cut = longSections(900);
+    cut.insert(cut.size() - 2000, "<w:p><w:r></w:p>");
+    const QByteArray damaged = package(cut);
+    EXPECT_FALSE(whole.openData(damaged, QStringLiteral("damaged.docx")));
+    ASSERT_TRUE(view.openData(damaged, QStringLiteral("damaged.docx"), DocxView::Reading::AsNeeded));
+    EXPECT_FALSE(view.layOutAll());
+    EXPECT_EQ(view.errorString(), whole.errorString());
+}
+
+// A writer's note of the page setup is a guess: a body that shows another first section is laid
+// out again, and its pages are the whole document's.
+TEST(DocxViewTest, ReadAsNeededLaysOutAgainWhenTheWritersNoteIsWrong)
+{
+    const QByteArray document = package(longSections(4000));
+    DocxPackage parts;
+    ASSERT_TRUE(parts.openData(document, QStringLiteral("long.docx")));
+    const auto checksum = parts.checksum(QStringLiteral("word/document.xml"));
+    ASSERT_TRUE(checksum);
+    DocxView whole;
+    ASSERT_TRUE(whole.openData(document, QStringLiteral("long.docx")));
+    for (const QByteArray &note : {QByteArray("<w:sectPr><w:pgSz w:w=\"4000\" w:h=\"3000\"/><w:pgMar w:top=\"300\" "
+                                              "w:left=\"300\" w:bottom=\"300\" w:right=\"300\"/></w:sectPr>"),
+                                   QByteArray("<w:sectPr><w:pgSz w:w=\"9000\" w:h=\"3000\"/></w:sectPr>")}) {
+        SCOPED_TRACE(note.toStdString());
+        DocxPartNotes::remember(checksum->first, checksum->second, note);
+        DocxView view;
+        ASSERT_TRUE(view.openData(document, QStringLiteral("long.docx"), DocxView::Reading::AsNeeded));
+        ASSERT_TRUE(view.layOutAll());
+        // The first section ends in a paragraph a third of the way down: the body's own
+        // section properties are not the first page's.
+        EXPECT_EQ(view.layoutRestarts(), 1);
+        ASSERT_EQ(view.pageCount(), whole.pageCount());
+        for (int page = 0; page < whole.pageCount(); page += 29)
+            EXPECT_TRUE(view.pageImage(page, 24) == whole.pageImage(page, 24)) << "page " << page + 1;
+    }
+}
