@@ -106,6 +106,29 @@ std::vector<xml_node> blockChildren(xml_node story)
 
 namespace {
 
+// A paragraph whose mark and every run are deleted revisions: Word's final view shows nothing
+// of it, not even an empty line.
+bool deletedWhole(xml_node p)
+{
+    const xml_node mark = p.child("w:pPr").child("w:rPr");
+    if (!mark.child("w:del") && !mark.child("w:moveFrom"))
+        return false;
+    std::vector<xml_node> stack;
+    for (xml_node n = p.first_child(); n; n = n.next_sibling())
+        stack.push_back(n);
+    while (!stack.empty()) {
+        const xml_node n = stack.back();
+        stack.pop_back();
+        if (named(n, "w:r"))
+            return false;
+        if (named(n, "w:del") || named(n, "w:moveFrom") || named(n, "w:pPr"))
+            continue;
+        for (xml_node c = n.first_child(); c; c = c.next_sibling())
+            stack.push_back(c);
+    }
+    return true;
+}
+
 void placeStoryAnchors(const ParagraphBox &box, double paragraphTop, DisplayList &out, LayoutContext &context)
 {
     // A shape anchored inside a text box or a cell is placed against the paragraph it stands in.
@@ -127,6 +150,8 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
     for (xml_node block : blockChildren(story)) {
         if (named(block, "w:p")) {
+            if (deletedWhole(block))
+                continue;
             const ParagraphBox box = layoutParagraph(block, width, context);
             if (above)
                 y += paragraphGap(*above, box.props) - above->after - box.props.before;
@@ -678,11 +703,16 @@ struct DocxView::Private::Paginator
 
 void DocxView::Private::Paginator::placeParagraph(xml_node p)
 {
+    if (deletedWhole(p))
+        return;
     auto box = std::make_shared<ParagraphBox>(layoutParagraph(p, setup.contentWidth(), ctx));
     if (box->props.pageBreakBefore && pageHasContent)
         breakPage();
     const double paragraphLeft = setup.left + box->props.left;
-    y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after : box->props.before;
+    if (above && pageHasContent)
+        y += paragraphGap(*above, box->props) - above->after;
+    else if (!box->props.autoBefore || d.pages.size() > 1 || pageHasContent)
+        y += box->props.before; // "auto" space stays off the top of the document
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {

@@ -39,6 +39,7 @@ constexpr double TwipsPerPoint = 20.0;
 // Text is laid out at a hundred times its size, so that whole-pixel font sizes and glyph
 // positions are exact to a hundredth of a point and hinting plays no part.
 constexpr double TextScale = 100.0;
+constexpr double AutoSpacing = 14.0; // Word's "auto" space above and below a paragraph
 
 bool named(xml_node node, const char *name);
 bool onOff(xml_node node);
@@ -92,6 +93,10 @@ struct ParaProps
     LineRule lineRule = LineRule::Auto;
     bool pageBreakBefore = false;
     bool contextualSpacing = false; // no space between it and a paragraph of its own style
+    // Spacing "auto" (beforeAutospacing, afterAutospacing) as Word spaces web pages: 14 pt,
+    // none between the items of a list nor above the document's first paragraph.
+    bool autoBefore = false, autoAfter = false;
+    bool listed = false; // has a list's number or bullet
     QString styleId;
     QColor shading;
     std::vector<TabStop> tabs;

@@ -306,10 +306,16 @@ private:
             if (props.hidden)
                 continue;
             if (std::strcmp(name, "w:t") == 0) {
+                // Blanks alone, not marked to be kept, are the writer's indentation: Word drops them.
+                if (isLayoutBlank(n))
+                    continue;
                 QString text = qs(n.text().get());
                 if (props.caps)
                     text = text.toUpper();
-                append(text, format);
+                if (props.smallCaps && !props.caps)
+                    appendSmallCaps(text, props);
+                else
+                    append(text, format);
             } else if (std::strcmp(name, "w:tab") == 0 || std::strcmp(name, "w:ptab") == 0) {
                 append(QStringLiteral("\t"), format);
             } else if (std::strcmp(name, "w:br") == 0) {
@@ -347,6 +353,34 @@ private:
                     readDrawing(drawing, format);
             }
         }
+    }
+
+    // Small capitals are capitals four fifths as tall, as Word and LibreOffice draw them (Qt's
+    // own are seven tenths).
+    void appendSmallCaps(const QString &text, const RunProps &props)
+    {
+        RunProps capital = props;
+        capital.smallCaps = false;
+        RunProps small = capital;
+        small.points = props.points * 0.8;
+        const QTextCharFormat capitalFormat = cachedFormat(capital), smallFormat = cachedFormat(small);
+        for (qsizetype from = 0; from < text.size();) {
+            const bool lower = text[from].isLower();
+            qsizetype to = from + 1;
+            while (to < text.size() && text[to].isLower() == lower)
+                ++to;
+            const QString piece = text.mid(from, to - from);
+            append(lower ? piece.toUpper() : piece, lower ? smallFormat : capitalFormat);
+            from = to;
+        }
+    }
+
+    static bool isLayoutBlank(xml_node t)
+    {
+        const char *text = t.text().get();
+        if (!*text || std::strcmp(t.attribute("xml:space").value(), "preserve") == 0)
+            return false;
+        return text[std::strspn(text, " \t\r\n")] == '\0';
     }
 
     // A font that is not installed and has no twin is drawn in the font the system gives for it
@@ -494,6 +528,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     const xml_node pPr = p.child("w:pPr");
     const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr;
     box.props = context.styles->paragraph(pPr, label ? label->pPr : xml_node(), context.tablePPr);
+    box.props.listed = label != nullptr;
     // The tab after a list's number goes to the hanging indent when it lies ahead.
     if (label && label->suffix == QLatin1String("\t") && box.props.firstLine < 0) {
         TabStop stop;
