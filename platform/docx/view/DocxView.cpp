@@ -474,6 +474,7 @@ bool DocxView::Private::load()
     if (!parse(documentPart, document, true))
         return false;
     convertVmlShapes(document.document_element());
+    bindContentControls(document.document_element(), package);
     const int slash = int(documentPart.lastIndexOf(QLatin1Char('/')));
     const QString folder = slash < 0 ? QString() : documentPart.left(slash);
     const QString relsPart = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/")

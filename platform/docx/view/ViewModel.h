@@ -392,5 +392,8 @@ private:
 /// Resolves a relationship target against the folder of its source part; empty when it leaves
 /// the package.
 QString resolvePartName(const QString &folder, const QString &target);
+/// Content controls bound to the package's custom XML (w:dataBinding) show the value bound, as
+/// Word shows them on opening: plain-text controls only.
+void bindContentControls(xml_node root, const DocxPackage &package);
 
 } // namespace docxview
