@@ -97,6 +97,7 @@ struct ParaProps
     // none between the items of a list nor above the document's first paragraph.
     bool autoBefore = false, autoAfter = false;
     bool listed = false; // has a list's number or bullet
+    bool rtl = false; // right-to-left (w:bidi): its start, and where jc="left" puts it, is the right
     QString styleId;
     QColor shading;
     std::vector<TabStop> tabs;

@@ -243,6 +243,8 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
             rule(n.child("w:bottom"), props.bottom);
         } else if (std::strcmp(name, "w:pageBreakBefore") == 0) {
             props.pageBreakBefore = onOff(n);
+        } else if (std::strcmp(name, "w:bidi") == 0) {
+            props.rtl = onOff(n);
         } else if (std::strcmp(name, "w:contextualSpacing") == 0) {
             props.contextualSpacing = onOff(n);
         } else if (std::strcmp(name, "w:shd") == 0) {

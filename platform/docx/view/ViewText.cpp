@@ -553,10 +553,14 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(props.align == 1 ? Qt::AlignHCenter
-                        : props.align == 2 ? Qt::AlignRight
-                        : props.align == 3 ? Qt::AlignJustify
-                                           : Qt::AlignLeft);
+    // Word reads left and right in a right-to-left paragraph as its start and end.
+    const bool leftSide = props.rtl ? props.align == 2 : props.align == 0;
+    option.setTextDirection(props.rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignAbsolute
+                        | (props.align == 1 ? Qt::AlignHCenter
+                           : props.align == 3 ? Qt::AlignJustify
+                           : leftSide         ? Qt::AlignLeft
+                                              : Qt::AlignRight));
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
     const QList<QTextOption::Tab> tabs = tabsFor(props);
     if (!tabs.isEmpty())
