@@ -556,11 +556,10 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     // Word reads left and right in a right-to-left paragraph as its start and end.
     const bool leftSide = props.rtl ? props.align == 2 : props.align == 0;
     option.setTextDirection(props.rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setAlignment(Qt::AlignAbsolute
-                        | (props.align == 1 ? Qt::AlignHCenter
-                           : props.align == 3 ? Qt::AlignJustify
-                           : leftSide         ? Qt::AlignLeft
-                                              : Qt::AlignRight));
+    option.setAlignment(props.align == 1 ? Qt::AlignHCenter
+                        : props.align == 3 ? Qt::AlignJustify
+                        : leftSide         ? Qt::AlignLeft | Qt::AlignAbsolute
+                                           : Qt::AlignRight | Qt::AlignAbsolute);
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
     const QList<QTextOption::Tab> tabs = tabsFor(props);
     if (!tabs.isEmpty())
