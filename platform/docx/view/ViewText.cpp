@@ -602,14 +602,17 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                         measure(range.format.font());
                 if (ascent == 0 && descent == 0)
                     measure(markFont);
+                const double text = ascent + descent;
                 for (const ParagraphBox::Inline &item : box.inlines) {
                     if (item.segment == int(s) && item.position >= line.textStart()
                         && item.position < line.textStart() + line.textLength())
                         ascent = qMax(ascent, item.size.height());
                 }
                 const double natural = ascent + descent;
+                // A picture in the line is not spaced out: the extra of proportional spacing is
+                // the text's, as LibreOffice spaces Word's lines.
                 if (props.lineRule == LineRule::Auto)
-                    height = natural * props.line;
+                    height = props.line > 1 ? natural + (props.line - 1) * text : natural * props.line;
                 else if (props.lineRule == LineRule::Exact)
                     height = props.line;
                 else
