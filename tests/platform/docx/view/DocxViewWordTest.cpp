@@ -397,4 +397,24 @@ TEST_F(DocxViewWordTest, BoundContentControlsShowTheirData)
     EXPECT_EQ(text(pages[0]), QStringLiteral("Цена: 125,50 руб. старое"));
 }
 
+TEST_F(DocxViewWordTest, ProportionalSpacingSpacesOutTheTextBesideAPicture)
+{
+    // A 60 pt picture in a line spaced 1.5: the line grows by half the text's height, not by
+    // half the picture's.
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"762000\" cy=\"762000\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                               "<a:graphic><a:graphicData uri=\"x\"/></a:graphic></wp:inline></w:drawing></w:r>";
+    const auto document = [&](const char *line) {
+        const QByteArray spacing = QByteArray("<w:spacing w:after=\"0\" w:line=\"") + line + "\" w:lineRule=\"auto\"/>";
+        return package("<w:p><w:pPr>" + spacing + "</w:pPr>" + picture + "<w:r><w:t>Рядом</w:t></w:r></w:p>"
+                       + paragraph("Ниже", spacing) + paragraph("Ещё", spacing) + page);
+    };
+    const Pages single = words(document("240")), spaced = words(document("360"));
+    ASSERT_EQ(single.size(), 1);
+    ASSERT_EQ(spaced.size(), 1);
+    ASSERT_EQ(single[0].size(), 3);
+    ASSERT_EQ(spaced[0].size(), 3);
+    const double text = single[0][2].y - single[0][1].y;
+    EXPECT_NEAR(spaced[0][1].y - single[0][1].y, text / 2, 0.3);
+}
+
 } // namespace
