@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -104,12 +105,15 @@ void bindContentControls(xml_node root, const DocxPackage &package)
             return {};
         return doc;
     };
+    const QStringList names = package.entryNames();
+    if (std::none_of(names.begin(), names.end(), [](const QString &n) { return n.startsWith(QLatin1String("customXml/")); }))
+        return; // no data to bind: the body is not searched
     std::vector<xml_node> controls;
     for (const pugi::xpath_node &x : root.select_nodes(".//w:sdt[w:sdtPr/w:dataBinding and w:sdtPr/w:text]"))
         controls.push_back(x.node());
     if (controls.empty())
         return;
-    for (const QString &name : package.entryNames()) {
+    for (const QString &name : names) {
         static const QRegularExpression item(QStringLiteral("^(.*/)?([^/]+\\.xml)$"));
         if (!name.startsWith(QLatin1String("customXml/")) || name.contains(QLatin1String("/_rels/"))
             || name.contains(QLatin1String("itemProps")))
