@@ -363,13 +363,20 @@ TEST_F(DocxViewWordTest, SmallCapitalsAreFourFifthsTall)
 TEST_F(DocxViewWordTest, RightToLeftParagraphsStartAtTheRight)
 {
     // No w:jc: the start, the right; jc="right" in a right-to-left paragraph is its end, the left.
+    // Justified lines still reach both margins.
     const Pages pages = words(package(paragraph("Справа", "<w:bidi/>") + paragraph("Слева", "<w:bidi/><w:jc w:val=\"right\"/>")
-                                      + paragraph("Слева", "<w:jc w:val=\"left\"/>") + page));
+                                      + paragraph("Слева", "<w:jc w:val=\"left\"/>")
+                                      + paragraph("раз два три четыре пять шесть семь восемь девять десять", "<w:jc w:val=\"both\"/>")
+                                      + page));
     ASSERT_EQ(pages.size(), 1);
-    ASSERT_EQ(pages[0].size(), 3);
-    EXPECT_NEAR(pages[0][0].right, 300 - 36, 0.5);
-    EXPECT_NEAR(pages[0][1].x, 36, 0.5);
-    EXPECT_NEAR(pages[0][2].x, 36, 0.5);
+    const QList<Word> w = inLines(pages[0]);
+    ASSERT_GE(w.size(), 6);
+    EXPECT_NEAR(w[0].right, 300 - 36, 0.5);
+    EXPECT_NEAR(w[1].x, 36, 0.5);
+    EXPECT_NEAR(w[2].x, 36, 0.5);
+    const auto firstLineEnd = std::find_if(w.begin() + 4, w.end(), [&](const Word &x) { return qAbs(x.y - w[3].y) > 1; });
+    ASSERT_NE(firstLineEnd, w.end()) << "the justified paragraph did not wrap";
+    EXPECT_NEAR((firstLineEnd - 1)->right, 300 - 36, 0.5);
 }
 
 TEST_F(DocxViewWordTest, BoundContentControlsShowTheirData)
