@@ -424,4 +424,39 @@ TEST_F(DocxViewWordTest, ProportionalSpacingSpacesOutTheTextBesideAPicture)
     EXPECT_NEAR(spaced[0][1].y - single[0][1].y, text / 2, 0.3);
 }
 
+TEST_F(DocxViewWordTest, ColumnsFillOneAfterAnother)
+{
+    // Two columns 18 pt apart on a 228 pt wide body: the text runs down the left one, on at the
+    // top of the right one, and only then on a new page.
+    QByteArray body;
+    for (int i = 1; i <= 30; ++i)
+        body += paragraph("Строка" + QByteArray::number(i), "<w:spacing w:after=\"0\"/>");
+    body += "<w:sectPr><w:pgSz w:w=\"6000\" w:h=\"4000\"/><w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\"/>"
+            "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr>";
+    const Pages pages = words(package(body));
+    ASSERT_EQ(pages.size(), 2);
+    QList<Word> first = pages[0];
+    ASSERT_GE(first.size(), 4);
+    const Word &top = first[0];
+    const auto second = std::find_if(first.begin(), first.end(), [](const Word &w) { return w.x > 100; });
+    ASSERT_NE(second, first.end()) << "nothing in the second column";
+    EXPECT_NEAR(top.x, 36, 0.1);
+    EXPECT_NEAR(second->x, 36 + 105 + 18, 0.1);
+    EXPECT_NEAR(second->y, top.y, 0.1);
+    EXPECT_EQ(second - first.begin(), first.end() - second) << "the columns hold as many lines";
+    EXPECT_EQ(pages[1][0].text, QStringLiteral("Строка") + QString::number(first.size() + 1));
+}
+
+TEST_F(DocxViewWordTest, SpaceAfterAPageBreakStaysOnItsPage)
+{
+    // The paragraph that holds the break keeps its space after; the next page starts with the
+    // next paragraph's space before.
+    const QByteArray body = paragraph("Первая") + "<w:p><w:pPr><w:spacing w:after=\"400\"/></w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+        + paragraph("Вторая", "<w:spacing w:before=\"100\"/>") + page;
+    const Pages pages = words(package(body));
+    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(pages[1].size(), 1);
+    EXPECT_NEAR(pages[1][0].y, pages[0][0].y + 5, 0.1);
+}
+
 } // namespace
