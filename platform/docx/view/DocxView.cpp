@@ -743,6 +743,9 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         y += paragraphGap(*above, box->props) - above->after;
     else if (!box->props.autoBefore || d.pages.size() > 1 || pageHasContent)
         y += box->props.before; // "auto" space stays off the top of the document
+    // A border's line and its distance from the text take room above and below the lines.
+    if (box->props.top.width > 0)
+        y += box->props.top.width + box->props.top.space;
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {
@@ -807,6 +810,8 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
     for (const ParagraphBox::Inline &item : box->inlines)
         d.shapes.push_back(item.holder);
+    if (box->props.bottom.width > 0)
+        y += box->props.bottom.space + box->props.bottom.width;
     if (!endsInBreak) // its space after stays on the page it ends
         y += box->props.after;
     above = box->props;

@@ -459,4 +459,20 @@ TEST_F(DocxViewWordTest, SpaceAfterAPageBreakStaysOnItsPage)
     EXPECT_NEAR(pages[1][0].y, pages[0][0].y + 5, 0.1);
 }
 
+TEST_F(DocxViewWordTest, ParagraphBordersTakeRoomInTheBody)
+{
+    // A rule 1 pt wide, 4 pt from the text, above and below: the paragraph is 10 pt taller.
+    const QByteArray border = "<w:pBdr><w:top w:val=\"single\" w:sz=\"8\" w:space=\"4\"/><w:bottom w:val=\"single\" w:sz=\"8\" "
+                              "w:space=\"4\"/></w:pBdr><w:spacing w:after=\"0\"/>";
+    const QByteArray plain = "<w:spacing w:after=\"0\"/>";
+    const Pages ruled = words(package(paragraph("Первая", plain) + paragraph("Рамка", border) + paragraph("После", plain) + page));
+    const Pages bare = words(package(paragraph("Первая", plain) + paragraph("Рамка", plain) + paragraph("После", plain) + page));
+    ASSERT_EQ(ruled.size(), 1);
+    ASSERT_EQ(bare.size(), 1);
+    ASSERT_EQ(ruled[0].size(), 3);
+    ASSERT_EQ(bare[0].size(), 3);
+    EXPECT_NEAR(ruled[0][1].y - bare[0][1].y, 5, 0.1);
+    EXPECT_NEAR(ruled[0][2].y - bare[0][2].y, 10, 0.1);
+}
+
 } // namespace
