@@ -117,6 +117,29 @@ std::vector<xml_node> blockChildrenFrom(xml_node first)
 
 namespace {
 
+// A paragraph whose mark and every run are deleted revisions: Word's final view shows nothing
+// of it, not even an empty line.
+bool deletedWhole(xml_node p)
+{
+    const xml_node mark = p.child("w:pPr").child("w:rPr");
+    if (!mark.child("w:del") && !mark.child("w:moveFrom"))
+        return false;
+    std::vector<xml_node> stack;
+    for (xml_node n = p.first_child(); n; n = n.next_sibling())
+        stack.push_back(n);
+    while (!stack.empty()) {
+        const xml_node n = stack.back();
+        stack.pop_back();
+        if (named(n, "w:r"))
+            return false;
+        if (named(n, "w:del") || named(n, "w:moveFrom") || named(n, "w:pPr"))
+            continue;
+        for (xml_node c = n.first_child(); c; c = c.next_sibling())
+            stack.push_back(c);
+    }
+    return true;
+}
+
 void placeStoryAnchors(const ParagraphBox &box, double paragraphTop, DisplayList &out, LayoutContext &context)
 {
     // A shape anchored inside a text box or a cell is placed against the paragraph it stands in.
@@ -138,6 +161,8 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
     for (xml_node block : blockChildren(story)) {
         if (named(block, "w:p")) {
+            if (deletedWhole(block))
+                continue;
             const ParagraphBox box = layoutParagraph(block, width, context);
             if (above)
                 y += paragraphGap(*above, box.props) - above->after - box.props.before;
@@ -176,12 +201,15 @@ struct PageSetup
     bool continuous = false;
     bool topFixed = false, bottomFixed = false;
     int firstNumber = 0; // the number of the section's first page; 0: counted on
+    int columns = 1; // of equal width, the body running down one and on to the next
+    double columnSpace = 36;
     bool titlePage = false; // the section's first page has headers of its own
     // The stories (w:hdr, w:ftr) of the default, first-page and even-page headers and footers.
     enum { DefaultStory, FirstStory, EvenStory };
     xml_node headers[3];
     xml_node footers[3];
     double contentWidth() const { return qMax(36.0, size.width() - left - right); }
+    double columnWidth() const { return qMax(36.0, (contentWidth() - (columns - 1) * columnSpace) / columns); }
     double contentBottom() const { return size.height() - bottom; }
     // Which of the headers and footers a page shows.
     int storyKind(bool firstOfSection, int pageNumber, bool evenAndOdd) const
@@ -236,6 +264,11 @@ PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::f
     if (setup.left + setup.right > setup.size.width() - 7.2)
         setup.left = setup.right = 0;
     setup.continuous = std::strcmp(sectPr.child("w:type").attribute("w:val").value(), "continuous") == 0;
+    const xml_node cols = sectPr.child("w:cols");
+    setup.columns = qBound(1, cols.attribute("w:num").as_int(1), 16);
+    setup.columnSpace = qBound(0.0, twips(cols, "w:space", 36), setup.contentWidth() / 2);
+    if (setup.columns > 1 && setup.contentWidth() - (setup.columns - 1) * setup.columnSpace < 36 * setup.columns)
+        setup.columns = 1; // no room for them
     return setup;
 }
 
@@ -254,6 +287,7 @@ struct BodyPiece
     int from = 0; // lines or rows
     int to = 0;
     double y = 0; // top of the first line or row on the page
+    double x = 0; // of its column, from the left margin
     double lineOffset = 0;
     std::vector<int> headerRows; // repeated at the top of a continued table
 };
@@ -699,6 +733,7 @@ bool DocxView::Private::load(bool asNeeded)
         if (!parse(documentPart, document, true))
             return false;
         convertVmlShapes(document.document_element());
+        bindContentControls(document.document_element(), package);
     }
     const int slash = int(documentPart.lastIndexOf(QLatin1Char('/')));
     const QString folder = slash < 0 ? QString() : documentPart.left(slash);
@@ -738,7 +773,9 @@ bool DocxView::Private::load(bool asNeeded)
             const char *type = n.attribute("w:type").value();
             hasNotes = !*type || std::strcmp(type, "normal") == 0;
         }
-    if (stream && (hasNotes || numberingPart.document_element().child("w:num")) && !readWhole())
+    // Notes, lists and bound controls need the whole body: such documents are read whole.
+    if (stream && (hasNotes || numberingPart.document_element().child("w:num") || hasCustomXml(package))
+        && !readWhole())
         return false;
     resolvedStyles.load(styles.document_element(), theme.document_element());
     numbering.load(numberingPart.document_element(), resolvedStyles, document.document_element().child("w:body"));
@@ -804,6 +841,8 @@ struct DocxView::Private::Paginator
     PageSetup setup;
     double y = 0; // where the next block starts on the last page
     bool pageHasContent = false;
+    int column = 0; // of the last page that the body runs down
+    double columnTop = 0, columnsBottom = 0; // where its columns start, and the lowest they reach
     bool sectionStarts = true;
     int section = 0;
     double bodyTop = 0, bodyBottom = 0; // of the last page
@@ -833,11 +872,25 @@ struct DocxView::Private::Paginator
             bodyBottom = qMin(bodyBottom, setup.size.height() - setup.footerDistance - storyHeight(setup.footers[kind]));
         bodyBottom = qMax(bodyBottom, bodyTop + 7.2);
         d.pages.push_back(std::move(page));
-        y = bodyTop;
+        y = columnTop = columnsBottom = bodyTop;
+        column = 0;
         pageHasContent = false;
         bands.clear();
         sides.clear();
     }
+
+    // A full column goes on at the top of the next one, the last on a new page.
+    void breakColumn()
+    {
+        if (column + 1 >= setup.columns)
+            return breakPage();
+        columnsBottom = qMax(columnsBottom, y);
+        ++column;
+        y = columnTop;
+        pageHasContent = false;
+    }
+
+    double columnLeft() const { return column * (setup.columnWidth() + setup.columnSpace); }
 
     // Where a line or row of the given height may start at or below top: under every band it
     // would cross.
@@ -931,6 +984,10 @@ struct DocxView::Private::Paginator
         if (!setup.continuous) {
             sectionStarts = true;
             breakPage();
+        } else {
+            // Its columns start under the lowest of the section's before.
+            y = columnTop = columnsBottom = qMax(columnsBottom, y);
+            column = 0;
         }
     }
 
@@ -942,11 +999,19 @@ struct DocxView::Private::Paginator
 
 void DocxView::Private::Paginator::placeParagraph(xml_node p)
 {
-    auto box = std::make_shared<ParagraphBox>(layoutParagraph(p, setup.contentWidth(), ctx));
+    if (deletedWhole(p))
+        return;
+    auto box = std::make_shared<ParagraphBox>(layoutParagraph(p, setup.columnWidth(), ctx));
     if (box->props.pageBreakBefore && pageHasContent)
         breakPage();
-    const double paragraphLeft = setup.left + box->props.left;
-    y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after : box->props.before;
+    const double paragraphLeft = setup.left + columnLeft() + box->props.left;
+    if (above && pageHasContent)
+        y += paragraphGap(*above, box->props) - above->after;
+    else if (!box->props.autoBefore || d.pages.size() > 1 || pageHasContent)
+        y += box->props.before; // "auto" space stays off the top of the document
+    // A border's line and its distance from the text take room above and below the lines.
+    if (box->props.top.width > 0)
+        y += box->props.top.width + box->props.top.space;
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {
@@ -957,6 +1022,7 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         piece.from = from;
         piece.to = to;
         piece.y = pieceTop;
+        piece.x = columnLeft();
         piece.lineOffset = box->lines[size_t(from)].top;
         d.pages.back().pieces.push_back(piece);
         from = to;
@@ -966,9 +1032,9 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     std::vector<QRectF> around;
     for (const QRectF &side : sides)
         if (side.bottom() > y)
-            around.push_back(side.translated(-setup.left, -y));
+            around.push_back(side.translated(-setup.left - columnLeft(), -y));
     if (!around.empty())
-        box = std::make_shared<ParagraphBox>(layoutParagraphAround(p, setup.contentWidth(), ctx, around));
+        box = std::make_shared<ParagraphBox>(layoutParagraphAround(p, setup.columnWidth(), ctx, around));
     std::vector<double> segmentTops(box->segments.size(), -1);
     std::vector<int> segmentPages(box->segments.size(), -1);
     for (int l = 0; l < int(box->lines.size()); ++l) {
@@ -986,7 +1052,10 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         const bool overflow = y + line.height > bodyBottom + 0.01 && (pageHasContent || moved);
         if (broken || overflow || (pageHasContent && y + line.height > bodyBottom - notesRoom(*box, l) + 0.01)) {
             flush(l);
-            breakPage();
+            if (broken)
+                breakPage();
+            else
+                breakColumn();
             lineAt = pieceTop = y;
         }
         takeFootnotes(*box, l);
@@ -1001,12 +1070,16 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     // A page break that ends the paragraph (nothing after it takes a line) starts a new page.
     const size_t segments = box->breakAfterSegment.size();
     const bool lastSegmentEmpty = box->lines.empty() || box->lines.back().segment + 1 < int(segments);
-    if (segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty)
+    const bool endsInBreak = segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty;
+    if (endsInBreak)
         breakPage();
     placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
     for (const ParagraphBox::Inline &item : box->inlines)
         d.shapes.push_back(item.holder);
-    y += box->props.after;
+    if (box->props.bottom.width > 0)
+        y += box->props.bottom.space + box->props.bottom.width;
+    if (!endsInBreak) // its space after stays on the page it ends
+        y += box->props.after;
     above = box->props;
 }
 
@@ -1088,7 +1161,7 @@ void DocxView::Private::Paginator::addBands(const ParagraphBox &box, double para
 // A table breaks between rows; its header rows are repeated at the top of each page it goes on to.
 void DocxView::Private::Paginator::placeTable(xml_node tbl)
 {
-    auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.contentWidth(), ctx));
+    auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.columnWidth(), ctx));
     above.reset();
     std::vector<int> headerRows;
     for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
@@ -1104,6 +1177,7 @@ void DocxView::Private::Paginator::placeTable(xml_node tbl)
         piece.from = from;
         piece.to = to;
         piece.y = pieceTop;
+        piece.x = columnLeft();
         if (continued)
             piece.headerRows = headerRows;
         d.pages.back().pieces.push_back(piece);
@@ -1118,7 +1192,7 @@ void DocxView::Private::Paginator::placeTable(xml_node tbl)
         }
         if (y + h > bodyBottom + 0.01 && pageHasContent) {
             flush(r);
-            breakPage();
+            breakColumn();
             pieceTop = y;
             continued = true;
             if (r >= int(headerRows.size()))
@@ -1263,6 +1337,7 @@ bool DocxView::Private::readWhole()
     if (!parse(part, document, true))
         return false;
     convertVmlShapes(document.document_element());
+    bindContentControls(document.document_element(), package);
     if (laidOut)
         paginate();
     return true;
@@ -1640,15 +1715,15 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
         if (piece.paragraph) {
             DisplayList drawn;
             paintParagraph(*piece.paragraph, piece.from, piece.to, piece.lineOffset, drawn, ctx);
-            out.append(std::move(drawn), QPointF(page.setup.left, piece.y));
+            out.append(std::move(drawn), QPointF(page.setup.left + piece.x, piece.y));
         } else if (piece.table) {
             double y = piece.y;
             for (int hr : piece.headerRows) {
-                out.append(piece.table->rows[size_t(hr)].content, QPointF(page.setup.left, y));
+                out.append(piece.table->rows[size_t(hr)].content, QPointF(page.setup.left + piece.x, y));
                 y += piece.table->rows[size_t(hr)].height;
             }
             for (int r = piece.from; r < piece.to; ++r) {
-                out.append(piece.table->rows[size_t(r)].content, QPointF(page.setup.left, y));
+                out.append(piece.table->rows[size_t(r)].content, QPointF(page.setup.left + piece.x, y));
                 y += piece.table->rows[size_t(r)].height;
             }
         }

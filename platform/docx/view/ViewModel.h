@@ -39,6 +39,7 @@ constexpr double TwipsPerPoint = 20.0;
 // Text is laid out at a hundred times its size, so that whole-pixel font sizes and glyph
 // positions are exact to a hundredth of a point and hinting plays no part.
 constexpr double TextScale = 100.0;
+constexpr double AutoSpacing = 14.0; // Word's "auto" space above and below a paragraph
 
 bool named(xml_node node, const char *name);
 bool onOff(xml_node node);
@@ -92,6 +93,11 @@ struct ParaProps
     LineRule lineRule = LineRule::Auto;
     bool pageBreakBefore = false;
     bool contextualSpacing = false; // no space between it and a paragraph of its own style
+    // Spacing "auto" (beforeAutospacing, afterAutospacing) as Word spaces web pages: 14 pt,
+    // none between the items of a list nor above the document's first paragraph.
+    bool autoBefore = false, autoAfter = false;
+    bool listed = false; // has a list's number or bullet
+    bool rtl = false; // right-to-left (w:bidi): its start, and where jc="left" puts it, is the right
     QString styleId;
     QColor shading;
     std::vector<TabStop> tabs;
@@ -403,5 +409,10 @@ private:
 /// Resolves a relationship target against the folder of its source part; empty when it leaves
 /// the package.
 QString resolvePartName(const QString &folder, const QString &target);
+/// Whether the package holds custom XML parts that content controls may be bound to.
+bool hasCustomXml(const DocxPackage &package);
+/// Content controls bound to the package's custom XML (w:dataBinding) show the value bound, as
+/// Word shows them on opening: plain-text controls only.
+void bindContentControls(xml_node root, const DocxPackage &package);
 
 } // namespace docxview

@@ -208,6 +208,10 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
         } else if (std::strcmp(name, "w:spacing") == 0) {
             props.before = twips(n, "w:before", props.before);
             props.after = twips(n, "w:after", props.after);
+            if (const pugi::xml_attribute a = n.attribute("w:beforeAutospacing"))
+                props.autoBefore = a.as_bool() || std::strcmp(a.value(), "on") == 0;
+            if (const pugi::xml_attribute a = n.attribute("w:afterAutospacing"))
+                props.autoAfter = a.as_bool() || std::strcmp(a.value(), "on") == 0;
             if (n.attribute("w:line")) {
                 const char *rule = n.attribute("w:lineRule").value();
                 const double line = twips(n, "w:line", 12) * TwipsPerPoint;
@@ -239,6 +243,8 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
             rule(n.child("w:bottom"), props.bottom);
         } else if (std::strcmp(name, "w:pageBreakBefore") == 0) {
             props.pageBreakBefore = onOff(n);
+        } else if (std::strcmp(name, "w:bidi") == 0) {
+            props.rtl = onOff(n);
         } else if (std::strcmp(name, "w:contextualSpacing") == 0) {
             props.contextualSpacing = onOff(n);
         } else if (std::strcmp(name, "w:shd") == 0) {
@@ -270,8 +276,9 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
 double paragraphGap(const ParaProps &above, const ParaProps &below)
 {
     const bool sameStyle = above.styleId == below.styleId;
-    const double after = above.contextualSpacing && sameStyle ? 0 : above.after;
-    const double before = below.contextualSpacing && sameStyle ? 0 : below.before;
+    const bool inList = above.listed && below.listed;
+    const double after = (above.contextualSpacing && sameStyle) || (above.autoAfter && inList) ? 0 : above.after;
+    const double before = (below.contextualSpacing && sameStyle) || (below.autoBefore && inList) ? 0 : below.before;
     return qMax(after, before);
 }
 
@@ -363,23 +370,30 @@ ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr, xml_node tablePPr) 
     // A long document has few styles and many paragraphs: resolve each style chain once.
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
     const QString id = *style ? qs(style) : m_defaultParagraphStyle;
+    // In a table the table style's paragraph properties lie between the document defaults and
+    // the default paragraph style's: what that style sets itself stays, as in Word.
+    const xml_node table = id == m_defaultParagraphStyle ? tablePPr : xml_node();
+    const QString key = table ? id + QLatin1Char('|') + QString::number(quintptr(table.internal_object())) : id;
     ParaProps props;
     {
         const QMutexLocker lock(&m_cacheLock);
-        auto it = m_paragraphCache.find(id);
+        auto it = m_paragraphCache.find(key);
         if (it == m_paragraphCache.end()) {
             ParaProps base;
             applyParagraphProps(base, m_defaultPPr);
+            applyParagraphProps(base, table);
             applyStyleParagraph(id, base, 0);
             base.styleId = id;
-            it = m_paragraphCache.insert(id, base);
+            it = m_paragraphCache.insert(key, base);
         }
         props = it.value();
     }
-    if (id == m_defaultParagraphStyle)
-        applyParagraphProps(props, tablePPr);
     applyParagraphProps(props, levelPPr);
     applyParagraphProps(props, pPr);
+    if (props.autoBefore)
+        props.before = AutoSpacing;
+    if (props.autoAfter)
+        props.after = AutoSpacing;
     return props;
 }
 

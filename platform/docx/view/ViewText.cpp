@@ -332,10 +332,16 @@ private:
             if (props.hidden)
                 continue;
             if (std::strcmp(name, "w:t") == 0) {
+                // Blanks alone, not marked to be kept, are the writer's indentation: Word drops them.
+                if (isLayoutBlank(n))
+                    continue;
                 QString text = qs(n.text().get());
                 if (props.caps)
                     text = text.toUpper();
-                append(text, format);
+                if (props.smallCaps && !props.caps)
+                    appendSmallCaps(text, props);
+                else
+                    append(text, format);
             } else if (std::strcmp(name, "w:tab") == 0 || std::strcmp(name, "w:ptab") == 0) {
                 append(QStringLiteral("\t"), format);
             } else if (std::strcmp(name, "w:br") == 0) {
@@ -373,6 +379,34 @@ private:
                     readDrawing(drawing, format);
             }
         }
+    }
+
+    // Small capitals are capitals four fifths as tall, as Word and LibreOffice draw them (Qt's
+    // own are seven tenths).
+    void appendSmallCaps(const QString &text, const RunProps &props)
+    {
+        RunProps capital = props;
+        capital.smallCaps = false;
+        RunProps small = capital;
+        small.points = props.points * 0.8;
+        const QTextCharFormat capitalFormat = cachedFormat(capital), smallFormat = cachedFormat(small);
+        for (qsizetype from = 0; from < text.size();) {
+            const bool lower = text[from].isLower();
+            qsizetype to = from + 1;
+            while (to < text.size() && text[to].isLower() == lower)
+                ++to;
+            const QString piece = text.mid(from, to - from);
+            append(lower ? piece.toUpper() : piece, lower ? smallFormat : capitalFormat);
+            from = to;
+        }
+    }
+
+    static bool isLayoutBlank(xml_node t)
+    {
+        const char *text = t.text().get();
+        if (!*text || std::strcmp(t.attribute("xml:space").value(), "preserve") == 0)
+            return false;
+        return text[std::strspn(text, " \t\r\n")] == '\0';
     }
 
     // A font that is not installed and has no twin is drawn in the font the system gives for it
@@ -520,6 +554,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     const xml_node pPr = p.child("w:pPr");
     const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr;
     box.props = context.styles->paragraph(pPr, label ? label->pPr : xml_node(), context.tablePPr);
+    box.props.listed = label != nullptr;
     // The tab after a list's number goes to the hanging indent when it lies ahead.
     if (label && label->suffix == QLatin1String("\t") && box.props.firstLine < 0) {
         TabStop stop;
@@ -544,10 +579,13 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Word reads left and right in a right-to-left paragraph as its start and end.
+    const bool leftSide = props.rtl ? props.align == 2 : props.align == 0;
+    option.setTextDirection(props.rtl ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(props.align == 1 ? Qt::AlignHCenter
-                        : props.align == 2 ? Qt::AlignRight
                         : props.align == 3 ? Qt::AlignJustify
-                                           : Qt::AlignLeft);
+                        : leftSide         ? Qt::AlignLeft | Qt::AlignAbsolute
+                                           : Qt::AlignRight | Qt::AlignAbsolute);
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
     const QList<QTextOption::Tab> tabs = tabsFor(props);
     if (!tabs.isEmpty())
@@ -590,14 +628,17 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                         measure(range.format.font());
                 if (ascent == 0 && descent == 0)
                     measure(markFont);
+                const double text = ascent + descent;
                 for (const ParagraphBox::Inline &item : box.inlines) {
                     if (item.segment == int(s) && item.position >= line.textStart()
                         && item.position < line.textStart() + line.textLength())
                         ascent = qMax(ascent, item.size.height());
                 }
                 const double natural = ascent + descent;
+                // A picture in the line is not spaced out: the extra of proportional spacing is
+                // the text's, as LibreOffice spaces Word's lines.
                 if (props.lineRule == LineRule::Auto)
-                    height = natural * props.line;
+                    height = props.line > 1 ? natural + (props.line - 1) * text : natural * props.line;
                 else if (props.lineRule == LineRule::Exact)
                     height = props.line;
                 else

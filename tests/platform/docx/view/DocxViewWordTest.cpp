@@ -306,4 +306,190 @@ TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
     EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1);
 }
 
+TEST_F(DocxViewWordTest, AutoSpacingIsFourteenPointsButNotInLists)
+{
+    // "Auto" spacing is 14 pt above and below, none above the first paragraph and none between
+    // the items of a list; a paragraph of a table's default style keeps what that style sets,
+    // the table style's own paragraph properties lie beneath it.
+    const QByteArray numbering =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/>"
+        "<w:suff w:val=\"space\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+    const QByteArray rel = "<Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+                           "Target=\"numbering.xml\"/>";
+    const QByteArray autoSpaced = "<w:spacing w:before=\"100\" w:beforeAutospacing=\"1\" w:after=\"100\" w:afterAutospacing=\"1\"/>";
+    const QByteArray listed = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>";
+    const QByteArray body = paragraph("Первый", autoSpaced) + paragraph("Второй", autoSpaced) + paragraph("Пункт", listed + autoSpaced)
+        + paragraph("Пункт", listed + autoSpaced) + page;
+    const Pages spaced = words(package(body, {}, rel, {{QStringLiteral("word/numbering.xml"), numbering}}));
+    const Pages plain = words(package(paragraph("Первый") + paragraph("Второй") + page));
+    ASSERT_EQ(spaced.size(), 1);
+    ASSERT_EQ(plain.size(), 1);
+    const QList<Word> w = inLines(spaced[0]);
+    ASSERT_EQ(w.size(), 6);
+    const double line = plain[0][1].y - plain[0][0].y;
+    EXPECT_NEAR(w[0].y, plain[0][0].y, 0.1);
+    EXPECT_NEAR(w[1].y - w[0].y, line + 14, 0.1);
+    EXPECT_NEAR(w[3].y - w[1].y, line + 14, 0.1);
+    EXPECT_NEAR(w[5].y - w[3].y, line, 0.1);
+
+    const QByteArray styles = "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:pPr><w:spacing w:line=\"480\" "
+                              "w:lineRule=\"auto\"/></w:pPr></w:style><w:style w:type=\"table\" w:styleId=\"Grid\"><w:pPr>"
+                              "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr></w:style>";
+    const QByteArray table = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+                             "<w:tr><w:tc>" + paragraph("Один") + paragraph("Два") + "</w:tc></w:tr></w:tbl>";
+    const Pages doubled = words(package(paragraph("Один") + paragraph("Два") + table + page, styles));
+    ASSERT_EQ(doubled.size(), 1);
+    ASSERT_EQ(doubled[0].size(), 4);
+    EXPECT_NEAR(doubled[0][3].y - doubled[0][2].y, doubled[0][1].y - doubled[0][0].y, 0.1);
+}
+
+TEST_F(DocxViewWordTest, DeletedParagraphsAndLayoutBlanksShowNothing)
+{
+    // Word's final view: a paragraph deleted whole takes no line; blanks alone in a w:t not
+    // marked to be kept are the writer's indentation.
+    const QByteArray deleted = "<w:p><w:pPr><w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr></w:pPr><w:del w:id=\"2\" w:author=\"a\">"
+                               "<w:r><w:delText>Удалено</w:delText></w:r></w:del></w:p>";
+    const QByteArray indented = "<w:p><w:r><w:t>  </w:t></w:r><w:r><w:t>Три</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"
+                                "<w:r><w:t>Четыре</w:t></w:r></w:p>";
+    const Pages pages = words(package(paragraph("Один") + deleted + paragraph("Два") + indented + page));
+    const Pages plain = words(package(paragraph("Один") + paragraph("Два") + paragraph("Три Четыре") + page));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(plain.size(), 1);
+    ASSERT_EQ(pages[0].size(), 4);
+    ASSERT_EQ(plain[0].size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pages[0][i].text, plain[0][i].text);
+        EXPECT_NEAR(pages[0][i].x, plain[0][i].x, 0.1) << i;
+        EXPECT_NEAR(pages[0][i].y, plain[0][i].y, 0.1) << i;
+    }
+}
+
+TEST_F(DocxViewWordTest, SmallCapitalsAreFourFifthsTall)
+{
+    const Pages caps = words(package(paragraph("Abc", {}, "<w:smallCaps/><w:sz w:val=\"40\"/>") + page));
+    const Pages sized = words(package("<w:p><w:r><w:rPr><w:sz w:val=\"40\"/></w:rPr><w:t>A</w:t></w:r>"
+                                      "<w:r><w:rPr><w:sz w:val=\"32\"/></w:rPr><w:t>BC</w:t></w:r></w:p>" + page));
+    ASSERT_EQ(caps.size(), 1);
+    ASSERT_EQ(sized.size(), 1);
+    ASSERT_EQ(caps[0].size(), sized[0].size());
+    EXPECT_EQ(text(caps[0]).remove(QLatin1Char(' ')), QStringLiteral("ABC"));
+    EXPECT_NEAR(caps[0].last().right, sized[0].last().right, 0.1);
+}
+
+TEST_F(DocxViewWordTest, RightToLeftParagraphsStartAtTheRight)
+{
+    // No w:jc: the start, the right; jc="right" in a right-to-left paragraph is its end, the left.
+    // Justified lines still reach both margins.
+    const Pages pages = words(package(paragraph("Справа", "<w:bidi/>") + paragraph("Слева", "<w:bidi/><w:jc w:val=\"right\"/>")
+                                      + paragraph("Слева", "<w:jc w:val=\"left\"/>")
+                                      + paragraph("раз два три четыре пять шесть семь восемь девять десять", "<w:jc w:val=\"both\"/>")
+                                      + page));
+    ASSERT_EQ(pages.size(), 1);
+    const QList<Word> w = inLines(pages[0]);
+    ASSERT_GE(w.size(), 6);
+    EXPECT_NEAR(w[0].right, 300 - 36, 0.5);
+    EXPECT_NEAR(w[1].x, 36, 0.5);
+    EXPECT_NEAR(w[2].x, 36, 0.5);
+    const auto firstLineEnd = std::find_if(w.begin() + 4, w.end(), [&](const Word &x) { return qAbs(x.y - w[3].y) > 1; });
+    ASSERT_NE(firstLineEnd, w.end()) << "the justified paragraph did not wrap";
+    EXPECT_NEAR((firstLineEnd - 1)->right, 300 - 36, 0.5);
+}
+
+TEST_F(DocxViewWordTest, BoundContentControlsShowTheirData)
+{
+    // A plain-text control bound to the custom XML shows the value there, in its run's format;
+    // one bound to a store the package lacks keeps its saved text.
+    const QByteArray control = "<w:sdt><w:sdtPr><w:dataBinding w:prefixMappings=\"xmlns:ns0='urn:x'\" w:xpath=\"/ns0:goods[1]/ns0:price[%1]\" "
+                               "w:storeItemID=\"%2\"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:rPr><w:b/></w:rPr><w:t>старое</w:t></w:r>"
+                               "</w:sdtContent></w:sdt>";
+    const auto bound = [&](int position, const char *store) {
+        return QString::fromUtf8(control).arg(position).arg(QLatin1String(store)).toUtf8();
+    };
+    const QByteArray body = "<w:p><w:r><w:t xml:space=\"preserve\">Цена: </w:t></w:r>" + bound(2, "{8A3F0C1E-0000-4000-8000-000000000001}")
+        + "</w:p><w:p>" + bound(1, "{8A3F0C1E-0000-4000-8000-0000000000FF}") + "</w:p>" + page;
+    const QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXmlProps\" "
+                            "Target=\"itemProps1.xml\"/></Relationships>";
+    const QByteArray props = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ds:datastoreItem ds:itemID=\"{8a3f0c1e-0000-4000-8000-000000000001}\" "
+                             "xmlns:ds=\"http://schemas.openxmlformats.org/officeDocument/2006/customXml\"/>";
+    const QByteArray data = "<goods xmlns=\"urn:x\"><price>10,00</price><price>125,50 руб.</price></goods>";
+    const Pages pages = words(package(body, {}, {}, {{QStringLiteral("customXml/item1.xml"), data},
+                                                     {QStringLiteral("customXml/_rels/item1.xml.rels"), rels},
+                                                     {QStringLiteral("customXml/itemProps1.xml"), props}}));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(text(pages[0]), QStringLiteral("Цена: 125,50 руб. старое"));
+}
+
+TEST_F(DocxViewWordTest, ProportionalSpacingSpacesOutTheTextBesideAPicture)
+{
+    // A 60 pt picture in a line spaced 1.5: the line grows by half the text's height, not by
+    // half the picture's.
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"762000\" cy=\"762000\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                               "<a:graphic><a:graphicData uri=\"x\"/></a:graphic></wp:inline></w:drawing></w:r>";
+    const auto document = [&](const char *line) {
+        const QByteArray spacing = QByteArray("<w:spacing w:after=\"0\" w:line=\"") + line + "\" w:lineRule=\"auto\"/>";
+        return package("<w:p><w:pPr>" + spacing + "</w:pPr>" + picture + "<w:r><w:t>Рядом</w:t></w:r></w:p>"
+                       + paragraph("Ниже", spacing) + paragraph("Ещё", spacing) + page);
+    };
+    const Pages single = words(document("240")), spaced = words(document("360"));
+    ASSERT_EQ(single.size(), 1);
+    ASSERT_EQ(spaced.size(), 1);
+    ASSERT_EQ(single[0].size(), 3);
+    ASSERT_EQ(spaced[0].size(), 3);
+    const double text = single[0][2].y - single[0][1].y;
+    EXPECT_NEAR(spaced[0][1].y - single[0][1].y, text / 2, 0.3);
+}
+
+TEST_F(DocxViewWordTest, ColumnsFillOneAfterAnother)
+{
+    // Two columns 18 pt apart on a 228 pt wide body: the text runs down the left one, on at the
+    // top of the right one, and only then on a new page.
+    QByteArray body;
+    for (int i = 1; i <= 30; ++i)
+        body += paragraph("Строка" + QByteArray::number(i), "<w:spacing w:after=\"0\"/>");
+    body += "<w:sectPr><w:pgSz w:w=\"6000\" w:h=\"4000\"/><w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\"/>"
+            "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr>";
+    const Pages pages = words(package(body));
+    ASSERT_EQ(pages.size(), 2);
+    QList<Word> first = pages[0];
+    ASSERT_GE(first.size(), 4);
+    const Word &top = first[0];
+    const auto second = std::find_if(first.begin(), first.end(), [](const Word &w) { return w.x > 100; });
+    ASSERT_NE(second, first.end()) << "nothing in the second column";
+    EXPECT_NEAR(top.x, 36, 0.1);
+    EXPECT_NEAR(second->x, 36 + 105 + 18, 0.1);
+    EXPECT_NEAR(second->y, top.y, 0.1);
+    EXPECT_EQ(second - first.begin(), first.end() - second) << "the columns hold as many lines";
+    EXPECT_EQ(pages[1][0].text, QStringLiteral("Строка") + QString::number(first.size() + 1));
+}
+
+TEST_F(DocxViewWordTest, SpaceAfterAPageBreakStaysOnItsPage)
+{
+    // The paragraph that holds the break keeps its space after; the next page starts with the
+    // next paragraph's space before.
+    const QByteArray body = paragraph("Первая") + "<w:p><w:pPr><w:spacing w:after=\"400\"/></w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+        + paragraph("Вторая", "<w:spacing w:before=\"100\"/>") + page;
+    const Pages pages = words(package(body));
+    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(pages[1].size(), 1);
+    EXPECT_NEAR(pages[1][0].y, pages[0][0].y + 5, 0.1);
+}
+
+TEST_F(DocxViewWordTest, ParagraphBordersTakeRoomInTheBody)
+{
+    // A rule 1 pt wide, 4 pt from the text, above and below: the paragraph is 10 pt taller.
+    const QByteArray border = "<w:pBdr><w:top w:val=\"single\" w:sz=\"8\" w:space=\"4\"/><w:bottom w:val=\"single\" w:sz=\"8\" "
+                              "w:space=\"4\"/></w:pBdr><w:spacing w:after=\"0\"/>";
+    const QByteArray plain = "<w:spacing w:after=\"0\"/>";
+    const Pages ruled = words(package(paragraph("Первая", plain) + paragraph("Рамка", border) + paragraph("После", plain) + page));
+    const Pages bare = words(package(paragraph("Первая", plain) + paragraph("Рамка", plain) + paragraph("После", plain) + page));
+    ASSERT_EQ(ruled.size(), 1);
+    ASSERT_EQ(bare.size(), 1);
+    ASSERT_EQ(ruled[0].size(), 3);
+    ASSERT_EQ(bare[0].size(), 3);
+    EXPECT_NEAR(ruled[0][1].y - bare[0][1].y, 5, 0.1);
+    EXPECT_NEAR(ruled[0][2].y - bare[0][2].y, 10, 0.1);
+}
+
 } // namespace
