@@ -272,6 +272,11 @@ TEST(DocxViewTest, VmlShapeTypesLinesAndGroups)
         + vmlShape("v:group", "id=\"Группа\" style=\"" + page + "margin-left:100pt;margin-top:10pt;width:40pt;height:20pt\" "
                               "coordsize=\"40,20\"",
                    "<v:rect style=\"position:absolute;left:0;top:0;width:40;height:20\" fillcolor=\"#00ff00\"/>")
+        // Groups in groups, each counting in its own units from its own origin.
+        + vmlShape("v:group", "id=\"Вложенная\" style=\"" + page + "margin-left:150pt;margin-top:10pt;width:40pt;height:20pt\" "
+                              "coordorigin=\"100,100\" coordsize=\"400,200\"",
+                   "<v:group style=\"position:absolute;left:300;top:100;width:100;height:100\" coordsize=\"10,10\">"
+                   "<v:rect style=\"position:absolute;left:0;top:0;width:10;height:10\" fillcolor=\"#0000ff\" stroked=\"f\"/></v:group>")
         + "</w:p>" + smallPage();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vml.docx"));
@@ -283,11 +288,15 @@ TEST(DocxViewTest, VmlShapeTypesLinesAndGroups)
     ASSERT_TRUE(document.open(path)) << document.errorString().toStdString();
     DocxView view;
     ASSERT_TRUE(view.open(path)) << view.errorString().toStdString();
-    ASSERT_EQ(view.shapeCount(), 4);
-    ASSERT_EQ(document.shapeCount(), 4);
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(view.shapeCount(), 5);
+    ASSERT_EQ(document.shapeCount(), 5);
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(view.shapeName(i), document.shapeName(i)) << i;
     const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 120, 20, Qt::green));
+    EXPECT_TRUE(isColour(image, 175, 15, Qt::blue));
+    EXPECT_TRUE(isColour(image, 165, 15, Qt::white));
+    EXPECT_TRUE(isColour(image, 175, 25, Qt::white));
     EXPECT_TRUE(isColour(image, 20, 20, Qt::red));
     EXPECT_TRUE(isColour(image, 60, 20, Qt::red));
     EXPECT_TRUE(isColour(image, 100, 80, Qt::blue));
