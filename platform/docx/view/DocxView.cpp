@@ -166,6 +166,7 @@ struct PageSetup
     bool topFixed = false, bottomFixed = false;
     int firstNumber = 0; // the number of the section's first page; 0: counted on
     bool titlePage = false; // the section's first page has headers of its own
+    double linePitch = 0; // of the line grid its body text keeps to; 0: none
     // The stories (w:hdr, w:ftr) of the default, first-page and even-page headers and footers.
     enum { DefaultStory, FirstStory, EvenStory };
     xml_node headers[3];
@@ -225,6 +226,10 @@ PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::f
     if (setup.left + setup.right > setup.size.width() - 7.2)
         setup.left = setup.right = 0;
     setup.continuous = std::strcmp(sectPr.child("w:type").attribute("w:val").value(), "continuous") == 0;
+    const xml_node docGrid = sectPr.child("w:docGrid");
+    const char *gridType = docGrid.attribute("w:type").value();
+    if (std::strcmp(gridType, "lines") == 0 || std::strcmp(gridType, "linesAndChars") == 0)
+        setup.linePitch = qBound(0.0, twips(docGrid, "w:linePitch", 0), 720.0);
     return setup;
 }
 
@@ -549,7 +554,11 @@ struct DocxView::Private::Paginator
     std::vector<std::pair<double, double>> bands;
     std::vector<QRectF> sides; // and the shapes wrapped square that text goes beside
 
-    Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
+    Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first)
+    {
+        ctx.linePitch = setup.linePitch;
+        breakPage();
+    }
 
     void breakPage()
     {
@@ -654,7 +663,9 @@ struct DocxView::Private::Paginator
         if (found != storyHeights.constEnd())
             return found.value();
         DisplayList scratch;
+        ctx.linePitch = 0; // headers, footers and notes keep off the body's grid
         const double height = layoutStory(story, setup.contentWidth(), scratch, ctx);
+        ctx.linePitch = setup.linePitch;
         storyHeights.insert(story.internal_object(), height);
         return height;
     }
@@ -663,6 +674,7 @@ struct DocxView::Private::Paginator
     void startSection(const PageSetup &next)
     {
         setup = next;
+        ctx.linePitch = setup.linePitch;
         ++section;
         if (!setup.continuous) {
             sectionStarts = true;
@@ -737,11 +749,17 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     // A page break that ends the paragraph (nothing after it takes a line) starts a new page.
     const size_t segments = box->breakAfterSegment.size();
     const bool lastSegmentEmpty = box->lines.empty() || box->lines.back().segment + 1 < int(segments);
-    if (segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty)
+    const bool endsInBreak = segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty;
+    if (endsInBreak)
         breakPage();
     placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
     for (const ParagraphBox::Inline &item : box->inlines)
         d.shapes.push_back(item.holder);
+    // Its spacing after stays with the break: the next page starts at its top.
+    if (endsInBreak) {
+        above.reset();
+        return;
+    }
     y += box->props.after;
     above = box->props;
 }
@@ -795,7 +813,9 @@ void DocxView::Private::Paginator::addBands(const ParagraphBox &box, double para
             || holder.child("wp14:sizeRelH") || holder.child("wp14:sizeRelV")) {
             ctx.page = setup.size;
             ctx.margins = QMarginsF(setup.left, setup.top, setup.right, setup.bottom);
+            ctx.linePitch = 0;
             layoutShape(holder, size, ctx);
+            ctx.linePitch = setup.linePitch;
             ctx.page = QSizeF();
         }
         AnchorRef ref;

@@ -279,6 +279,7 @@ struct LayoutContext
     int sectionPages = 0;
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
     bool outdentTables = false; // older documents: a table's text lines up with the text around it
+    double linePitch = 0; // the section's line grid the body's lines snap to; 0: none
     // The page floating shapes stand on, for sizes given as shares of it; empty when not known.
     QSizeF page;
     QMarginsF margins;

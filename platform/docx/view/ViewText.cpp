@@ -1,12 +1,14 @@
 #include "platform/docx/view/ViewModel.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMutex>
 #include <QRawFont>
 #include <QTextOption>
 
+#include <cmath>
 #include <cstring>
 
 namespace docxview {
@@ -53,11 +55,12 @@ struct FontSpacing
     double gap = 0;
 };
 
-FontSpacing fontSpacing(const QFont &font)
+FontSpacing fontSpacing(const QFont &font, const QRawFont *used = nullptr)
 {
     static QMutex lock;
     static QHash<QString, FontSpacing> known;
-    const QString key = font.family() + QLatin1Char('|') + QString::number(int(font.bold()) | int(font.italic()) << 1);
+    const QString key = used ? used->familyName() + QLatin1Char('|') + used->styleName() + QLatin1String("|raw")
+                             : font.family() + QLatin1Char('|') + QString::number(int(font.bold()) | int(font.italic()) << 1);
     {
         const QMutexLocker locker(&lock);
         const auto found = known.constFind(key);
@@ -65,7 +68,7 @@ FontSpacing fontSpacing(const QFont &font)
             return found.value();
     }
     FontSpacing spacing;
-    const QRawFont raw = QRawFont::fromFont(font);
+    const QRawFont raw = used ? *used : QRawFont::fromFont(font);
     const QByteArray hhea = raw.isValid() ? raw.fontTable("hhea") : QByteArray();
     const auto signed16 = [&](int at) { return double(qint16(quint16(uchar(hhea[at])) << 8 | uchar(hhea[at + 1]))); };
     if (hhea.size() >= 10 && raw.unitsPerEm() > 0 && signed16(4) - signed16(6) > 0) {
@@ -102,7 +105,18 @@ struct Segment
     QString text;
     QList<QTextLayout::FormatRange> formats;
     bool pageBreak = false;
+    bool eastAsian = false; // holds Chinese, Japanese or Korean letters
 };
+
+bool holdsEastAsian(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x2E80 && u < 0xD800) || (u >= 0xF900 && u < 0xFB00) || (u >= 0xFF00 && u < 0xFFF0))
+            return true;
+    }
+    return false;
+}
 
 class ParagraphReader
 {
@@ -463,6 +477,8 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
     if (context.tablePPr || context.tableRPr) // a table style gives its paragraphs properties of its own
         key.bytes += QByteArray::number(quintptr(context.tablePPr.internal_object())) + '|'
             + QByteArray::number(quintptr(context.tableRPr.internal_object()));
+    if (context.linePitch > 0)
+        key.bytes += '|' + QByteArray::number(context.linePitch, 'f', 3);
     if (context.pageNumber > 0) // a header's page number differs from page to page
         key.bytes += '|' + QByteArray::number(context.pageNumber) + '|' + QByteArray::number(context.pageCount) + '|'
             + QByteArray::number(context.sectionPages);
@@ -507,6 +523,8 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     const QFont markFont = fontFor(markProps);
 
     std::vector<Segment> segments = ParagraphReader(p, context, box).read();
+    for (Segment &segment : segments)
+        segment.eastAsian = holdsEastAsian(segment.text);
     // A number aligned right or centred ends or centres at the indent; its text still meets the tab.
     if (label && label->align != 0 && !segments.empty() && !segments[0].formats.isEmpty()) {
         const double width =
@@ -523,11 +541,17 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                         : props.align == 3 ? Qt::AlignJustify
                                            : Qt::AlignLeft);
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
-    const QList<QTextOption::Tab> tabs = tabsFor(props);
+    const double textWidth = qMax(1.0, width - props.left - props.right);
+    QList<QTextOption::Tab> tabs = tabsFor(props);
+    // Text set against a right tab at the margin ends there; the layout, which measures it a
+    // hair wider, would put its last word on a line of its own.
+    const double rightEdge = (textWidth - props.firstLine - 0.2) * TextScale;
+    for (QTextOption::Tab &tab : tabs)
+        if (tab.type == QTextOption::RightTab && tab.position > rightEdge && tab.position < rightEdge + TextScale)
+            tab.position = rightEdge;
     if (!tabs.isEmpty())
         option.setTabs(tabs);
 
-    const double textWidth = qMax(1.0, width - props.left - props.right);
     double y = props.before;
     if (props.top.width > 0)
         y += props.top.width + props.top.space;
@@ -551,6 +575,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
             double ascent = 0;
             double descent = 0; // the font's line gap belongs to a single line, as LibreOffice spaces lines
             double height = 0;
+            double gridRoom = 0; // the grid's extra room above and below the text
             const auto measureLine = [&] {
                 ascent = descent = 0;
                 const auto measure = [&](const QFont &font) {
@@ -564,6 +589,16 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                         measure(range.format.font());
                 if (ascent == 0 && descent == 0)
                     measure(markFont);
+                // East Asian text mostly comes in a fallback font, often taller than the run's own.
+                if (segment.eastAsian) {
+                    for (const QGlyphRun &run : line.glyphRuns()) {
+                        const QRawFont raw = run.rawFont();
+                        const FontSpacing spacing = fontSpacing(markFont, &raw);
+                        const double size = raw.pixelSize() / TextScale;
+                        ascent = qMax(ascent, spacing.ascent * size);
+                        descent = qMax(descent, (spacing.descent + spacing.gap) * size);
+                    }
+                }
                 for (const ParagraphBox::Inline &item : box.inlines) {
                     if (item.segment == int(s) && item.position >= line.textStart()
                         && item.position < line.textStart() + line.textLength())
@@ -576,6 +611,13 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                     height = props.line;
                 else
                     height = qMax(natural, props.line);
+                // On a line grid a line takes as many grid lines as it needs, its text in the middle.
+                gridRoom = 0;
+                if (context.linePitch > 0) {
+                    const double snapped = std::ceil(height / context.linePitch - 0.01) * context.linePitch;
+                    gridRoom = (snapped - height) / 2;
+                    height = snapped;
+                }
             };
             measureLine();
             // Beside a shape wrapped square the line takes the wider side of it.
@@ -598,7 +640,8 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
             }
             // The extra room of proportional spacing lies below the text, as LibreOffice spaces
             // lines; fixed and minimum heights put the text at the bottom.
-            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + ascent : y + height - descent;
+            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + gridRoom + ascent
+                                                                                        : y + height - gridRoom - descent;
             line.setPosition(QPointF(start * TextScale, (baseline - line.ascent() / TextScale) * TextScale));
             ParagraphBox::Line info;
             info.segment = int(s);

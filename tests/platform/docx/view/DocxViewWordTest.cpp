@@ -281,12 +281,65 @@ TEST_F(DocxViewWordTest, TableStylesGiveTheirCellsText)
 
 TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
 {
-    // A paragraph that holds only a page break leaves no empty line at the top of the next page.
-    const QByteArray body = paragraph("Первая") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + paragraph("Вторая") + page;
+    // A paragraph that holds only a page break leaves no empty line at the top of the next page,
+    // nor its spacing after.
+    for (const QByteArray &spacing : {QByteArray(), QByteArray("<w:spacing w:after=\"400\"/>")}) {
+        const QByteArray body = paragraph("Первая") + "<w:p><w:pPr>" + spacing + "</w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+            + paragraph("Вторая") + page;
+        const Pages pages = words(package(body));
+        ASSERT_EQ(pages.size(), 2) << spacing.constData();
+        ASSERT_EQ(pages[1].size(), 1) << spacing.constData();
+        EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1) << spacing.constData();
+    }
+}
+
+TEST_F(DocxViewWordTest, LineGridSpacesTheBodysLines)
+{
+    // A grid of 18 pt lines: each body line takes one grid line, a taller one two; the footer
+    // keeps its own spacing. Without a grid of lines the lines are as high as their text.
+    const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray footer = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:ftr" + ns + ">" + paragraph("Низ") + paragraph("Подвал")
+        + "</w:ftr>";
+    const QByteArray rel = "<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+                           "Target=\"footer1.xml\"/>";
+    const auto document = [&](const char *grid) {
+        const QByteArray sect = "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/><w:pgSz w:w=\"6000\" w:h=\"6000\"/>"
+                                "<w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"1440\" w:right=\"720\" w:footer=\"200\"/>"
+            + QByteArray(grid) + "</w:sectPr>";
+        const QByteArray body = paragraph("Один") + paragraph("Два") + paragraph("Три", {}, "<w:sz w:val=\"40\"/>") + paragraph("Четыре");
+        return package(body + sect, {}, rel, {{QStringLiteral("word/footer1.xml"), footer}});
+    };
+    const auto y = [](const QList<Word> &page, const char *word) {
+        for (const Word &w : page)
+            if (w.text == QString::fromUtf8(word))
+                return w.y;
+        return -1.0;
+    };
+    for (const char *grid : {"<w:docGrid w:type=\"lines\" w:linePitch=\"360\"/>", "<w:docGrid w:type=\"linesAndChars\" w:linePitch=\"360\"/>"}) {
+        const Pages pages = words(document(grid));
+        ASSERT_EQ(pages.size(), 1) << grid;
+        EXPECT_NEAR(y(pages[0], "Два") - y(pages[0], "Один"), 18, 0.1) << grid;
+        EXPECT_NEAR(y(pages[0], "Четыре") - y(pages[0], "Два"), 18 + 36, 0.1) << grid;
+        EXPECT_LT(y(pages[0], "Подвал") - y(pages[0], "Низ"), 16) << grid;
+    }
+    const Pages plain = words(document("<w:docGrid w:linePitch=\"360\"/>"));
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_LT(y(plain[0], "Два") - y(plain[0], "Один"), 16);
+}
+
+TEST_F(DocxViewWordTest, TextAgainstARightTabAtTheMarginStaysOnItsLine)
+{
+    // A footer's "Page N" set against a right tab at the margin, as Word's footer style has it.
+    const QByteArray font = "<w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\"/>";
+    const QByteArray body = "<w:p><w:pPr><w:tabs><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs></w:pPr><w:r><w:rPr>" + font
+        + "</w:rPr><w:t>Footer</w:t><w:tab/><w:t xml:space=\"preserve\">Page </w:t></w:r><w:fldSimple w:instr=\" PAGE \"><w:r><w:rPr>"
+        + font + "</w:rPr><w:t>1</w:t></w:r></w:fldSimple></w:p>"
+          "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"4000\"/><w:pgMar w:top=\"720\" w:left=\"1440\" w:bottom=\"720\" w:right=\"1440\"/></w:sectPr>";
     const Pages pages = words(package(body));
-    ASSERT_EQ(pages.size(), 2);
-    ASSERT_EQ(pages[1].size(), 1);
-    EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1);
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages[0].size(), 3);
+    EXPECT_NEAR(pages[0][2].y, pages[0][0].y, 0.1);
+    EXPECT_NEAR(pages[0][2].right, 612 - 72, 0.5);
 }
 
 } // namespace
