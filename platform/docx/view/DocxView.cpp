@@ -509,6 +509,32 @@ bool DocxView::Private::load()
     return true;
 }
 
+namespace {
+
+// Gives the relationship ids that name pictures (a:blip, v:imagedata, v:fill) the prefix.
+void prefixPictureIds(xml_node root, const QByteArray &prefix)
+{
+    for (xml_node n = root.first_child(); n;) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+            const char *name = a.name();
+            if (std::strcmp(name, "r:embed") == 0 || std::strcmp(name, "r:link") == 0 || std::strcmp(name, "o:relid") == 0
+                || (std::strcmp(name, "r:id") == 0 && (named(n, "v:imagedata") || named(n, "v:fill"))))
+                a.set_value((prefix + a.value()).constData());
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling() && n != root)
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
+
+} // namespace
+
 xml_node DocxView::Private::storyPart(const char *relationshipId)
 {
     QString part;
@@ -530,6 +556,18 @@ xml_node DocxView::Private::storyPart(const char *relationshipId)
             doc->reset();
         }
         convertVmlShapes(doc->document_element());
+        // A header names its pictures by relationships of its own: their ids get a prefix no
+        // id of the main part has (ids hold no colon).
+        const int slash = int(part.lastIndexOf(QLatin1Char('/')));
+        const QString partFolder = slash < 0 ? QString() : part.left(slash);
+        const QString relsPart = (partFolder.isEmpty() ? QString() : partFolder + QLatin1Char('/')) + QStringLiteral("_rels/")
+            + part.mid(slash + 1) + QStringLiteral(".rels");
+        pugi::xml_document partRels;
+        if (pictures && package.contains(relsPart) && parse(relsPart, partRels, false) && partRels.document_element()) {
+            const QByteArray prefix = QByteArray::number(qulonglong(storyParts.size()) + 1) + ':';
+            pictures->addPart(partRels.document_element(), partFolder, QString::fromLatin1(prefix));
+            prefixPictureIds(doc->document_element(), prefix);
+        }
         error = keptError;
         found = storyParts.emplace(part, std::move(doc)).first;
     }

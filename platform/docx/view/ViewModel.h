@@ -374,6 +374,8 @@ class Pictures
 {
 public:
     Pictures(const DocxPackage &package, xml_node relationships, const QString &partFolder);
+    /// Adds the relationships of another part (a header, a footer), their ids given a prefix.
+    void addPart(xml_node relationships, const QString &partFolder, const QString &prefix);
     /// The picture a relationship id names; a null image (and a warning) when it cannot be read.
     QImage picture(const QString &relationshipId, QSet<QString> *warnings);
 

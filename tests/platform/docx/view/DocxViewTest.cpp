@@ -384,22 +384,41 @@ TEST(DocxViewTest, HeaderShapesAndTallHeaders)
     const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
                           " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
                           " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+                          " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+                          " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
     QByteArray tall;
     for (int i = 0; i < 4; ++i)
         tall += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"400\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+    // Its picture is named by the header's own relationships, whatever the main part's say.
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"254000\" cy=\"127000\"/><wp:docPr id=\"7\" name=\"Логотип\"/>"
+                               "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rIdImg\"/></pic:blipFill><pic:spPr/>"
+                               "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
     const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr" + ns + "><w:p>"
-        + anchoredBox(offsetH("page", 100), offsetV("page", 150), 40, 20, "FF0000") + "</w:p>" + tall + "</w:hdr>";
+        + anchoredBox(offsetH("page", 100), offsetV("page", 150), 40, 20, "FF0000") + picture + "</w:p>" + tall + "</w:hdr>";
+    const QByteArray imageRel = "<Relationship Id=\"rIdImg\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                                "Target=\"media/%1.png\"/>";
+    const QByteArray headerRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        + QByteArray(imageRel).replace("%1", "green") + "</Relationships>";
     const QByteArray rel = "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
-                           "Target=\"header1.xml\"/>";
+                           "Target=\"header1.xml\"/>"
+        + QByteArray(imageRel).replace("%1", "yellow");
     // Header at 10 pt, four lines of 20 pt under its first: the body starts below 100 pt, not at 40.
     const QByteArray body = "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/><w:shd w:fill=\"0000FF\"/></w:pPr>"
                             "<w:r><w:t>x</w:t></w:r></w:p>"
                             "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"4000\" w:h=\"4000\"/>"
                             "<w:pgMar w:top=\"800\" w:left=\"200\" w:bottom=\"200\" w:right=\"200\" w:header=\"200\"/></w:sectPr>";
     DocxView view;
-    ASSERT_TRUE(view.openData(package(body, {}, rel, {{QStringLiteral("word/header1.xml"), header}}), QStringLiteral("h.docx")));
+    ASSERT_TRUE(view.openData(package(body, {}, rel,
+                                      {{QStringLiteral("word/header1.xml"), header},
+                                       {QStringLiteral("word/_rels/header1.xml.rels"), headerRels},
+                                       {QStringLiteral("word/media/green.png"), pngOf(QSize(20, 10), Qt::green)},
+                                       {QStringLiteral("word/media/yellow.png"), pngOf(QSize(20, 10), Qt::yellow)}}),
+                              QStringLiteral("h.docx")));
     const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 20, 15, Qt::green));
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(isColour(image, 105, 155, Qt::red)); // against the page, not the header's paragraph
     EXPECT_FALSE(isColour(image, 50, 45, Qt::blue));
     EXPECT_TRUE(isColour(image, 50, 106, Qt::blue));
