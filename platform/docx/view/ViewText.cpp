@@ -599,14 +599,17 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                         descent = qMax(descent, (spacing.descent + spacing.gap) * size);
                     }
                 }
+                const double textNatural = ascent + descent;
                 for (const ParagraphBox::Inline &item : box.inlines) {
                     if (item.segment == int(s) && item.position >= line.textStart()
                         && item.position < line.textStart() + line.textLength())
                         ascent = qMax(ascent, item.size.height());
                 }
                 const double natural = ascent + descent;
+                // Proportional spacing grows the text's height; a picture taller than the text
+                // keeps its own, as LibreOffice spaces such lines.
                 if (props.lineRule == LineRule::Auto)
-                    height = natural * props.line;
+                    height = natural > textNatural ? qMax(textNatural * props.line, natural) : natural * props.line;
                 else if (props.lineRule == LineRule::Exact)
                     height = props.line;
                 else

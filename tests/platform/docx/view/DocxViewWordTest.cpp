@@ -327,6 +327,20 @@ TEST_F(DocxViewWordTest, LineGridSpacesTheBodysLines)
     EXPECT_LT(y(plain[0], "Два") - y(plain[0], "Один"), 16);
 }
 
+TEST_F(DocxViewWordTest, PictureLinesKeepTheirHeightUnderProportionalSpacing)
+{
+    // Spacing of 1.15 lines grows a line of text, not a picture 100 pt high standing in one.
+    const QByteArray spacing = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/>";
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"1270000\" cy=\"1270000\"/><wp:docPr id=\"1\" name=\"Схема\"/>"
+                               "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rIdNone\"/></pic:blipFill>"
+                               "<pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    const Pages pages = words(package("<w:p><w:pPr>" + spacing + "</w:pPr>" + picture + "</w:p>" + paragraph("Ниже", spacing) + page));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages[0].size(), 1);
+    EXPECT_GT(pages[0][0].y, 36 + 100);
+    EXPECT_LT(pages[0][0].y, 36 + 110);
+}
+
 TEST_F(DocxViewWordTest, TextAgainstARightTabAtTheMarginStaysOnItsLine)
 {
     // A footer's "Page N" set against a right tab at the margin, as Word's footer style has it.
