@@ -733,6 +733,9 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         breakPage();
     const double paragraphLeft = setup.left + box->props.left;
     y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after : box->props.before;
+    // A paragraph whose first line goes to the next page takes its shapes' wrapping along.
+    if (pageHasContent && !box->anchors.empty() && !box->lines.empty() && y + box->lines.front().height > bodyBottom + 0.01)
+        breakPage();
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {

@@ -341,6 +341,24 @@ TEST_F(DocxViewWordTest, PictureLinesKeepTheirHeightUnderProportionalSpacing)
     EXPECT_LT(pages[0][0].y, 36 + 110);
 }
 
+TEST_F(DocxViewWordTest, ShapesWrapOnThePageTheirParagraphGoesTo)
+{
+    // Six lines of 20 pt fill the page's 128 pt; the seventh paragraph, holding a shape wrapped
+    // top and bottom, goes to the next page and its text under the shape there.
+    const QByteArray exact = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"400\" w:lineRule=\"exact\"/>";
+    QByteArray body;
+    for (int i = 1; i <= 6; ++i)
+        body += paragraph("Строка" + QByteArray::number(i), exact);
+    QByteArray box = anchoredBox(offsetH("column", 0), offsetV("paragraph", 0), 100, 40, "FF0000");
+    box.replace("<wp:wrapNone/>", "<wp:wrapTopAndBottom/>");
+    body += "<w:p><w:pPr>" + exact + "</w:pPr>" + box + "<w:r><w:t>Под рамкой</w:t></w:r></w:p>";
+    const Pages pages = words(package(body + page));
+    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(pages[1].size(), 2);
+    EXPECT_GT(pages[1][0].y, 36 + 40);
+    EXPECT_LT(pages[1][0].y, 36 + 60);
+}
+
 TEST_F(DocxViewWordTest, TextAgainstARightTabAtTheMarginStaysOnItsLine)
 {
     // A footer's "Page N" set against a right tab at the margin, as Word's footer style has it.
