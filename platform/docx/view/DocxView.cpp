@@ -587,6 +587,7 @@ struct DocxView::Private::Paginator
     int section = 0;
     double bodyTop = 0, bodyBottom = 0; // of the last page
     QHash<const void *, double> storyHeights; // of headers and footers laid out so far
+    QHash<const void *, std::vector<std::pair<xml_node, double>>> storyAnchors; // their shapes, by paragraph top
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
     // Heights of the last page that shapes wrapped top and bottom keep free of text.
     std::vector<std::pair<double, double>> bands;
@@ -620,6 +621,8 @@ struct DocxView::Private::Paginator
         pageHasContent = false;
         bands.clear();
         sides.clear();
+        addStoryBands(setup.headers[kind], true);
+        addStoryBands(setup.footers[kind], false);
     }
 
     // Where a line or row of the given height may start at or below top: under every band it
@@ -639,6 +642,8 @@ struct DocxView::Private::Paginator
     }
 
     void addBands(const ParagraphBox &box, double paragraphTop, double paragraphLeft);
+    void addBand(xml_node holder, double paragraphTop, double paragraphLeft);
+    void addStoryBands(xml_node story, bool header);
 
     // The room the footnotes a line refers to take at the foot of the page (the separator too,
     // for the page's first).
@@ -702,9 +707,12 @@ struct DocxView::Private::Paginator
             return found.value();
         DisplayList scratch;
         ctx.linePitch = 0; // headers, footers and notes keep off the body's grid
-        const double height = layoutStory(story, setup.contentWidth(), scratch, ctx);
+        std::vector<std::pair<xml_node, double>> anchors;
+        const double height = layoutStory(story, setup.contentWidth(), scratch, ctx, &anchors);
         ctx.linePitch = setup.linePitch;
         storyHeights.insert(story.internal_object(), height);
+        if (!anchors.empty())
+            storyAnchors.insert(story.internal_object(), std::move(anchors));
         return height;
     }
 
@@ -839,47 +847,61 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
 // text goes beside the shape.
 void DocxView::Private::Paginator::addBands(const ParagraphBox &box, double paragraphTop, double paragraphLeft)
 {
+    for (const Anchor &anchor : box.anchors)
+        addBand(anchor.holder, paragraphTop, paragraphLeft);
+}
+
+// A header's or footer's shapes keep their room of the body's text as the body's own do.
+void DocxView::Private::Paginator::addStoryBands(xml_node story, bool header)
+{
+    if (!story)
+        return;
+    const double height = storyHeight(story);
+    const double top = header ? setup.headerDistance : setup.size.height() - setup.footerDistance - height;
+    for (const auto &[holder, paragraphTop] : storyAnchors.value(story.internal_object()))
+        addBand(holder, top + paragraphTop, setup.left);
+}
+
+void DocxView::Private::Paginator::addBand(xml_node holder, double paragraphTop, double paragraphLeft)
+{
     constexpr double minimumRoom = 36; // the narrowest column of text worth setting beside a shape
-    for (const Anchor &anchor : box.anchors) {
-        const xml_node holder = anchor.holder;
-        if (!named(holder, "wp:anchor"))
-            continue;
-        const bool topAndBottom = bool(holder.child("wp:wrapTopAndBottom"));
-        if (!topAndBottom && !holder.child("wp:wrapSquare") && !holder.child("wp:wrapTight") && !holder.child("wp:wrapThrough"))
-            continue;
-        const xml_node extent = holder.child("wp:extent");
-        QSizeF size(emuPoints(extent.attribute("cx").value(), 0), emuPoints(extent.attribute("cy").value(), 0));
-        // A box that fits its text is as tall as the text makes it.
-        if (holder.child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr").child("a:spAutoFit")
-            || holder.child("wp14:sizeRelH") || holder.child("wp14:sizeRelV")) {
-            ctx.page = setup.size;
-            ctx.margins = QMarginsF(setup.left, setup.top, setup.right, setup.bottom);
-            ctx.linePitch = 0;
-            layoutShape(holder, size, ctx);
-            ctx.linePitch = setup.linePitch;
-            ctx.page = QSizeF();
-        }
-        AnchorRef ref;
-        ref.holder = holder;
-        ref.paragraphTop = ref.lineTop = paragraphTop;
-        ref.paragraphLeft = paragraphLeft;
-        const QPointF at = d.anchorPosition(ref, setup, size);
-        const double distL = emuPoints(holder.attribute("distL").value(), 0);
-        const double distR = emuPoints(holder.attribute("distR").value(), 0);
-        const double top = at.y() - emuPoints(holder.attribute("distT").value(), 0);
-        const double bottom = at.y() + size.height() + emuPoints(holder.attribute("distB").value(), 0);
-        if (bottom <= top || bottom <= bodyTop || top >= bodyBottom)
-            continue;
-        if (!topAndBottom) {
-            const double roomLeft = at.x() - distL - setup.left;
-            const double roomRight = setup.left + setup.contentWidth() - (at.x() + size.width() + distR);
-            if (qMax(roomLeft, roomRight) >= minimumRoom) {
-                sides.emplace_back(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
-                continue;
-            }
-        }
-        bands.emplace_back(top, bottom);
+    if (!named(holder, "wp:anchor"))
+        return;
+    const bool topAndBottom = bool(holder.child("wp:wrapTopAndBottom"));
+    if (!topAndBottom && !holder.child("wp:wrapSquare") && !holder.child("wp:wrapTight") && !holder.child("wp:wrapThrough"))
+        return;
+    const xml_node extent = holder.child("wp:extent");
+    QSizeF size(emuPoints(extent.attribute("cx").value(), 0), emuPoints(extent.attribute("cy").value(), 0));
+    // A box that fits its text is as tall as the text makes it.
+    if (holder.child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr").child("a:spAutoFit")
+        || holder.child("wp14:sizeRelH") || holder.child("wp14:sizeRelV")) {
+        ctx.page = setup.size;
+        ctx.margins = QMarginsF(setup.left, setup.top, setup.right, setup.bottom);
+        ctx.linePitch = 0;
+        layoutShape(holder, size, ctx);
+        ctx.linePitch = setup.linePitch;
+        ctx.page = QSizeF();
     }
+    AnchorRef ref;
+    ref.holder = holder;
+    ref.paragraphTop = ref.lineTop = paragraphTop;
+    ref.paragraphLeft = paragraphLeft;
+    const QPointF at = d.anchorPosition(ref, setup, size);
+    const double distL = emuPoints(holder.attribute("distL").value(), 0);
+    const double distR = emuPoints(holder.attribute("distR").value(), 0);
+    const double top = at.y() - emuPoints(holder.attribute("distT").value(), 0);
+    const double bottom = at.y() + size.height() + emuPoints(holder.attribute("distB").value(), 0);
+    if (bottom <= top || bottom <= bodyTop || top >= bodyBottom)
+        return;
+    if (!topAndBottom) {
+        const double roomLeft = at.x() - distL - setup.left;
+        const double roomRight = setup.left + setup.contentWidth() - (at.x() + size.width() + distR);
+        if (qMax(roomLeft, roomRight) >= minimumRoom) {
+            sides.emplace_back(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
+            return;
+        }
+    }
+    bands.emplace_back(top, bottom);
 }
 
 // A table breaks between rows; its header rows are repeated at the top of each page it goes on to.

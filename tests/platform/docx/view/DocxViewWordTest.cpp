@@ -359,6 +359,31 @@ TEST_F(DocxViewWordTest, ShapesWrapOnThePageTheirParagraphGoesTo)
     EXPECT_LT(pages[1][0].y, 36 + 60);
 }
 
+TEST_F(DocxViewWordTest, HeaderShapesKeepTheBodysTextClear)
+{
+    // A header's shape against the page from 40 to 80 pt, wrapped top and bottom: the body's
+    // text, which would start at 36 pt, starts under it on every page.
+    const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                          " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                          " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+    QByteArray box = anchoredBox(offsetH("page", 36), offsetV("page", 40), 100, 40, "FF0000");
+    box.replace("<wp:wrapNone/>", "<wp:wrapTopAndBottom/>");
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr" + ns + "><w:p>" + box + "</w:p></w:hdr>";
+    const QByteArray rel = "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                           "Target=\"header1.xml\"/>";
+    const QByteArray sect = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"6000\" w:h=\"4000\"/>"
+                            "<w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\" w:header=\"200\"/></w:sectPr>";
+    const QByteArray body = paragraph("Первая") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + paragraph("Вторая") + sect;
+    const Pages pages = words(package(body, {}, rel, {{QStringLiteral("word/header1.xml"), header}}));
+    ASSERT_EQ(pages.size(), 2);
+    for (const QList<Word> &onPage : pages) {
+        ASSERT_EQ(onPage.size(), 1);
+        EXPECT_GE(onPage[0].y, 79.9);
+        EXPECT_LT(onPage[0].y, 100);
+    }
+}
+
 TEST_F(DocxViewWordTest, TextAgainstARightTabAtTheMarginStaysOnItsLine)
 {
     // A footer's "Page N" set against a right tab at the margin, as Word's footer style has it.
