@@ -770,6 +770,10 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     std::vector<int> segmentPages(box->segments.size(), -1);
     for (int l = 0; l < int(box->lines.size()); ++l) {
         const ParagraphBox::Line &line = box->lines[size_t(l)];
+        if (line.sameRow) { // beside the part before it, on its page
+            takeFootnotes(*box, l);
+            continue;
+        }
         const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
         const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
         // A shape wrapped in this paragraph stays where the paragraph began, its text goes under it.
@@ -897,7 +901,19 @@ void DocxView::Private::Paginator::addBand(xml_node holder, double paragraphTop,
         const double roomLeft = at.x() - distL - setup.left;
         const double roomRight = setup.left + setup.contentWidth() - (at.x() + size.width() + distR);
         if (qMax(roomLeft, roomRight) >= minimumRoom) {
-            sides.emplace_back(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
+            QRectF side(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
+            // Text on one side only keeps the other free as well.
+            xml_node wrap = holder.child("wp:wrapSquare");
+            if (!wrap)
+                wrap = holder.child("wp:wrapTight") ? holder.child("wp:wrapTight") : holder.child("wp:wrapThrough");
+            const char *wrapText = wrap.attribute("wrapText").value();
+            const bool leftOnly = std::strcmp(wrapText, "left") == 0 || (std::strcmp(wrapText, "largest") == 0 && roomLeft >= roomRight);
+            const bool rightOnly = std::strcmp(wrapText, "right") == 0 || (std::strcmp(wrapText, "largest") == 0 && roomLeft < roomRight);
+            if (leftOnly)
+                side.setRight(qMax(side.right(), setup.size.width()));
+            else if (rightOnly)
+                side.setLeft(qMin(side.left(), 0.0));
+            sides.push_back(side);
             return;
         }
     }

@@ -296,6 +296,7 @@ struct ParagraphBox
         double height = 0;
         int from = 0;
         int length = 0;
+        bool sameRow = false; // goes on beside the line before, on the other side of a shape
     };
     ParaProps props;
     std::vector<std::shared_ptr<QTextLayout>> segments;

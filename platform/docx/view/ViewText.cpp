@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -623,37 +624,83 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                 }
             };
             measureLine();
-            // Beside a shape wrapped square the line takes the wider side of it.
-            double start = props.left + indent;
-            double end = width - props.right;
+            // Beside shapes wrapped square the line runs in the room they leave: on both sides
+            // of a shape where both have room, the text going on from the left part to the right.
+            const double lineStart = props.left + indent;
+            const double lineEnd = width - props.right;
             const double firstTop = box.lines.empty() ? y : box.lines.front().top;
+            std::vector<std::pair<double, double>> gaps{{lineStart, lineEnd}};
             for (const QRectF &area : around) {
                 const double top = y - firstTop;
-                if (top >= area.bottom() - 0.01 || top + height <= area.top() + 0.01 || area.right() <= start || area.left() >= end)
+                if (top >= area.bottom() - 0.01 || top + height <= area.top() + 0.01)
                     continue;
-                if (end - area.right() >= area.left() - start)
-                    start = area.right();
-                else
-                    end = area.left();
+                std::vector<std::pair<double, double>> left;
+                for (const auto &[from, to] : gaps) {
+                    if (area.right() <= from || area.left() >= to) {
+                        left.emplace_back(from, to);
+                        continue;
+                    }
+                    if (area.left() > from)
+                        left.emplace_back(from, area.left());
+                    if (area.right() < to)
+                        left.emplace_back(area.right(), to);
+                }
+                gaps = std::move(left);
             }
-            const double lineLeft = start - props.left - indent;
-            if (lineLeft > 0.01 || end < width - props.right - 0.01) {
-                line.setLineWidth(qMax(1.0, end - start) * TextScale);
-                measureLine();
+            // Room narrower than a useful column stays empty, unless there is no other.
+            constexpr double minimumRoom = 36;
+            std::vector<std::pair<double, double>> rooms;
+            for (const auto &gap : gaps)
+                if (gap.second - gap.first >= minimumRoom)
+                    rooms.push_back(gap);
+            if (rooms.empty() && !gaps.empty())
+                rooms.push_back(*std::max_element(gaps.begin(), gaps.end(), [](const auto &a, const auto &b) {
+                    return a.second - a.first < b.second - b.first;
+                }));
+            if (rooms.empty())
+                rooms.emplace_back(lineEnd - 1, lineEnd);
+            struct Part
+            {
+                QTextLine line;
+                double start;
+            };
+            std::vector<Part> parts;
+            double rowAscent = 0, rowDescent = 0, rowHeight = 0, rowGridRoom = 0;
+            for (size_t r = 0; r < rooms.size(); ++r) {
+                if (r > 0) {
+                    line = layout->createLine();
+                    if (!line.isValid())
+                        break;
+                }
+                if (r > 0 || rooms[r].first > lineStart + 0.01 || rooms[r].second < lineEnd - 0.01) {
+                    line.setLineWidth(qMax(1.0, rooms[r].second - rooms[r].first) * TextScale);
+                    measureLine();
+                }
+                parts.push_back(Part{line, rooms[r].first});
+                rowAscent = qMax(rowAscent, ascent);
+                rowDescent = qMax(rowDescent, descent);
+                if (height > rowHeight) {
+                    rowHeight = height;
+                    rowGridRoom = gridRoom;
+                }
             }
             // The extra room of proportional spacing lies below the text, as LibreOffice spaces
             // lines; fixed and minimum heights put the text at the bottom.
-            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + gridRoom + ascent
-                                                                                        : y + height - gridRoom - descent;
-            line.setPosition(QPointF(start * TextScale, (baseline - line.ascent() / TextScale) * TextScale));
-            ParagraphBox::Line info;
-            info.segment = int(s);
-            info.top = y;
-            info.height = height;
-            info.from = line.textStart();
-            info.length = line.textLength();
-            box.lines.push_back(info);
-            y += height;
+            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + rowGridRoom + rowAscent
+                                                                                        : y + rowHeight - rowGridRoom - rowDescent;
+            for (size_t r = 0; r < parts.size(); ++r) {
+                QTextLine &part = parts[r].line;
+                part.setPosition(QPointF(parts[r].start * TextScale, (baseline - part.ascent() / TextScale) * TextScale));
+                ParagraphBox::Line info;
+                info.segment = int(s);
+                info.top = y;
+                info.height = rowHeight;
+                info.from = part.textStart();
+                info.length = part.textLength();
+                info.sameRow = r > 0;
+                box.lines.push_back(info);
+            }
+            y += rowHeight;
             firstLine = false;
         }
         layout->endLayout();

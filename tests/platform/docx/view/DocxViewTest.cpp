@@ -118,6 +118,29 @@ TEST(DocxViewTest, TextWrapsAroundFloatingShapes)
     EXPECT_GE(leftmostBeside, 60);
     EXPECT_LT(leftmostBeside, 70);
     EXPECT_GT(darkBelow, 0); // the line under the shape has the whole width again
+
+    // A shape in the middle: the lines beside it run on both sides, or on the wider one only
+    // when the shape says so.
+    const auto sides = [](const char *wrapText, int left, int &darkLeft, int &darkRight) {
+        QByteArray box = anchoredBox(offsetH("page", left), offsetV("page", 0), 40, 40, "FF0000");
+        box.replace("<wp:wrapNone/>", QByteArray("<wp:wrapSquare wrapText=\"") + wrapText + "\"/>");
+        DocxView view;
+        const QByteArray words = "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ</w:t></w:r>";
+        ASSERT_TRUE(view.openData(package("<w:p>" + box + words + "</w:p>" + smallPage()), QStringLiteral("t.docx")));
+        const QImage image = view.pageImage(0, 72);
+        darkLeft = darkRight = 0;
+        for (int y = 0; y < 38; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 80 && (x < left || x >= left + 40))
+                    ++(x < left ? darkLeft : darkRight);
+    };
+    int darkLeft = 0, darkRight = 0;
+    sides("bothSides", 80, darkLeft, darkRight);
+    EXPECT_GT(darkLeft, 0);
+    EXPECT_GT(darkRight, 0);
+    sides("largest", 60, darkLeft, darkRight);
+    EXPECT_EQ(darkLeft, 0);
+    EXPECT_GT(darkRight, 0);
 }
 
 // A VML shape given as the choice of an alternate content is read and counted as the document
