@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -248,6 +249,7 @@ struct BodyPiece
     int from = 0; // lines or rows
     int to = 0;
     double y = 0; // top of the first line or row on the page
+    double x = 0; // of a table beside a shape, from the left margin
     double lineOffset = 0;
     std::vector<int> headerRows; // repeated at the top of a continued table
 };
@@ -924,6 +926,40 @@ void DocxView::Private::Paginator::addBand(xml_node holder, double paragraphTop,
 void DocxView::Private::Paginator::placeTable(xml_node tbl)
 {
     auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.contentWidth(), ctx));
+    // Beside shapes wrapped square the table takes the widest room they leave.
+    double tableLeft = 0;
+    double tableHeight = 0;
+    for (const TableBox::Row &row : table->rows)
+        tableHeight += row.height;
+    std::vector<std::pair<double, double>> gaps{{setup.left, setup.left + setup.contentWidth()}};
+    bool beside = false;
+    for (const QRectF &side : sides) {
+        if (side.bottom() <= y + 0.01 || side.top() >= y + tableHeight - 0.01)
+            continue;
+        beside = true;
+        std::vector<std::pair<double, double>> left;
+        for (const auto &[from, to] : gaps) {
+            if (side.right() <= from || side.left() >= to) {
+                left.emplace_back(from, to);
+                continue;
+            }
+            if (side.left() > from)
+                left.emplace_back(from, side.left());
+            if (side.right() < to)
+                left.emplace_back(side.right(), to);
+        }
+        gaps = std::move(left);
+    }
+    if (beside && !gaps.empty()) {
+        const auto widest = *std::max_element(gaps.begin(), gaps.end(), [](const auto &a, const auto &b) {
+            return a.second - a.first < b.second - b.first;
+        });
+        constexpr double minimumRoom = 36;
+        if (widest.second - widest.first >= minimumRoom) {
+            tableLeft = widest.first - setup.left;
+            table = std::make_shared<TableBox>(layoutTable(tbl, widest.second - widest.first, ctx));
+        }
+    }
     above.reset();
     std::vector<int> headerRows;
     for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
@@ -939,6 +975,7 @@ void DocxView::Private::Paginator::placeTable(xml_node tbl)
         piece.from = from;
         piece.to = to;
         piece.y = pieceTop;
+        piece.x = tableLeft;
         if (continued)
             piece.headerRows = headerRows;
         d.pages.back().pieces.push_back(piece);
@@ -1218,11 +1255,11 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
         } else if (piece.table) {
             double y = piece.y;
             for (int hr : piece.headerRows) {
-                out.append(piece.table->rows[size_t(hr)].content, QPointF(page.setup.left, y));
+                out.append(piece.table->rows[size_t(hr)].content, QPointF(page.setup.left + piece.x, y));
                 y += piece.table->rows[size_t(hr)].height;
             }
             for (int r = piece.from; r < piece.to; ++r) {
-                out.append(piece.table->rows[size_t(r)].content, QPointF(page.setup.left, y));
+                out.append(piece.table->rows[size_t(r)].content, QPointF(page.setup.left + piece.x, y));
                 y += piece.table->rows[size_t(r)].height;
             }
         }

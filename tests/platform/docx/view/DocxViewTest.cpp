@@ -134,6 +134,22 @@ TEST(DocxViewTest, TextWrapsAroundFloatingShapes)
                 if (qGray(image.pixel(x, y)) < 80 && (x < left || x >= left + 40))
                     ++(x < left ? darkLeft : darkRight);
     };
+    // A table beside the shape goes into the room it leaves (the shape behind the text shows).
+    QByteArray tableShape = anchoredBox(offsetH("page", 0), offsetV("page", 0), 60, 40, "FF0000");
+    tableShape.replace("<wp:wrapNone/>", "<wp:wrapSquare wrapText=\"bothSides\"/>").replace("behindDoc=\"0\"", "behindDoc=\"1\"");
+    const QByteArray table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:shd w:fill=\"0000FF\"/>"
+                             "</w:tcPr><w:p/></w:tc></w:tr></w:tbl>";
+    DocxView tableBeside;
+    ASSERT_TRUE(tableBeside.openData(package("<w:p>" + tableShape + "</w:p>" + table + "<w:p/>" + smallPage()), QStringLiteral("t.docx")));
+    const QImage tableImage = tableBeside.pageImage(0, 72);
+    int tableRow = -1;
+    for (int y = 0; y < 40 && tableRow < 0; ++y)
+        if (isColour(tableImage, 150, y, Qt::blue))
+            tableRow = y;
+    ASSERT_GE(tableRow, 0);
+    EXPECT_TRUE(isColour(tableImage, 65, tableRow, Qt::blue));
+    EXPECT_TRUE(isColour(tableImage, 45, tableRow, Qt::red));
+
     int darkLeft = 0, darkRight = 0;
     sides("bothSides", 80, darkLeft, darkRight);
     EXPECT_GT(darkLeft, 0);
