@@ -516,23 +516,22 @@ namespace {
 // Gives the relationship ids that name pictures (a:blip, v:imagedata, v:fill) the prefix.
 void prefixPictureIds(xml_node root, const QByteArray &prefix)
 {
-    for (xml_node n = root.first_child(); n;) {
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-            const char *name = a.name();
-            if (std::strcmp(name, "r:embed") == 0 || std::strcmp(name, "r:link") == 0 || std::strcmp(name, "o:relid") == 0
-                || (std::strcmp(name, "r:id") == 0 && (named(n, "v:imagedata") || named(n, "v:fill"))))
-                a.set_value((prefix + a.value()).constData());
+    struct Prefixer : pugi::xml_tree_walker
+    {
+        const QByteArray &prefix;
+        explicit Prefixer(const QByteArray &p) : prefix(p) {}
+        bool for_each(xml_node &n) override
+        {
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                const char *name = a.name();
+                if (std::strcmp(name, "r:embed") == 0 || std::strcmp(name, "r:link") == 0 || std::strcmp(name, "o:relid") == 0
+                    || (std::strcmp(name, "r:id") == 0 && (named(n, "v:imagedata") || named(n, "v:fill"))))
+                    a.set_value((prefix + a.value()).constData());
+            }
+            return true;
         }
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && !n.next_sibling() && n != root)
-            n = n.parent();
-        if (!n || n == root)
-            break;
-        n = n.next_sibling();
-    }
+    } prefixer(prefix);
+    root.traverse(prefixer);
 }
 
 } // namespace
@@ -931,25 +930,9 @@ void DocxView::Private::Paginator::placeTable(xml_node tbl)
     double tableHeight = 0;
     for (const TableBox::Row &row : table->rows)
         tableHeight += row.height;
-    std::vector<std::pair<double, double>> gaps{{setup.left, setup.left + setup.contentWidth()}};
-    bool beside = false;
-    for (const QRectF &side : sides) {
-        if (side.bottom() <= y + 0.01 || side.top() >= y + tableHeight - 0.01)
-            continue;
-        beside = true;
-        std::vector<std::pair<double, double>> left;
-        for (const auto &[from, to] : gaps) {
-            if (side.right() <= from || side.left() >= to) {
-                left.emplace_back(from, to);
-                continue;
-            }
-            if (side.left() > from)
-                left.emplace_back(from, side.left());
-            if (side.right() < to)
-                left.emplace_back(side.right(), to);
-        }
-        gaps = std::move(left);
-    }
+    const std::pair<double, double> whole(setup.left, setup.left + setup.contentWidth());
+    const std::vector<std::pair<double, double>> gaps = freeStretches(whole.first, whole.second, y, y + tableHeight, sides);
+    const bool beside = gaps.size() != 1 || gaps.front() != whole;
     if (beside && !gaps.empty()) {
         const auto widest = *std::max_element(gaps.begin(), gaps.end(), [](const auto &a, const auto &b) {
             return a.second - a.first < b.second - b.first;

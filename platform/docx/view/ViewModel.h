@@ -330,6 +330,10 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context);
 /// The same, its lines kept clear of the given areas (floating shapes wrapped square), in the
 /// paragraph's own points: x from its area's left, y from the top of its first line.
 ParagraphBox layoutParagraphAround(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around);
+/// The stretches of [from, to) that the areas crossing the band from top to bottom leave free,
+/// left to right.
+std::vector<std::pair<double, double>> freeStretches(double from, double to, double top, double bottom,
+                                                    const std::vector<QRectF> &areas);
 /// Paints lines [from, to) of a laid-out paragraph at origin (the paragraph's top left) and
 /// returns the display list; lineOffset moves the lines up (the part on earlier pages).
 void paintParagraph(const ParagraphBox &box, int from, int to, double lineOffset, DisplayList &out,

@@ -498,6 +498,29 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
     return box;
 }
 
+std::vector<std::pair<double, double>> freeStretches(double from, double to, double top, double bottom,
+                                                    const std::vector<QRectF> &areas)
+{
+    std::vector<std::pair<double, double>> stretches{{from, to}};
+    for (const QRectF &area : areas) {
+        if (top >= area.bottom() - 0.01 || bottom <= area.top() + 0.01)
+            continue;
+        std::vector<std::pair<double, double>> left;
+        for (const auto &[start, end] : stretches) {
+            if (area.right() <= start || area.left() >= end) {
+                left.emplace_back(start, end);
+                continue;
+            }
+            if (area.left() > start)
+                left.emplace_back(start, area.left());
+            if (area.right() < end)
+                left.emplace_back(area.right(), end);
+        }
+        stretches = std::move(left);
+    }
+    return stretches;
+}
+
 ParagraphBox layoutParagraphAround(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around)
 {
     return around.empty() ? layoutParagraph(p, width, context) : layoutParagraphUncached(p, width, context, around);
@@ -629,24 +652,8 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
             const double lineStart = props.left + indent;
             const double lineEnd = width - props.right;
             const double firstTop = box.lines.empty() ? y : box.lines.front().top;
-            std::vector<std::pair<double, double>> gaps{{lineStart, lineEnd}};
-            for (const QRectF &area : around) {
-                const double top = y - firstTop;
-                if (top >= area.bottom() - 0.01 || top + height <= area.top() + 0.01)
-                    continue;
-                std::vector<std::pair<double, double>> left;
-                for (const auto &[from, to] : gaps) {
-                    if (area.right() <= from || area.left() >= to) {
-                        left.emplace_back(from, to);
-                        continue;
-                    }
-                    if (area.left() > from)
-                        left.emplace_back(from, area.left());
-                    if (area.right() < to)
-                        left.emplace_back(area.right(), to);
-                }
-                gaps = std::move(left);
-            }
+            const std::vector<std::pair<double, double>> gaps =
+                freeStretches(lineStart, lineEnd, y - firstTop, y - firstTop + height, around);
             // Room narrower than a useful column stays empty, unless there is no other.
             constexpr double minimumRoom = 36;
             std::vector<std::pair<double, double>> rooms;
