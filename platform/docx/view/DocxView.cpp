@@ -513,6 +513,12 @@ bool DocxView::Private::load()
 
 namespace {
 
+// The picture of an embedded object is drawn, but it is no shape of the document's to count.
+bool standsForObject(xml_node holder)
+{
+    return named(holder.parent().next_sibling(), "w:object");
+}
+
 // Gives the relationship ids that name pictures (a:blip, v:imagedata, v:fill) the prefix.
 void prefixPictureIds(xml_node root, const QByteArray &prefix)
 {
@@ -808,7 +814,8 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         breakPage();
     placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
     for (const ParagraphBox::Inline &item : box->inlines)
-        d.shapes.push_back(item.holder);
+        if (!standsForObject(item.holder))
+            d.shapes.push_back(item.holder);
     // Its spacing after stays with the break: the next page starts at its top.
     if (endsInBreak) {
         above.reset();
@@ -843,7 +850,8 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
         }
         ref.paragraphLeft = paragraphLeft;
         d.pages[size_t(pageIndex)].anchors.push_back(ref);
-        d.shapes.push_back(anchor.holder);
+        if (!standsForObject(anchor.holder))
+            d.shapes.push_back(anchor.holder);
     }
 }
 

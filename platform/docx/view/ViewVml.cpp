@@ -480,10 +480,13 @@ void convertVmlShapes(xml_node root)
         const bool fallback = name[0] == 'm' && std::strcmp(name, "mc:Fallback") == 0;
         const bool properties = length > 2 && name[length - 2] == 'P' && name[length - 1] == 'r';
         // A VML shape as the choice of an alternate content (for readers of w14) is read too.
-        if (name[0] == 'w' && std::strcmp(name, "w:pict") == 0
+        const bool pict = name[0] == 'w' && std::strcmp(name, "w:pict") == 0
             && (named(n.parent(), "w:r")
                 || (named(n.parent(), "mc:Choice") && named(n.parent().parent().parent(), "w:r")
-                    && !n.parent().child("w:drawing"))))
+                    && !n.parent().child("w:drawing")));
+        // An embedded object (w:object) shows its VML picture, as a w:pict does.
+        const bool object = name[0] == 'w' && std::strcmp(name, "w:object") == 0 && named(n.parent(), "w:r");
+        if (pict || object)
             picts.push_back(n);
         if (!fallback && !properties && n.first_child()) {
             n = n.first_child();

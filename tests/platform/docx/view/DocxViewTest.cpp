@@ -243,8 +243,14 @@ TEST(DocxViewTest, VmlFramesAreDrawnAndCountedAsTheDocumentDoes)
     const QByteArray framed = viewtest::package(vml::framedBoxes());
     const QByteArray pictured = viewtest::package(vml::pictures(), {}, vml::pictureRelationship,
                                                   {{QStringLiteral("word/media/image1.png"), pngOf(QSize(40, 20), Qt::blue)}});
+    // An embedded object shows its picture and takes its room, but is no shape to count.
+    const QByteArray object = viewtest::package(
+        vml::page("<w:p>" + vmlShapetypes() + "<w:r><w:object w:dxaOrig=\"800\" w:dyaOrig=\"400\"><v:shape id=\"Объект\" "
+                  "type=\"#_x0000_t75\" style=\"width:40pt;height:20pt\" o:ole=\"\"><v:imagedata r:id=\"rIdImg\" o:title=\"\"/>"
+                  "</v:shape></w:object></w:r></w:p>"),
+        {}, vml::pictureRelationship, {{QStringLiteral("word/media/image1.png"), pngOf(QSize(40, 20), Qt::blue)}});
     QTemporaryDir dir;
-    for (const QByteArray &bytes : {framed, pictured}) {
+    for (const QByteArray &bytes : {framed, pictured, object}) {
         const QString path = dir.filePath(QStringLiteral("vml.docx"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -258,6 +264,11 @@ TEST(DocxViewTest, VmlFramesAreDrawnAndCountedAsTheDocumentDoes)
         for (int i = 0; i < view.shapeCount(); ++i)
             EXPECT_EQ(view.shapeName(i), document.shapeName(i)) << i;
     }
+
+    DocxView objectView;
+    ASSERT_TRUE(objectView.openData(object, QStringLiteral("o.docx")));
+    EXPECT_EQ(objectView.shapeCount(), 0);
+    EXPECT_TRUE(isColour(objectView.pageImage(0, 72), 70, 85, Qt::blue));
 
     DocxView view;
     ASSERT_TRUE(view.openData(framed, QStringLiteral("f.docx")));
