@@ -1,10 +1,14 @@
 #include "platform/docx/view/DocxView.h"
 #include "tests/platform/docx/view/ViewTestFiles.h"
 
+#include <QFont>
+#include <QGlyphRun>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +386,42 @@ TEST_F(DocxViewWordTest, HeaderShapesKeepTheBodysTextClear)
         EXPECT_GE(onPage[0].y, 79.9);
         EXPECT_LT(onPage[0].y, 100);
     }
+}
+
+TEST_F(DocxViewWordTest, EastAsianLinesAreAsHighAsTheFontThatDrawsThem)
+{
+    // Japanese text in a Latin font comes in the machine's fallback font: its lines are as far
+    // apart as in that font itself, not as in the Latin one.
+    const QString japanese = QStringLiteral("リーダーシップ");
+    QFont latin(QStringLiteral("Liberation Sans"));
+    latin.setPixelSize(200);
+    QTextLayout probe(japanese, latin);
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    QRawFont fallback;
+    for (const QGlyphRun &run : probe.glyphRuns())
+        if (run.rawFont().familyName() != latin.family())
+            fallback = run.rawFont();
+    if (!fallback.isValid())
+        GTEST_SKIP() << "no font for Japanese text is installed";
+    const QRawFont latinRaw = QRawFont::fromFont(latin);
+    if (fallback.ascent() + fallback.descent() <= latinRaw.ascent() + latinRaw.descent() + 1)
+        GTEST_SKIP() << "the fallback font is no taller than the Latin one";
+    const auto pitch = [&](const QString &family) {
+        const QByteArray rPr = "<w:rFonts w:ascii=\"" + family.toUtf8() + "\" w:hAnsi=\"" + family.toUtf8() + "\" w:eastAsia=\""
+            + family.toUtf8() + "\"/><w:sz w:val=\"40\"/>";
+        const QByteArray spacing = "<w:spacing w:before=\"0\" w:after=\"0\"/>";
+        const Pages pages = words(package(paragraph(japanese.toUtf8(), spacing, rPr) + paragraph(japanese.toUtf8(), spacing, rPr) + page));
+        QList<double> tops;
+        for (const Word &w : pages.value(0))
+            if (tops.isEmpty() || qAbs(tops.last() - w.y) > 1)
+                tops.append(w.y);
+        return pages.size() == 1 && tops.size() == 2 ? tops[1] - tops[0] : -1.0;
+    };
+    const double inFallback = pitch(fallback.familyName());
+    ASSERT_GT(inFallback, 0);
+    EXPECT_NEAR(pitch(latin.family()), inFallback, 0.2);
 }
 
 TEST_F(DocxViewWordTest, TextAgainstARightTabAtTheMarginStaysOnItsLine)
