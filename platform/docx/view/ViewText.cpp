@@ -137,6 +137,10 @@ public:
         return std::move(m_segments);
     }
 
+    // The paragraph's absolute position tabs (w:ptab) in order, and whether it has other tabs.
+    std::vector<xml_node> positionTabs;
+    bool plainTabs = false;
+
 private:
     // Elements whose children are the paragraph's content too.
     static bool isContainer(xml_node n)
@@ -326,6 +330,10 @@ private:
                     text = text.toUpper();
                 append(text, format);
             } else if (std::strcmp(name, "w:tab") == 0 || std::strcmp(name, "w:ptab") == 0) {
+                if (name[2] == 'p')
+                    positionTabs.push_back(n);
+                else
+                    plainTabs = true;
                 append(QStringLiteral("\t"), format);
             } else if (std::strcmp(name, "w:br") == 0) {
                 const char *type = n.attribute("w:type").value();
@@ -546,7 +554,8 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     const RunProps markProps = context.styles->run(pPr, pPr.child("w:rPr"), context.tableRPr);
     const QFont markFont = fontFor(markProps);
 
-    std::vector<Segment> segments = ParagraphReader(p, context, box).read();
+    ParagraphReader reader(p, context, box);
+    std::vector<Segment> segments = reader.read();
     for (Segment &segment : segments)
         segment.eastAsian = holdsEastAsian(segment.text);
     // A number aligned right or centred ends or centres at the indent; its text still meets the tab.
@@ -567,6 +576,23 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
     const double textWidth = qMax(1.0, width - props.left - props.right);
     QList<QTextOption::Tab> tabs = tabsFor(props);
+    // Absolute position tabs go to the margin's or the indents' start, middle or end whatever the
+    // stops say; a paragraph with no other tabs (a footer's "text, page number") gets them alone.
+    if (!reader.positionTabs.empty() && !reader.plainTabs) {
+        tabs.clear();
+        for (const xml_node ptab : reader.positionTabs) {
+            const bool indent = std::strcmp(ptab.attribute("w:relativeTo").value(), "indent") == 0;
+            const double start = indent ? props.left : 0;
+            const double end = indent ? width - props.right : width;
+            const char *alignment = ptab.attribute("w:alignment").value();
+            QTextOption::Tab tab;
+            const bool centre = std::strcmp(alignment, "center") == 0, right = std::strcmp(alignment, "right") == 0;
+            tab.type = centre ? QTextOption::CenterTab : right ? QTextOption::RightTab : QTextOption::LeftTab;
+            tab.position = ((centre ? (start + end) / 2 : right ? end : start) - props.left - props.firstLine) * TextScale;
+            if (tab.position >= 0 && (tabs.isEmpty() || tab.position > tabs.last().position))
+                tabs.append(tab);
+        }
+    }
     // Text set against a right tab at the margin ends there; the layout, which measures it a
     // hair wider, would put its last word on a line of its own.
     const double rightEdge = (textWidth - props.firstLine - 0.2) * TextScale;

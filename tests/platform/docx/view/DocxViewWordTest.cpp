@@ -424,7 +424,7 @@ TEST_F(DocxViewWordTest, EastAsianLinesAreAsHighAsTheFontThatDrawsThem)
     EXPECT_NEAR(pitch(latin.family()), inFallback, 0.2);
 }
 
-TEST_F(DocxViewWordTest, TextAgainstARightTabAtTheMarginStaysOnItsLine)
+TEST_F(DocxViewWordTest, RightAndPositionTabsReachTheMargin)
 {
     // A footer's "Page N" set against a right tab at the margin, as Word's footer style has it.
     const QByteArray font = "<w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\"/>";
@@ -437,6 +437,28 @@ TEST_F(DocxViewWordTest, TextAgainstARightTabAtTheMarginStaysOnItsLine)
     ASSERT_EQ(pages[0].size(), 3);
     EXPECT_NEAR(pages[0][2].y, pages[0][0].y, 0.1);
     EXPECT_NEAR(pages[0][2].right, 612 - 72, 0.5);
+
+    // An absolute position tab goes to the margin's middle or end, past the stops before it.
+    const QByteArray stops = "<w:tabs><w:tab w:val=\"center\" w:pos=\"4680\"/><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs>";
+    const auto ptab = [](const char *alignment) {
+        return QByteArray("<w:r><w:ptab w:relativeTo=\"margin\" w:alignment=\"") + alignment + "\" w:leader=\"none\"/></w:r>";
+    };
+    const QByteArray footer = "<w:p><w:pPr>" + stops + "</w:pPr><w:r><w:t>Ценник</w:t></w:r>" + ptab("right")
+        + "<w:r><w:t>Справа</w:t></w:r></w:p><w:p><w:r><w:t>Ценник</w:t></w:r>" + ptab("center") + "<w:r><w:t>Середина</w:t></w:r>"
+        + ptab("right") + "<w:r><w:t>Конец</w:t></w:r></w:p>"
+          "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"4000\"/><w:pgMar w:top=\"720\" w:left=\"1440\" w:bottom=\"720\" w:right=\"1440\"/></w:sectPr>";
+    const Pages tabbed = words(package(footer));
+    ASSERT_EQ(tabbed.size(), 1);
+    ASSERT_EQ(tabbed[0].size(), 5);
+    const auto find = [&](const char *text) {
+        for (const Word &w : tabbed[0])
+            if (w.text == QString::fromUtf8(text))
+                return w;
+        return Word{};
+    };
+    EXPECT_NEAR(find("Справа").right, 612 - 72, 0.5);
+    EXPECT_NEAR((find("Середина").x + find("Середина").right) / 2, 306, 0.5);
+    EXPECT_NEAR(find("Конец").right, 612 - 72, 0.5);
 }
 
 } // namespace
