@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -204,6 +205,7 @@ struct PageSetup
     int columns = 1; // of equal width, the body running down one and on to the next
     double columnSpace = 36;
     bool titlePage = false; // the section's first page has headers of its own
+    double linePitch = 0; // of the line grid its body text keeps to; 0: none
     // The stories (w:hdr, w:ftr) of the default, first-page and even-page headers and footers.
     enum { DefaultStory, FirstStory, EvenStory };
     xml_node headers[3];
@@ -269,6 +271,10 @@ PageSetup readPageSetup(xml_node sectPr, const PageSetup *previous, const std::f
     setup.columnSpace = qBound(0.0, twips(cols, "w:space", 36), setup.contentWidth() / 2);
     if (setup.columns > 1 && setup.contentWidth() - (setup.columns - 1) * setup.columnSpace < 36 * setup.columns)
         setup.columns = 1; // no room for them
+    const xml_node docGrid = sectPr.child("w:docGrid");
+    const char *gridType = docGrid.attribute("w:type").value();
+    if (std::strcmp(gridType, "lines") == 0 || std::strcmp(gridType, "linesAndChars") == 0)
+        setup.linePitch = qBound(0.0, twips(docGrid, "w:linePitch", 0), 720.0);
     return setup;
 }
 
@@ -287,7 +293,7 @@ struct BodyPiece
     int from = 0; // lines or rows
     int to = 0;
     double y = 0; // top of the first line or row on the page
-    double x = 0; // of its column, from the left margin
+    double x = 0; // of its column, or of a table beside a shape, from the left margin
     double lineOffset = 0;
     std::vector<int> headerRows; // repeated at the top of a continued table
 };
@@ -805,6 +811,37 @@ bool DocxView::Private::load(bool asNeeded)
     return true;
 }
 
+namespace {
+
+// The picture of an embedded object is drawn, but it is no shape of the document's to count.
+bool standsForObject(xml_node holder)
+{
+    return named(holder.parent().next_sibling(), "w:object");
+}
+
+// Gives the relationship ids that name pictures (a:blip, v:imagedata, v:fill) the prefix.
+void prefixPictureIds(xml_node root, const QByteArray &prefix)
+{
+    struct Prefixer : pugi::xml_tree_walker
+    {
+        const QByteArray &prefix;
+        explicit Prefixer(const QByteArray &p) : prefix(p) {}
+        bool for_each(xml_node &n) override
+        {
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                const char *name = a.name();
+                if (std::strcmp(name, "r:embed") == 0 || std::strcmp(name, "r:link") == 0 || std::strcmp(name, "o:relid") == 0
+                    || (std::strcmp(name, "r:id") == 0 && (named(n, "v:imagedata") || named(n, "v:fill"))))
+                    a.set_value((prefix + a.value()).constData());
+            }
+            return true;
+        }
+    } prefixer(prefix);
+    root.traverse(prefixer);
+}
+
+} // namespace
+
 xml_node DocxView::Private::storyPart(const char *relationshipId)
 {
     QString part;
@@ -826,6 +863,18 @@ xml_node DocxView::Private::storyPart(const char *relationshipId)
             doc->reset();
         }
         convertVmlShapes(doc->document_element());
+        // A header names its pictures by relationships of its own: their ids get a prefix no
+        // id of the main part has (ids hold no colon).
+        const int slash = int(part.lastIndexOf(QLatin1Char('/')));
+        const QString partFolder = slash < 0 ? QString() : part.left(slash);
+        const QString relsPart = (partFolder.isEmpty() ? QString() : partFolder + QLatin1Char('/')) + QStringLiteral("_rels/")
+            + part.mid(slash + 1) + QStringLiteral(".rels");
+        pugi::xml_document partRels;
+        if (pictures && package.contains(relsPart) && parse(relsPart, partRels, false) && partRels.document_element()) {
+            const QByteArray prefix = QByteArray::number(qulonglong(storyParts.size()) + 1) + ':';
+            pictures->addPart(partRels.document_element(), partFolder, QString::fromLatin1(prefix));
+            prefixPictureIds(doc->document_element(), prefix);
+        }
         error = keptError;
         found = storyParts.emplace(part, std::move(doc)).first;
     }
@@ -847,12 +896,17 @@ struct DocxView::Private::Paginator
     int section = 0;
     double bodyTop = 0, bodyBottom = 0; // of the last page
     QHash<const void *, double> storyHeights; // of headers and footers laid out so far
+    QHash<const void *, std::vector<std::pair<xml_node, double>>> storyAnchors; // their shapes, by paragraph top
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
     // Heights of the last page that shapes wrapped top and bottom keep free of text.
     std::vector<std::pair<double, double>> bands;
     std::vector<QRectF> sides; // and the shapes wrapped square that text goes beside
 
-    Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first) { breakPage(); }
+    Paginator(Private &view, const PageSetup &first) : d(view), ctx(view.context()), setup(first)
+    {
+        ctx.linePitch = setup.linePitch;
+        breakPage();
+    }
 
     void breakPage()
     {
@@ -877,6 +931,8 @@ struct DocxView::Private::Paginator
         pageHasContent = false;
         bands.clear();
         sides.clear();
+        addStoryBands(setup.headers[kind], true);
+        addStoryBands(setup.footers[kind], false);
     }
 
     // A full column goes on at the top of the next one, the last on a new page.
@@ -909,6 +965,8 @@ struct DocxView::Private::Paginator
     }
 
     void addBands(const ParagraphBox &box, double paragraphTop, double paragraphLeft);
+    void addBand(xml_node holder, double paragraphTop, double paragraphLeft);
+    void addStoryBands(xml_node story, bool header);
 
     // The room the footnotes a line refers to take at the foot of the page (the separator too,
     // for the page's first).
@@ -971,8 +1029,13 @@ struct DocxView::Private::Paginator
         if (found != storyHeights.constEnd())
             return found.value();
         DisplayList scratch;
-        const double height = layoutStory(story, setup.contentWidth(), scratch, ctx);
+        ctx.linePitch = 0; // headers, footers and notes keep off the body's grid
+        std::vector<std::pair<xml_node, double>> anchors;
+        const double height = layoutStory(story, setup.contentWidth(), scratch, ctx, &anchors);
+        ctx.linePitch = setup.linePitch;
         storyHeights.insert(story.internal_object(), height);
+        if (!anchors.empty())
+            storyAnchors.insert(story.internal_object(), std::move(anchors));
         return height;
     }
 
@@ -980,6 +1043,7 @@ struct DocxView::Private::Paginator
     void startSection(const PageSetup &next)
     {
         setup = next;
+        ctx.linePitch = setup.linePitch;
         ++section;
         if (!setup.continuous) {
             sectionStarts = true;
@@ -1012,6 +1076,9 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     // A border's line and its distance from the text take room above and below the lines.
     if (box->props.top.width > 0)
         y += box->props.top.width + box->props.top.space;
+    // A paragraph whose first line goes to the next page takes its shapes' wrapping along.
+    if (pageHasContent && !box->anchors.empty() && !box->lines.empty() && y + box->lines.front().height > bodyBottom + 0.01)
+        breakPage();
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {
@@ -1039,6 +1106,10 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     std::vector<int> segmentPages(box->segments.size(), -1);
     for (int l = 0; l < int(box->lines.size()); ++l) {
         const ParagraphBox::Line &line = box->lines[size_t(l)];
+        if (line.sameRow) { // beside the part before it, on its page
+            takeFootnotes(*box, l);
+            continue;
+        }
         const bool newSegment = l > 0 && box->lines[size_t(l - 1)].segment != line.segment;
         const bool broken = newSegment && box->breakAfterSegment[size_t(box->lines[size_t(l - 1)].segment)];
         // A shape wrapped in this paragraph stays where the paragraph began, its text goes under it.
@@ -1075,11 +1146,16 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         breakPage();
     placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
     for (const ParagraphBox::Inline &item : box->inlines)
-        d.shapes.push_back(item.holder);
+        if (!standsForObject(item.holder))
+            d.shapes.push_back(item.holder);
     if (box->props.bottom.width > 0)
         y += box->props.bottom.space + box->props.bottom.width;
-    if (!endsInBreak) // its space after stays on the page it ends
-        y += box->props.after;
+    // Its spacing after stays with the break: the next page starts at its top.
+    if (endsInBreak) {
+        above.reset();
+        return;
+    }
+    y += box->props.after;
     above = box->props;
 }
 
@@ -1108,7 +1184,8 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
         }
         ref.paragraphLeft = paragraphLeft;
         d.pages[size_t(pageIndex)].anchors.push_back(ref);
-        d.shapes.push_back(anchor.holder);
+        if (!standsForObject(anchor.holder))
+            d.shapes.push_back(anchor.holder);
     }
 }
 
@@ -1117,51 +1194,98 @@ void DocxView::Private::Paginator::placeAnchors(const ParagraphBox &box, const s
 // text goes beside the shape.
 void DocxView::Private::Paginator::addBands(const ParagraphBox &box, double paragraphTop, double paragraphLeft)
 {
+    for (const Anchor &anchor : box.anchors)
+        addBand(anchor.holder, paragraphTop, paragraphLeft);
+}
+
+// A header's or footer's shapes keep their room of the body's text as the body's own do.
+void DocxView::Private::Paginator::addStoryBands(xml_node story, bool header)
+{
+    if (!story)
+        return;
+    const double height = storyHeight(story);
+    const double top = header ? setup.headerDistance : setup.size.height() - setup.footerDistance - height;
+    for (const auto &[holder, paragraphTop] : storyAnchors.value(story.internal_object()))
+        addBand(holder, top + paragraphTop, setup.left);
+}
+
+void DocxView::Private::Paginator::addBand(xml_node holder, double paragraphTop, double paragraphLeft)
+{
     constexpr double minimumRoom = 36; // the narrowest column of text worth setting beside a shape
-    for (const Anchor &anchor : box.anchors) {
-        const xml_node holder = anchor.holder;
-        if (!named(holder, "wp:anchor"))
-            continue;
-        const bool topAndBottom = bool(holder.child("wp:wrapTopAndBottom"));
-        if (!topAndBottom && !holder.child("wp:wrapSquare") && !holder.child("wp:wrapTight") && !holder.child("wp:wrapThrough"))
-            continue;
-        const xml_node extent = holder.child("wp:extent");
-        QSizeF size(emuPoints(extent.attribute("cx").value(), 0), emuPoints(extent.attribute("cy").value(), 0));
-        // A box that fits its text is as tall as the text makes it.
-        if (holder.child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr").child("a:spAutoFit")
-            || holder.child("wp14:sizeRelH") || holder.child("wp14:sizeRelV")) {
-            ctx.page = setup.size;
-            ctx.margins = QMarginsF(setup.left, setup.top, setup.right, setup.bottom);
-            layoutShape(holder, size, ctx);
-            ctx.page = QSizeF();
-        }
-        AnchorRef ref;
-        ref.holder = holder;
-        ref.paragraphTop = ref.lineTop = paragraphTop;
-        ref.paragraphLeft = paragraphLeft;
-        const QPointF at = d.anchorPosition(ref, setup, size);
-        const double distL = emuPoints(holder.attribute("distL").value(), 0);
-        const double distR = emuPoints(holder.attribute("distR").value(), 0);
-        const double top = at.y() - emuPoints(holder.attribute("distT").value(), 0);
-        const double bottom = at.y() + size.height() + emuPoints(holder.attribute("distB").value(), 0);
-        if (bottom <= top || bottom <= bodyTop || top >= bodyBottom)
-            continue;
-        if (!topAndBottom) {
-            const double roomLeft = at.x() - distL - setup.left;
-            const double roomRight = setup.left + setup.contentWidth() - (at.x() + size.width() + distR);
-            if (qMax(roomLeft, roomRight) >= minimumRoom) {
-                sides.emplace_back(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
-                continue;
-            }
-        }
-        bands.emplace_back(top, bottom);
+    if (!named(holder, "wp:anchor"))
+        return;
+    const bool topAndBottom = bool(holder.child("wp:wrapTopAndBottom"));
+    if (!topAndBottom && !holder.child("wp:wrapSquare") && !holder.child("wp:wrapTight") && !holder.child("wp:wrapThrough"))
+        return;
+    const xml_node extent = holder.child("wp:extent");
+    QSizeF size(emuPoints(extent.attribute("cx").value(), 0), emuPoints(extent.attribute("cy").value(), 0));
+    // A box that fits its text is as tall as the text makes it.
+    if (holder.child("a:graphic").child("a:graphicData").child("wps:wsp").child("wps:bodyPr").child("a:spAutoFit")
+        || holder.child("wp14:sizeRelH") || holder.child("wp14:sizeRelV")) {
+        ctx.page = setup.size;
+        ctx.margins = QMarginsF(setup.left, setup.top, setup.right, setup.bottom);
+        ctx.linePitch = 0;
+        layoutShape(holder, size, ctx);
+        ctx.linePitch = setup.linePitch;
+        ctx.page = QSizeF();
     }
+    AnchorRef ref;
+    ref.holder = holder;
+    ref.paragraphTop = ref.lineTop = paragraphTop;
+    ref.paragraphLeft = paragraphLeft;
+    const QPointF at = d.anchorPosition(ref, setup, size);
+    const double distL = emuPoints(holder.attribute("distL").value(), 0);
+    const double distR = emuPoints(holder.attribute("distR").value(), 0);
+    const double top = at.y() - emuPoints(holder.attribute("distT").value(), 0);
+    const double bottom = at.y() + size.height() + emuPoints(holder.attribute("distB").value(), 0);
+    if (bottom <= top || bottom <= bodyTop || top >= bodyBottom)
+        return;
+    if (!topAndBottom) {
+        const double roomLeft = at.x() - distL - setup.left;
+        const double roomRight = setup.left + setup.contentWidth() - (at.x() + size.width() + distR);
+        if (qMax(roomLeft, roomRight) >= minimumRoom) {
+            QRectF side(QPointF(at.x() - distL, top), QPointF(at.x() + size.width() + distR, bottom));
+            // Text on one side only keeps the other free as well.
+            xml_node wrap = holder.child("wp:wrapSquare");
+            if (!wrap)
+                wrap = holder.child("wp:wrapTight") ? holder.child("wp:wrapTight") : holder.child("wp:wrapThrough");
+            const char *wrapText = wrap.attribute("wrapText").value();
+            const bool leftOnly = std::strcmp(wrapText, "left") == 0 || (std::strcmp(wrapText, "largest") == 0 && roomLeft >= roomRight);
+            const bool rightOnly = std::strcmp(wrapText, "right") == 0 || (std::strcmp(wrapText, "largest") == 0 && roomLeft < roomRight);
+            if (leftOnly)
+                side.setRight(qMax(side.right(), setup.size.width()));
+            else if (rightOnly)
+                side.setLeft(qMin(side.left(), 0.0));
+            sides.push_back(side);
+            return;
+        }
+    }
+    bands.emplace_back(top, bottom);
 }
 
 // A table breaks between rows; its header rows are repeated at the top of each page it goes on to.
 void DocxView::Private::Paginator::placeTable(xml_node tbl)
 {
     auto table = std::make_shared<TableBox>(layoutTable(tbl, setup.columnWidth(), ctx));
+    // Beside shapes wrapped square the table takes the widest room they leave.
+    double tableLeft = 0; // from the column's left
+    double tableHeight = 0;
+    for (const TableBox::Row &row : table->rows)
+        tableHeight += row.height;
+    const double columnStart = setup.left + columnLeft();
+    const std::pair<double, double> whole(columnStart, columnStart + setup.columnWidth());
+    const std::vector<std::pair<double, double>> gaps = freeStretches(whole.first, whole.second, y, y + tableHeight, sides);
+    const bool beside = gaps.size() != 1 || gaps.front() != whole;
+    if (beside && !gaps.empty()) {
+        const auto widest = *std::max_element(gaps.begin(), gaps.end(), [](const auto &a, const auto &b) {
+            return a.second - a.first < b.second - b.first;
+        });
+        constexpr double minimumRoom = 36;
+        if (widest.second - widest.first >= minimumRoom) {
+            tableLeft = widest.first - columnStart;
+            table = std::make_shared<TableBox>(layoutTable(tbl, widest.second - widest.first, ctx));
+        }
+    }
     above.reset();
     std::vector<int> headerRows;
     for (int r = 0; r < int(table->rows.size()) && table->rows[size_t(r)].header; ++r)
@@ -1177,7 +1301,7 @@ void DocxView::Private::Paginator::placeTable(xml_node tbl)
         piece.from = from;
         piece.to = to;
         piece.y = pieceTop;
-        piece.x = columnLeft();
+        piece.x = columnLeft() + tableLeft;
         if (continued)
             piece.headerRows = headerRows;
         d.pages.back().pieces.push_back(piece);

@@ -286,6 +286,7 @@ struct LayoutContext
     bool *pageCountRead = nullptr; // set when a field showed pageCount or sectionPages
     bool gridlines = false; // the on-screen grid of borderless tables, never printed
     bool outdentTables = false; // older documents: a table's text lines up with the text around it
+    double linePitch = 0; // the section's line grid the body's lines snap to; 0: none
     // The page floating shapes stand on, for sizes given as shares of it; empty when not known.
     QSizeF page;
     QMarginsF margins;
@@ -302,6 +303,7 @@ struct ParagraphBox
         double height = 0;
         int from = 0;
         int length = 0;
+        bool sameRow = false; // goes on beside the line before, on the other side of a shape
     };
     ParaProps props;
     std::vector<std::shared_ptr<QTextLayout>> segments;
@@ -335,6 +337,10 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context);
 /// The same, its lines kept clear of the given areas (floating shapes wrapped square), in the
 /// paragraph's own points: x from its area's left, y from the top of its first line.
 ParagraphBox layoutParagraphAround(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around);
+/// The stretches of [from, to) that the areas crossing the band from top to bottom leave free,
+/// left to right.
+std::vector<std::pair<double, double>> freeStretches(double from, double to, double top, double bottom,
+                                                    const std::vector<QRectF> &areas);
 /// Paints lines [from, to) of a laid-out paragraph at origin (the paragraph's top left) and
 /// returns the display list; lineOffset moves the lines up (the part on earlier pages).
 void paintParagraph(const ParagraphBox &box, int from, int to, double lineOffset, DisplayList &out,
@@ -395,6 +401,8 @@ class Pictures
 {
 public:
     Pictures(const DocxPackage &package, xml_node relationships, const QString &partFolder);
+    /// Adds the relationships of another part (a header, a footer), their ids given a prefix.
+    void addPart(xml_node relationships, const QString &partFolder, const QString &prefix);
     /// The picture a relationship id names; a null image (and a warning) when it cannot be read.
     QImage picture(const QString &relationshipId, QSet<QString> *warnings);
 

@@ -540,10 +540,16 @@ QString resolvePartName(const QString &folder, const QString &target)
 Pictures::Pictures(const DocxPackage &package, xml_node relationships, const QString &partFolder)
     : m_package(package), m_folder(partFolder)
 {
+    addPart(relationships, partFolder, QString());
+}
+
+void Pictures::addPart(xml_node relationships, const QString &partFolder, const QString &prefix)
+{
+    const QMutexLocker lock(&m_lock);
     for (xml_node r = relationships.child("Relationship"); r; r = r.next_sibling("Relationship")) {
         if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0)
             continue;
-        m_targets.insert(qs(r.attribute("Id").value()), resolvePartName(m_folder, qs(r.attribute("Target").value())));
+        m_targets.insert(prefix + qs(r.attribute("Id").value()), resolvePartName(partFolder, qs(r.attribute("Target").value())));
     }
 }
 

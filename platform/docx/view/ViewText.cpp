@@ -3,12 +3,15 @@
 
 #include <QDateTime>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMutex>
 #include <QRawFont>
 #include <QTextOption>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace docxview {
@@ -55,11 +58,12 @@ struct FontSpacing
     double gap = 0;
 };
 
-FontSpacing fontSpacing(const QFont &font)
+FontSpacing fontSpacing(const QFont &font, const QRawFont *used = nullptr)
 {
     static QMutex lock;
     static QHash<QString, FontSpacing> known;
-    const QString key = font.family() + QLatin1Char('|') + QString::number(int(font.bold()) | int(font.italic()) << 1);
+    const QString key = used ? used->familyName() + QLatin1Char('|') + used->styleName() + QLatin1String("|raw")
+                             : font.family() + QLatin1Char('|') + QString::number(int(font.bold()) | int(font.italic()) << 1);
     {
         const QMutexLocker locker(&lock);
         const auto found = known.constFind(key);
@@ -67,7 +71,7 @@ FontSpacing fontSpacing(const QFont &font)
             return found.value();
     }
     FontSpacing spacing;
-    const QRawFont raw = QRawFont::fromFont(font);
+    const QRawFont raw = used ? *used : QRawFont::fromFont(font);
     const QByteArray hhea = raw.isValid() ? raw.fontTable("hhea") : QByteArray();
     const auto signed16 = [&](int at) { return double(qint16(quint16(uchar(hhea[at])) << 8 | uchar(hhea[at + 1]))); };
     if (hhea.size() >= 10 && raw.unitsPerEm() > 0 && signed16(4) - signed16(6) > 0) {
@@ -104,7 +108,18 @@ struct Segment
     QString text;
     QList<QTextLayout::FormatRange> formats;
     bool pageBreak = false;
+    bool eastAsian = false; // holds Chinese, Japanese or Korean letters
 };
+
+bool holdsEastAsian(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x2E80 && u < 0xD800) || (u >= 0xF900 && u < 0xFB00) || (u >= 0xFF00 && u < 0xFFF0))
+            return true;
+    }
+    return false;
+}
 
 class ParagraphReader
 {
@@ -123,6 +138,10 @@ public:
         walk(m_p);
         return std::move(m_segments);
     }
+
+    // The paragraph's absolute position tabs (w:ptab) in order, and whether it has other tabs.
+    std::vector<xml_node> positionTabs;
+    bool plainTabs = false;
 
 private:
     // Elements whose children are the paragraph's content too.
@@ -343,6 +362,10 @@ private:
                 else
                     append(text, format);
             } else if (std::strcmp(name, "w:tab") == 0 || std::strcmp(name, "w:ptab") == 0) {
+                if (name[2] == 'p')
+                    positionTabs.push_back(n);
+                else
+                    plainTabs = true;
                 append(QStringLiteral("\t"), format);
             } else if (std::strcmp(name, "w:br") == 0) {
                 const char *type = n.attribute("w:type").value();
@@ -523,6 +546,8 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
     if (context.tablePPr || context.tableRPr) // a table style gives its paragraphs properties of its own
         key.bytes += QByteArray::number(quintptr(context.tablePPr.internal_object())) + '|'
             + QByteArray::number(quintptr(context.tableRPr.internal_object()));
+    if (context.linePitch > 0)
+        key.bytes += '|' + QByteArray::number(context.linePitch, 'f', 3);
     if (context.pageNumber > 0) // a header's page number differs from page to page
         key.bytes += '|' + QByteArray::number(context.pageNumber) + '|' + QByteArray::number(context.pageCount) + '|'
             + QByteArray::number(context.sectionPages);
@@ -539,6 +564,29 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
         context.paragraphs->insert(key.bytes, std::make_shared<const ParagraphBox>(box));
     }
     return box;
+}
+
+std::vector<std::pair<double, double>> freeStretches(double from, double to, double top, double bottom,
+                                                    const std::vector<QRectF> &areas)
+{
+    std::vector<std::pair<double, double>> stretches{{from, to}};
+    for (const QRectF &area : areas) {
+        if (top >= area.bottom() - 0.01 || bottom <= area.top() + 0.01)
+            continue;
+        std::vector<std::pair<double, double>> left;
+        for (const auto &[start, end] : stretches) {
+            if (area.right() <= start || area.left() >= end) {
+                left.emplace_back(start, end);
+                continue;
+            }
+            if (area.left() > start)
+                left.emplace_back(start, area.left());
+            if (area.right() < end)
+                left.emplace_back(area.right(), end);
+        }
+        stretches = std::move(left);
+    }
+    return stretches;
 }
 
 ParagraphBox layoutParagraphAround(xml_node p, double width, LayoutContext &context, const std::vector<QRectF> &around)
@@ -567,7 +615,10 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     const RunProps markProps = context.styles->run(pPr, pPr.child("w:rPr"), context.tableRPr);
     const QFont markFont = fontFor(markProps);
 
-    std::vector<Segment> segments = ParagraphReader(p, context, box).read();
+    ParagraphReader reader(p, context, box);
+    std::vector<Segment> segments = reader.read();
+    for (Segment &segment : segments)
+        segment.eastAsian = holdsEastAsian(segment.text);
     // A number aligned right or centred ends or centres at the indent; its text still meets the tab.
     if (label && label->align != 0 && !segments.empty() && !segments[0].formats.isEmpty()) {
         const double width =
@@ -587,11 +638,34 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                         : leftSide         ? Qt::AlignLeft | Qt::AlignAbsolute
                                            : Qt::AlignRight | Qt::AlignAbsolute);
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
-    const QList<QTextOption::Tab> tabs = tabsFor(props);
+    const double textWidth = qMax(1.0, width - props.left - props.right);
+    QList<QTextOption::Tab> tabs = tabsFor(props);
+    // Absolute position tabs go to the margin's or the indents' start, middle or end whatever the
+    // stops say; a paragraph with no other tabs (a footer's "text, page number") gets them alone.
+    if (!reader.positionTabs.empty() && !reader.plainTabs) {
+        tabs.clear();
+        for (const xml_node ptab : reader.positionTabs) {
+            const bool indent = std::strcmp(ptab.attribute("w:relativeTo").value(), "indent") == 0;
+            const double start = indent ? props.left : 0;
+            const double end = indent ? width - props.right : width;
+            const char *alignment = ptab.attribute("w:alignment").value();
+            QTextOption::Tab tab;
+            const bool centre = std::strcmp(alignment, "center") == 0, right = std::strcmp(alignment, "right") == 0;
+            tab.type = centre ? QTextOption::CenterTab : right ? QTextOption::RightTab : QTextOption::LeftTab;
+            tab.position = ((centre ? (start + end) / 2 : right ? end : start) - props.left - props.firstLine) * TextScale;
+            if (tab.position >= 0 && (tabs.isEmpty() || tab.position > tabs.last().position))
+                tabs.append(tab);
+        }
+    }
+    // Text set against a right tab at the margin ends there; the layout, which measures it a
+    // hair wider, would put its last word on a line of its own.
+    const double rightEdge = (textWidth - props.firstLine - 0.2) * TextScale;
+    for (QTextOption::Tab &tab : tabs)
+        if (tab.type == QTextOption::RightTab && tab.position > rightEdge && tab.position < rightEdge + TextScale)
+            tab.position = rightEdge;
     if (!tabs.isEmpty())
         option.setTabs(tabs);
 
-    const double textWidth = qMax(1.0, width - props.left - props.right);
     double y = props.before;
     if (props.top.width > 0)
         y += props.top.width + props.top.space;
@@ -615,6 +689,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
             double ascent = 0;
             double descent = 0; // the font's line gap belongs to a single line, as LibreOffice spaces lines
             double height = 0;
+            double gridRoom = 0; // the grid's extra room above and below the text
             const auto measureLine = [&] {
                 ascent = descent = 0;
                 const auto measure = [&](const QFont &font) {
@@ -628,53 +703,101 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                         measure(range.format.font());
                 if (ascent == 0 && descent == 0)
                     measure(markFont);
-                const double text = ascent + descent;
+                // East Asian text mostly comes in a fallback font, often taller than the run's own.
+                if (segment.eastAsian) {
+                    for (const QGlyphRun &run : line.glyphRuns()) {
+                        const QRawFont raw = run.rawFont();
+                        const FontSpacing spacing = fontSpacing(markFont, &raw);
+                        const double size = raw.pixelSize() / TextScale;
+                        ascent = qMax(ascent, spacing.ascent * size);
+                        descent = qMax(descent, (spacing.descent + spacing.gap) * size);
+                    }
+                }
+                const double textNatural = ascent + descent;
                 for (const ParagraphBox::Inline &item : box.inlines) {
                     if (item.segment == int(s) && item.position >= line.textStart()
                         && item.position < line.textStart() + line.textLength())
                         ascent = qMax(ascent, item.size.height());
                 }
                 const double natural = ascent + descent;
-                // A picture in the line is not spaced out: the extra of proportional spacing is
-                // the text's, as LibreOffice spaces Word's lines.
+                // Proportional spacing grows the text's height; a picture taller than the text
+                // keeps its own, as LibreOffice spaces such lines.
                 if (props.lineRule == LineRule::Auto)
-                    height = props.line > 1 ? natural + (props.line - 1) * text : natural * props.line;
+                    height = natural > textNatural ? qMax(textNatural * props.line, natural) : natural * props.line;
                 else if (props.lineRule == LineRule::Exact)
                     height = props.line;
                 else
                     height = qMax(natural, props.line);
+                // On a line grid a line takes as many grid lines as it needs, its text in the middle.
+                gridRoom = 0;
+                if (context.linePitch > 0) {
+                    const double snapped = std::ceil(height / context.linePitch - 0.01) * context.linePitch;
+                    gridRoom = (snapped - height) / 2;
+                    height = snapped;
+                }
             };
             measureLine();
-            // Beside a shape wrapped square the line takes the wider side of it.
-            double start = props.left + indent;
-            double end = width - props.right;
+            // Beside shapes wrapped square the line runs in the room they leave: on both sides
+            // of a shape where both have room, the text going on from the left part to the right.
+            const double lineStart = props.left + indent;
+            const double lineEnd = width - props.right;
             const double firstTop = box.lines.empty() ? y : box.lines.front().top;
-            for (const QRectF &area : around) {
-                const double top = y - firstTop;
-                if (top >= area.bottom() - 0.01 || top + height <= area.top() + 0.01 || area.right() <= start || area.left() >= end)
-                    continue;
-                if (end - area.right() >= area.left() - start)
-                    start = area.right();
-                else
-                    end = area.left();
-            }
-            const double lineLeft = start - props.left - indent;
-            if (lineLeft > 0.01 || end < width - props.right - 0.01) {
-                line.setLineWidth(qMax(1.0, end - start) * TextScale);
-                measureLine();
+            const std::vector<std::pair<double, double>> gaps =
+                freeStretches(lineStart, lineEnd, y - firstTop, y - firstTop + height, around);
+            // Room narrower than a useful column stays empty, unless there is no other.
+            constexpr double minimumRoom = 36;
+            std::vector<std::pair<double, double>> rooms;
+            for (const auto &gap : gaps)
+                if (gap.second - gap.first >= minimumRoom)
+                    rooms.push_back(gap);
+            if (rooms.empty() && !gaps.empty())
+                rooms.push_back(*std::max_element(gaps.begin(), gaps.end(), [](const auto &a, const auto &b) {
+                    return a.second - a.first < b.second - b.first;
+                }));
+            if (rooms.empty())
+                rooms.emplace_back(lineEnd - 1, lineEnd);
+            struct Part
+            {
+                QTextLine line;
+                double start;
+            };
+            std::vector<Part> parts;
+            double rowAscent = 0, rowDescent = 0, rowHeight = 0, rowGridRoom = 0;
+            for (size_t r = 0; r < rooms.size(); ++r) {
+                if (r > 0) {
+                    line = layout->createLine();
+                    if (!line.isValid())
+                        break;
+                }
+                if (r > 0 || rooms[r].first > lineStart + 0.01 || rooms[r].second < lineEnd - 0.01) {
+                    line.setLineWidth(qMax(1.0, rooms[r].second - rooms[r].first) * TextScale);
+                    measureLine();
+                }
+                parts.push_back(Part{line, rooms[r].first});
+                rowAscent = qMax(rowAscent, ascent);
+                rowDescent = qMax(rowDescent, descent);
+                if (height > rowHeight) {
+                    rowHeight = height;
+                    rowGridRoom = gridRoom;
+                }
             }
             // The extra room of proportional spacing lies below the text, as LibreOffice spaces
             // lines; fixed and minimum heights put the text at the bottom.
-            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + ascent : y + height - descent;
-            line.setPosition(QPointF(start * TextScale, (baseline - line.ascent() / TextScale) * TextScale));
-            ParagraphBox::Line info;
-            info.segment = int(s);
-            info.top = y;
-            info.height = height;
-            info.from = line.textStart();
-            info.length = line.textLength();
-            box.lines.push_back(info);
-            y += height;
+            const double baseline = props.lineRule == LineRule::Auto && props.line >= 1 ? y + rowGridRoom + rowAscent
+                                                                                        : y + rowHeight - rowGridRoom - rowDescent;
+            for (size_t r = 0; r < parts.size(); ++r) {
+                QTextLine &part = parts[r].line;
+                part.setPosition(QPointF(parts[r].start * TextScale, (baseline - part.ascent() / TextScale) * TextScale));
+                ParagraphBox::Line info;
+                info.segment = int(s);
+                info.top = y;
+                info.height = rowHeight;
+                info.from = part.textStart();
+                info.length = part.textLength();
+                info.sameRow = r > 0;
+                box.lines.push_back(info);
+            }
+            y += rowHeight;
             firstLine = false;
         }
         layout->endLayout();

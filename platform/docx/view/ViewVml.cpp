@@ -274,17 +274,18 @@ QPointF linePoint(const char *text, QPointF fallback)
     return QPointF(cssLengthPoints(parts[0]), cssLengthPoints(parts[1]));
 }
 
+xml_node writeBody(xml_node data, const VmlShape &vml);
+void writeGroup(xml_node wgp, xml_node group, const Shapetypes &types, int depth);
+
 /// The DrawingML w:drawing standing for one VML shape, inserted before its w:pict. Kinds the view
-/// does not draw (groups, free forms) keep their place, empty, so that the view counts its shapes
-/// as the document does.
-void convert(xml_node pict, const VmlShape &vml, long long id)
+/// does not draw (free forms) keep their place, empty, so that the view counts its shapes as the
+/// document does.
+void convert(xml_node pict, const VmlShape &vml, const Shapetypes &types, long long id)
 {
     const xml_node shape = vml.shape;
-    const bool rect = named(shape, "v:rect"), round = named(shape, "v:roundrect"), oval = named(shape, "v:oval");
     const bool line = named(shape, "v:line");
-    const bool picture = named(shape, "v:image") || bool(shape.child("v:imagedata"));
-    const xml_node textbox = shape.child("v:textbox");
-    const bool drawn = named(shape, "v:shape") || rect || round || oval || line || named(shape, "v:image");
+    const bool drawn = named(shape, "v:shape") || named(shape, "v:rect") || named(shape, "v:roundrect")
+        || named(shape, "v:oval") || line || named(shape, "v:image");
     const QString style = qs(shape.attribute("style").value());
     double width = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("width"))), MaxPoints);
     double height = qBound(0.0, cssLengthPoints(styleValue(style, QStringLiteral("height"))), MaxPoints);
@@ -330,11 +331,24 @@ void convert(xml_node pict, const VmlShape &vml, long long id)
     docPr.append_attribute("id") = number(id).constData();
     docPr.append_attribute("name") = shape.attribute("id").value();
     xml_node data = holder.append_child("a:graphic").append_child("a:graphicData");
+    if (named(shape, "v:group"))
+        writeGroup(data.append_child("wpg:wgp"), shape, types, 0);
+    else if (drawn)
+        writeBody(data, vml);
+}
 
+/// The DrawingML body (wps:wsp, pic:pic) of a VML shape the view draws, appended to data; its
+/// a:xfrm, where a group puts the shape's place.
+xml_node writeBody(xml_node data, const VmlShape &vml)
+{
+    const xml_node shape = vml.shape;
+    const bool round = named(shape, "v:roundrect"), oval = named(shape, "v:oval");
+    const bool line = named(shape, "v:line");
+    const bool picture = named(shape, "v:image") || bool(shape.child("v:imagedata"));
+    const xml_node textbox = shape.child("v:textbox");
+    const QString style = qs(shape.attribute("style").value());
     xml_node xfrm;
-    if (!drawn) {
-        return;
-    } else if (line) {
+    if (line) {
         xml_node wsp = data.append_child("wps:wsp");
         xml_node spPr = wsp.append_child("wps:spPr");
         xfrm = spPr.append_child("a:xfrm");
@@ -389,6 +403,76 @@ void convert(xml_node pict, const VmlShape &vml, long long id)
     const double rotation = styleValue(style, QStringLiteral("rotation")).toDouble();
     if (rotation != 0)
         xfrm.append_attribute("rot") = number(std::llround(std::fmod(rotation, 360.0) * 60000)).constData();
+    return xfrm;
+}
+
+/// A length inside a group: a bare number counts in the group's own units.
+double groupUnits(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? qBound(-1e9, value, 1e9) : 0;
+}
+
+/// Two numbers of a VML pair ("x,y"), the fallback for those missing.
+QPointF pairOf(const char *text, QPointF fallback)
+{
+    const QStringList parts = qs(text).split(QLatin1Char(','));
+    bool okX = false, okY = false;
+    const double x = parts.value(0).trimmed().toDouble(&okX);
+    const double y = parts.value(1).trimmed().toDouble(&okY);
+    return QPointF(okX ? qBound(-1e9, x, 1e9) : fallback.x(), okY ? qBound(-1e9, y, 1e9) : fallback.y());
+}
+
+void setPlace(xml_node xfrm, QRectF place)
+{
+    xml_node off = xfrm.prepend_child("a:off");
+    off.append_attribute("x") = number(std::llround(place.x())).constData();
+    off.append_attribute("y") = number(std::llround(place.y())).constData();
+    xml_node ext = off.parent().insert_child_after("a:ext", off);
+    ext.append_attribute("cx") = number(std::llround(qMax(0.0, place.width()))).constData();
+    ext.append_attribute("cy") = number(std::llround(qMax(0.0, place.height()))).constData();
+}
+
+/// A v:group as a DrawingML group: its own units (coordorigin, coordsize) become the children's
+/// space, the numbers kept as they are (a group scales them to its size).
+void writeGroup(xml_node wgp, xml_node group, const Shapetypes &types, int depth)
+{
+    xml_node xfrm = wgp.append_child("wpg:grpSpPr").append_child("a:xfrm");
+    const QPointF origin = pairOf(group.attribute("coordorigin").value(), QPointF(0, 0));
+    const QPointF units = pairOf(group.attribute("coordsize").value(), QPointF(1000, 1000));
+    xml_node chOff = xfrm.append_child("a:chOff");
+    chOff.append_attribute("x") = number(std::llround(origin.x())).constData();
+    chOff.append_attribute("y") = number(std::llround(origin.y())).constData();
+    xml_node chExt = xfrm.append_child("a:chExt");
+    chExt.append_attribute("cx") = number(std::llround(units.x())).constData();
+    chExt.append_attribute("cy") = number(std::llround(units.y())).constData();
+    constexpr int MaxGroupDepth = 16;
+    for (xml_node child = group.first_child(); child; child = child.next_sibling()) {
+        if (!docx::isVmlShapeElement(child))
+            continue;
+        const QString style = qs(child.attribute("style").value());
+        QRectF place(groupUnits(styleValue(style, QStringLiteral("left"))), groupUnits(styleValue(style, QStringLiteral("top"))),
+                     groupUnits(styleValue(style, QStringLiteral("width"))), groupUnits(styleValue(style, QStringLiteral("height"))));
+        xml_node childXfrm;
+        if (named(child, "v:group")) {
+            if (depth >= MaxGroupDepth)
+                continue;
+            xml_node inner = wgp.append_child("wpg:grpSp");
+            writeGroup(inner, child, types, depth + 1);
+            childXfrm = inner.child("wpg:grpSpPr").child("a:xfrm");
+        } else if (named(child, "v:line")) {
+            const QPointF from = pairOf(child.attribute("from").value(), QPointF(0, 0));
+            const QPointF to = pairOf(child.attribute("to").value(), QPointF(10, 10));
+            place = QRectF(from, to).normalized();
+            childXfrm = writeBody(wgp, VmlShape{child, types.of(child)});
+        } else if (named(child, "v:shape") || named(child, "v:rect") || named(child, "v:roundrect") || named(child, "v:oval")
+                   || named(child, "v:image")) {
+            childXfrm = writeBody(wgp, VmlShape{child, types.of(child)});
+        }
+        if (childXfrm)
+            setPlace(childXfrm, place);
+    }
 }
 
 } // namespace
@@ -416,10 +500,13 @@ void VmlShapes::convert(xml_node root, xml_node first)
         const bool fallback = name[0] == 'm' && std::strcmp(name, "mc:Fallback") == 0;
         const bool properties = length > 2 && name[length - 2] == 'P' && name[length - 1] == 'r';
         // A VML shape as the choice of an alternate content (for readers of w14) is read too.
-        if (name[0] == 'w' && std::strcmp(name, "w:pict") == 0
+        const bool pict = name[0] == 'w' && std::strcmp(name, "w:pict") == 0
             && (named(n.parent(), "w:r")
                 || (named(n.parent(), "mc:Choice") && named(n.parent().parent().parent(), "w:r")
-                    && !n.parent().child("w:drawing"))))
+                    && !n.parent().child("w:drawing")));
+        // An embedded object (w:object) shows its VML picture, as a w:pict does.
+        const bool object = name[0] == 'w' && std::strcmp(name, "w:object") == 0 && named(n.parent(), "w:r");
+        if (pict || object)
             picts.push_back(n);
         if (!fallback && !properties && n.first_child()) {
             n = n.first_child();
@@ -444,7 +531,7 @@ void VmlShapes::convert(xml_node root, xml_node first)
         const xml_node pict = *it;
         const xml_node shape = docx::vmlShapeIn(pict);
         if (shape)
-            docxview::convert(pict, VmlShape{shape, d->types.of(shape)}, id--);
+            docxview::convert(pict, VmlShape{shape, d->types.of(shape)}, d->types, id--);
     }
 }
 

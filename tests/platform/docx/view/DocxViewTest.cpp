@@ -119,6 +119,45 @@ TEST(DocxViewTest, TextWrapsAroundFloatingShapes)
     EXPECT_GE(leftmostBeside, 60);
     EXPECT_LT(leftmostBeside, 70);
     EXPECT_GT(darkBelow, 0); // the line under the shape has the whole width again
+
+    // A shape in the middle: the lines beside it run on both sides, or on the wider one only
+    // when the shape says so.
+    const auto sides = [](const char *wrapText, int left, int &darkLeft, int &darkRight) {
+        QByteArray box = anchoredBox(offsetH("page", left), offsetV("page", 0), 40, 40, "FF0000");
+        box.replace("<wp:wrapNone/>", QByteArray("<wp:wrapSquare wrapText=\"") + wrapText + "\"/>");
+        DocxView view;
+        const QByteArray words = "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ ЖЖ</w:t></w:r>";
+        ASSERT_TRUE(view.openData(package("<w:p>" + box + words + "</w:p>" + smallPage()), QStringLiteral("t.docx")));
+        const QImage image = view.pageImage(0, 72);
+        darkLeft = darkRight = 0;
+        for (int y = 0; y < 38; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 80 && (x < left || x >= left + 40))
+                    ++(x < left ? darkLeft : darkRight);
+    };
+    // A table beside the shape goes into the room it leaves (the shape behind the text shows).
+    QByteArray tableShape = anchoredBox(offsetH("page", 0), offsetV("page", 0), 60, 40, "FF0000");
+    tableShape.replace("<wp:wrapNone/>", "<wp:wrapSquare wrapText=\"bothSides\"/>").replace("behindDoc=\"0\"", "behindDoc=\"1\"");
+    const QByteArray table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:shd w:fill=\"0000FF\"/>"
+                             "</w:tcPr><w:p/></w:tc></w:tr></w:tbl>";
+    DocxView tableBeside;
+    ASSERT_TRUE(tableBeside.openData(package("<w:p>" + tableShape + "</w:p>" + table + "<w:p/>" + smallPage()), QStringLiteral("t.docx")));
+    const QImage tableImage = tableBeside.pageImage(0, 72);
+    int tableRow = -1;
+    for (int y = 0; y < 40 && tableRow < 0; ++y)
+        if (isColour(tableImage, 150, y, Qt::blue))
+            tableRow = y;
+    ASSERT_GE(tableRow, 0);
+    EXPECT_TRUE(isColour(tableImage, 65, tableRow, Qt::blue));
+    EXPECT_TRUE(isColour(tableImage, 45, tableRow, Qt::red));
+
+    int darkLeft = 0, darkRight = 0;
+    sides("bothSides", 80, darkLeft, darkRight);
+    EXPECT_GT(darkLeft, 0);
+    EXPECT_GT(darkRight, 0);
+    sides("largest", 60, darkLeft, darkRight);
+    EXPECT_EQ(darkLeft, 0);
+    EXPECT_GT(darkRight, 0);
 }
 
 // A VML shape given as the choice of an alternate content is read and counted as the document
@@ -205,8 +244,14 @@ TEST(DocxViewTest, VmlFramesAreDrawnAndCountedAsTheDocumentDoes)
     const QByteArray framed = viewtest::package(vml::framedBoxes());
     const QByteArray pictured = viewtest::package(vml::pictures(), {}, vml::pictureRelationship,
                                                   {{QStringLiteral("word/media/image1.png"), pngOf(QSize(40, 20), Qt::blue)}});
+    // An embedded object shows its picture and takes its room, but is no shape to count.
+    const QByteArray object = viewtest::package(
+        vml::page("<w:p>" + vmlShapetypes() + "<w:r><w:object w:dxaOrig=\"800\" w:dyaOrig=\"400\"><v:shape id=\"Объект\" "
+                  "type=\"#_x0000_t75\" style=\"width:40pt;height:20pt\" o:ole=\"\"><v:imagedata r:id=\"rIdImg\" o:title=\"\"/>"
+                  "</v:shape></w:object></w:r></w:p>"),
+        {}, vml::pictureRelationship, {{QStringLiteral("word/media/image1.png"), pngOf(QSize(40, 20), Qt::blue)}});
     QTemporaryDir dir;
-    for (const QByteArray &bytes : {framed, pictured}) {
+    for (const QByteArray &bytes : {framed, pictured, object}) {
         const QString path = dir.filePath(QStringLiteral("vml.docx"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -220,6 +265,11 @@ TEST(DocxViewTest, VmlFramesAreDrawnAndCountedAsTheDocumentDoes)
         for (int i = 0; i < view.shapeCount(); ++i)
             EXPECT_EQ(view.shapeName(i), document.shapeName(i)) << i;
     }
+
+    DocxView objectView;
+    ASSERT_TRUE(objectView.openData(object, QStringLiteral("o.docx")));
+    EXPECT_EQ(objectView.shapeCount(), 0);
+    EXPECT_TRUE(isColour(objectView.pageImage(0, 72), 70, 85, Qt::blue));
 
     DocxView view;
     ASSERT_TRUE(view.openData(framed, QStringLiteral("f.docx")));
@@ -273,6 +323,11 @@ TEST(DocxViewTest, VmlShapeTypesLinesAndGroups)
         + vmlShape("v:group", "id=\"Группа\" style=\"" + page + "margin-left:100pt;margin-top:10pt;width:40pt;height:20pt\" "
                               "coordsize=\"40,20\"",
                    "<v:rect style=\"position:absolute;left:0;top:0;width:40;height:20\" fillcolor=\"#00ff00\"/>")
+        // Groups in groups, each counting in its own units from its own origin.
+        + vmlShape("v:group", "id=\"Вложенная\" style=\"" + page + "margin-left:150pt;margin-top:10pt;width:40pt;height:20pt\" "
+                              "coordorigin=\"100,100\" coordsize=\"400,200\"",
+                   "<v:group style=\"position:absolute;left:300;top:100;width:100;height:100\" coordsize=\"10,10\">"
+                   "<v:rect style=\"position:absolute;left:0;top:0;width:10;height:10\" fillcolor=\"#0000ff\" stroked=\"f\"/></v:group>")
         + "</w:p>" + smallPage();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vml.docx"));
@@ -284,11 +339,15 @@ TEST(DocxViewTest, VmlShapeTypesLinesAndGroups)
     ASSERT_TRUE(document.open(path)) << document.errorString().toStdString();
     DocxView view;
     ASSERT_TRUE(view.open(path)) << view.errorString().toStdString();
-    ASSERT_EQ(view.shapeCount(), 4);
-    ASSERT_EQ(document.shapeCount(), 4);
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(view.shapeCount(), 5);
+    ASSERT_EQ(document.shapeCount(), 5);
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(view.shapeName(i), document.shapeName(i)) << i;
     const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 120, 20, Qt::green));
+    EXPECT_TRUE(isColour(image, 175, 15, Qt::blue));
+    EXPECT_TRUE(isColour(image, 165, 15, Qt::white));
+    EXPECT_TRUE(isColour(image, 175, 25, Qt::white));
     EXPECT_TRUE(isColour(image, 20, 20, Qt::red));
     EXPECT_TRUE(isColour(image, 60, 20, Qt::red));
     EXPECT_TRUE(isColour(image, 100, 80, Qt::blue));
@@ -376,22 +435,41 @@ TEST(DocxViewTest, HeaderShapesAndTallHeaders)
     const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
                           " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
                           " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+                          " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+                          " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
     QByteArray tall;
     for (int i = 0; i < 4; ++i)
         tall += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"400\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+    // Its picture is named by the header's own relationships, whatever the main part's say.
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"254000\" cy=\"127000\"/><wp:docPr id=\"7\" name=\"Логотип\"/>"
+                               "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rIdImg\"/></pic:blipFill><pic:spPr/>"
+                               "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
     const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr" + ns + "><w:p>"
-        + anchoredBox(offsetH("page", 100), offsetV("page", 150), 40, 20, "FF0000") + "</w:p>" + tall + "</w:hdr>";
+        + anchoredBox(offsetH("page", 100), offsetV("page", 150), 40, 20, "FF0000") + picture + "</w:p>" + tall + "</w:hdr>";
+    const QByteArray imageRel = "<Relationship Id=\"rIdImg\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                                "Target=\"media/%1.png\"/>";
+    const QByteArray headerRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        + QByteArray(imageRel).replace("%1", "green") + "</Relationships>";
     const QByteArray rel = "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
-                           "Target=\"header1.xml\"/>";
+                           "Target=\"header1.xml\"/>"
+        + QByteArray(imageRel).replace("%1", "yellow");
     // Header at 10 pt, four lines of 20 pt under its first: the body starts below 100 pt, not at 40.
     const QByteArray body = "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/><w:shd w:fill=\"0000FF\"/></w:pPr>"
                             "<w:r><w:t>x</w:t></w:r></w:p>"
                             "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"4000\" w:h=\"4000\"/>"
                             "<w:pgMar w:top=\"800\" w:left=\"200\" w:bottom=\"200\" w:right=\"200\" w:header=\"200\"/></w:sectPr>";
     DocxView view;
-    ASSERT_TRUE(view.openData(package(body, {}, rel, {{QStringLiteral("word/header1.xml"), header}}), QStringLiteral("h.docx")));
+    ASSERT_TRUE(view.openData(package(body, {}, rel,
+                                      {{QStringLiteral("word/header1.xml"), header},
+                                       {QStringLiteral("word/_rels/header1.xml.rels"), headerRels},
+                                       {QStringLiteral("word/media/green.png"), pngOf(QSize(20, 10), Qt::green)},
+                                       {QStringLiteral("word/media/yellow.png"), pngOf(QSize(20, 10), Qt::yellow)}}),
+                              QStringLiteral("h.docx")));
     const QImage image = view.pageImage(0, 72);
+    EXPECT_TRUE(isColour(image, 20, 15, Qt::green));
+    EXPECT_TRUE(view.warnings().isEmpty()) << view.warnings().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(isColour(image, 105, 155, Qt::red)); // against the page, not the header's paragraph
     EXPECT_FALSE(isColour(image, 50, 45, Qt::blue));
     EXPECT_TRUE(isColour(image, 50, 106, Qt::blue));

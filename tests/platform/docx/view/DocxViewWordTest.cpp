@@ -2,11 +2,15 @@
 #include "tests/platform/docx/view/ViewTestFiles.h"
 
 #include <QDate>
+#include <QFont>
+#include <QGlyphRun>
 #include <QLocale>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -298,12 +302,180 @@ TEST_F(DocxViewWordTest, TableStylesGiveTheirCellsText)
 
 TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
 {
-    // A paragraph that holds only a page break leaves no empty line at the top of the next page.
-    const QByteArray body = paragraph("Первая") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + paragraph("Вторая") + page;
-    const Pages pages = words(package(body));
+    // A paragraph that holds only a page break leaves no empty line at the top of the next page,
+    // nor its spacing after.
+    for (const QByteArray &spacing : {QByteArray(), QByteArray("<w:spacing w:after=\"400\"/>")}) {
+        const QByteArray body = paragraph("Первая") + "<w:p><w:pPr>" + spacing + "</w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+            + paragraph("Вторая") + page;
+        const Pages pages = words(package(body));
+        ASSERT_EQ(pages.size(), 2) << spacing.constData();
+        ASSERT_EQ(pages[1].size(), 1) << spacing.constData();
+        EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1) << spacing.constData();
+    }
+}
+
+TEST_F(DocxViewWordTest, LineGridSpacesTheBodysLines)
+{
+    // A grid of 18 pt lines: each body line takes one grid line, a taller one two; the footer
+    // keeps its own spacing. Without a grid of lines the lines are as high as their text.
+    const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const QByteArray footer = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:ftr" + ns + ">" + paragraph("Низ") + paragraph("Подвал")
+        + "</w:ftr>";
+    const QByteArray rel = "<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+                           "Target=\"footer1.xml\"/>";
+    const auto document = [&](const char *grid) {
+        const QByteArray sect = "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/><w:pgSz w:w=\"6000\" w:h=\"6000\"/>"
+                                "<w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"1440\" w:right=\"720\" w:footer=\"200\"/>"
+            + QByteArray(grid) + "</w:sectPr>";
+        const QByteArray body = paragraph("Один") + paragraph("Два") + paragraph("Три", {}, "<w:sz w:val=\"40\"/>") + paragraph("Четыре");
+        return package(body + sect, {}, rel, {{QStringLiteral("word/footer1.xml"), footer}});
+    };
+    const auto y = [](const QList<Word> &page, const char *word) {
+        for (const Word &w : page)
+            if (w.text == QString::fromUtf8(word))
+                return w.y;
+        return -1.0;
+    };
+    for (const char *grid : {"<w:docGrid w:type=\"lines\" w:linePitch=\"360\"/>", "<w:docGrid w:type=\"linesAndChars\" w:linePitch=\"360\"/>"}) {
+        const Pages pages = words(document(grid));
+        ASSERT_EQ(pages.size(), 1) << grid;
+        EXPECT_NEAR(y(pages[0], "Два") - y(pages[0], "Один"), 18, 0.1) << grid;
+        EXPECT_NEAR(y(pages[0], "Четыре") - y(pages[0], "Два"), 18 + 36, 0.1) << grid;
+        EXPECT_LT(y(pages[0], "Подвал") - y(pages[0], "Низ"), 16) << grid;
+    }
+    const Pages plain = words(document("<w:docGrid w:linePitch=\"360\"/>"));
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_LT(y(plain[0], "Два") - y(plain[0], "Один"), 16);
+}
+
+TEST_F(DocxViewWordTest, PictureLinesKeepTheirHeightUnderProportionalSpacing)
+{
+    // Spacing of 1.15 lines grows a line of text, not a picture 100 pt high standing in one.
+    const QByteArray spacing = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/>";
+    const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"1270000\" cy=\"1270000\"/><wp:docPr id=\"1\" name=\"Схема\"/>"
+                               "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rIdNone\"/></pic:blipFill>"
+                               "<pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    const Pages pages = words(package("<w:p><w:pPr>" + spacing + "</w:pPr>" + picture + "</w:p>" + paragraph("Ниже", spacing) + page));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages[0].size(), 1);
+    EXPECT_GT(pages[0][0].y, 36 + 100);
+    EXPECT_LT(pages[0][0].y, 36 + 110);
+}
+
+TEST_F(DocxViewWordTest, ShapesWrapOnThePageTheirParagraphGoesTo)
+{
+    // Six lines of 20 pt fill the page's 128 pt; the seventh paragraph, holding a shape wrapped
+    // top and bottom, goes to the next page and its text under the shape there.
+    const QByteArray exact = "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"400\" w:lineRule=\"exact\"/>";
+    QByteArray body;
+    for (int i = 1; i <= 6; ++i)
+        body += paragraph("Строка" + QByteArray::number(i), exact);
+    QByteArray box = anchoredBox(offsetH("column", 0), offsetV("paragraph", 0), 100, 40, "FF0000");
+    box.replace("<wp:wrapNone/>", "<wp:wrapTopAndBottom/>");
+    body += "<w:p><w:pPr>" + exact + "</w:pPr>" + box + "<w:r><w:t>Под рамкой</w:t></w:r></w:p>";
+    const Pages pages = words(package(body + page));
     ASSERT_EQ(pages.size(), 2);
-    ASSERT_EQ(pages[1].size(), 1);
-    EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1);
+    ASSERT_EQ(pages[1].size(), 2);
+    EXPECT_GT(pages[1][0].y, 36 + 40);
+    EXPECT_LT(pages[1][0].y, 36 + 60);
+}
+
+TEST_F(DocxViewWordTest, HeaderShapesKeepTheBodysTextClear)
+{
+    // A header's shape against the page from 40 to 80 pt, wrapped top and bottom: the body's
+    // text, which would start at 36 pt, starts under it on every page.
+    const QByteArray ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                          " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                          " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                          " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+    QByteArray box = anchoredBox(offsetH("page", 36), offsetV("page", 40), 100, 40, "FF0000");
+    box.replace("<wp:wrapNone/>", "<wp:wrapTopAndBottom/>");
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:hdr" + ns + "><w:p>" + box + "</w:p></w:hdr>";
+    const QByteArray rel = "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                           "Target=\"header1.xml\"/>";
+    const QByteArray sect = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"6000\" w:h=\"4000\"/>"
+                            "<w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\" w:header=\"200\"/></w:sectPr>";
+    const QByteArray body = paragraph("Первая") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + paragraph("Вторая") + sect;
+    const Pages pages = words(package(body, {}, rel, {{QStringLiteral("word/header1.xml"), header}}));
+    ASSERT_EQ(pages.size(), 2);
+    for (const QList<Word> &onPage : pages) {
+        ASSERT_EQ(onPage.size(), 1);
+        EXPECT_GE(onPage[0].y, 79.9);
+        EXPECT_LT(onPage[0].y, 100);
+    }
+}
+
+TEST_F(DocxViewWordTest, EastAsianLinesAreAsHighAsTheFontThatDrawsThem)
+{
+    // Japanese text in a Latin font comes in the machine's fallback font: its lines are as far
+    // apart as in that font itself, not as in the Latin one.
+    const QString japanese = QStringLiteral("リーダーシップ");
+    QFont latin(QStringLiteral("Liberation Sans"));
+    latin.setPixelSize(200);
+    QTextLayout probe(japanese, latin);
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    QRawFont fallback;
+    for (const QGlyphRun &run : probe.glyphRuns())
+        if (run.rawFont().familyName() != latin.family())
+            fallback = run.rawFont();
+    if (!fallback.isValid())
+        GTEST_SKIP() << "no font for Japanese text is installed";
+    const QRawFont latinRaw = QRawFont::fromFont(latin);
+    if (fallback.ascent() + fallback.descent() <= latinRaw.ascent() + latinRaw.descent() + 1)
+        GTEST_SKIP() << "the fallback font is no taller than the Latin one";
+    const auto pitch = [&](const QString &family) {
+        const QByteArray rPr = "<w:rFonts w:ascii=\"" + family.toUtf8() + "\" w:hAnsi=\"" + family.toUtf8() + "\" w:eastAsia=\""
+            + family.toUtf8() + "\"/><w:sz w:val=\"40\"/>";
+        const QByteArray spacing = "<w:spacing w:before=\"0\" w:after=\"0\"/>";
+        const Pages pages = words(package(paragraph(japanese.toUtf8(), spacing, rPr) + paragraph(japanese.toUtf8(), spacing, rPr) + page));
+        QList<double> tops;
+        for (const Word &w : pages.value(0))
+            if (tops.isEmpty() || qAbs(tops.last() - w.y) > 1)
+                tops.append(w.y);
+        return pages.size() == 1 && tops.size() == 2 ? tops[1] - tops[0] : -1.0;
+    };
+    const double inFallback = pitch(fallback.familyName());
+    ASSERT_GT(inFallback, 0);
+    EXPECT_NEAR(pitch(latin.family()), inFallback, 0.2);
+}
+
+TEST_F(DocxViewWordTest, RightAndPositionTabsReachTheMargin)
+{
+    // A footer's "Page N" set against a right tab at the margin, as Word's footer style has it.
+    const QByteArray font = "<w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\"/>";
+    const QByteArray body = "<w:p><w:pPr><w:tabs><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs></w:pPr><w:r><w:rPr>" + font
+        + "</w:rPr><w:t>Footer</w:t><w:tab/><w:t xml:space=\"preserve\">Page </w:t></w:r><w:fldSimple w:instr=\" PAGE \"><w:r><w:rPr>"
+        + font + "</w:rPr><w:t>1</w:t></w:r></w:fldSimple></w:p>"
+          "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"4000\"/><w:pgMar w:top=\"720\" w:left=\"1440\" w:bottom=\"720\" w:right=\"1440\"/></w:sectPr>";
+    const Pages pages = words(package(body));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages[0].size(), 3);
+    EXPECT_NEAR(pages[0][2].y, pages[0][0].y, 0.1);
+    EXPECT_NEAR(pages[0][2].right, 612 - 72, 0.5);
+
+    // An absolute position tab goes to the margin's middle or end, past the stops before it.
+    const QByteArray stops = "<w:tabs><w:tab w:val=\"center\" w:pos=\"4680\"/><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs>";
+    const auto ptab = [](const char *alignment) {
+        return QByteArray("<w:r><w:ptab w:relativeTo=\"margin\" w:alignment=\"") + alignment + "\" w:leader=\"none\"/></w:r>";
+    };
+    const QByteArray footer = "<w:p><w:pPr>" + stops + "</w:pPr><w:r><w:t>Ценник</w:t></w:r>" + ptab("right")
+        + "<w:r><w:t>Справа</w:t></w:r></w:p><w:p><w:r><w:t>Ценник</w:t></w:r>" + ptab("center") + "<w:r><w:t>Середина</w:t></w:r>"
+        + ptab("right") + "<w:r><w:t>Конец</w:t></w:r></w:p>"
+          "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"4000\"/><w:pgMar w:top=\"720\" w:left=\"1440\" w:bottom=\"720\" w:right=\"1440\"/></w:sectPr>";
+    const Pages tabbed = words(package(footer));
+    ASSERT_EQ(tabbed.size(), 1);
+    ASSERT_EQ(tabbed[0].size(), 5);
+    const auto find = [&](const char *text) {
+        for (const Word &w : tabbed[0])
+            if (w.text == QString::fromUtf8(text))
+                return w;
+        return Word{};
+    };
+    EXPECT_NEAR(find("Справа").right, 612 - 72, 0.5);
+    EXPECT_NEAR((find("Середина").x + find("Середина").right) / 2, 306, 0.5);
+    EXPECT_NEAR(find("Конец").right, 612 - 72, 0.5);
 }
 
 TEST_F(DocxViewWordTest, AutoSpacingIsFourteenPointsButNotInLists)
@@ -421,10 +593,10 @@ TEST_F(DocxViewWordTest, BoundContentControlsShowTheirData)
     EXPECT_EQ(text(pages[0]), QStringLiteral("Цена: 125,50 руб. старое"));
 }
 
-TEST_F(DocxViewWordTest, ProportionalSpacingSpacesOutTheTextBesideAPicture)
+TEST_F(DocxViewWordTest, ProportionalSpacingSpacesOutTextButNotATallPicture)
 {
-    // A 60 pt picture in a line spaced 1.5: the line grows by half the text's height, not by
-    // half the picture's.
+    // A 60 pt picture in a line spaced 1.5 keeps its own height (LibreOffice spaces Word's lines
+    // so); the text lines below it are spaced out.
     const QByteArray picture = "<w:r><w:drawing><wp:inline><wp:extent cx=\"762000\" cy=\"762000\"/><wp:docPr id=\"1\" name=\"p\"/>"
                                "<a:graphic><a:graphicData uri=\"x\"/></a:graphic></wp:inline></w:drawing></w:r>";
     const auto document = [&](const char *line) {
@@ -438,7 +610,8 @@ TEST_F(DocxViewWordTest, ProportionalSpacingSpacesOutTheTextBesideAPicture)
     ASSERT_EQ(single[0].size(), 3);
     ASSERT_EQ(spaced[0].size(), 3);
     const double text = single[0][2].y - single[0][1].y;
-    EXPECT_NEAR(spaced[0][1].y - single[0][1].y, text / 2, 0.3);
+    EXPECT_NEAR(spaced[0][1].y, single[0][1].y, 0.3) << "the picture's line keeps its height";
+    EXPECT_NEAR(spaced[0][2].y - spaced[0][1].y, text * 1.5, 0.3);
 }
 
 TEST_F(DocxViewWordTest, ColumnsFillOneAfterAnother)
