@@ -114,8 +114,17 @@ public:
     /// A table style's paragraph and run properties stand in for those of the default paragraph
     /// style in its cells, as in Word.
     ParaProps paragraph(xml_node pPr, xml_node levelPPr = {}, xml_node tablePPr = {}) const;
-    /// The numbering a paragraph takes (w:numPr), its own or its style's; null when none.
-    xml_node numberingOf(xml_node pPr) const;
+    /// The list a paragraph is in and its level (w:numPr): each its own or the nearest its style
+    /// chain gives, as Word takes them apart.
+    struct ListRef
+    {
+        QString numId;   // empty when none
+        int level = -1;  // -1 when neither the paragraph nor its styles name one
+        QString styleId; // the paragraph's style when its chain gives the list, else empty
+    };
+    ListRef numberingOf(xml_node pPr) const;
+    /// The list a numbering style stands for (w:numStyleLink names the style); empty when none.
+    QString styleNumId(const QString &styleId) const;
     RunProps run(xml_node pPr, xml_node rPr, xml_node tableRPr = {}) const;
     /// The paragraph and run properties a table style chain gives its cells' text.
     std::pair<xml_node, xml_node> tableStyleText(const QString &styleId) const;

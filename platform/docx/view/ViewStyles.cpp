@@ -341,21 +341,37 @@ void Styles::applyStyleRun(const QString &id, RunProps &props, int depth) const
     applyRunProps(props, it->rPr, this);
 }
 
-xml_node Styles::numberingOf(xml_node pPr) const
+Styles::ListRef Styles::numberingOf(xml_node pPr) const
 {
-    if (const xml_node own = pPr.child("w:numPr"); own.child("w:numId"))
-        return own;
+    ListRef ref;
+    const xml_node own = pPr.child("w:numPr");
+    if (const xml_node numId = own.child("w:numId"))
+        ref.numId = qs(numId.attribute("w:val").value());
+    if (const xml_node ilvl = own.child("w:ilvl"))
+        ref.level = ilvl.attribute("w:val").as_int(0);
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
     QString id = *style ? qs(style) : m_defaultParagraphStyle;
-    for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
+    const bool ownList = own.child("w:numId");
+    for (int depth = 0; depth < 20 && !id.isEmpty() && (ref.numId.isEmpty() || ref.level < 0); ++depth) {
         const auto it = m_styles.constFind(id);
         if (it == m_styles.constEnd())
             break;
-        if (const xml_node numPr = it->pPr.child("w:numPr"); numPr.child("w:numId"))
-            return numPr;
+        const xml_node numPr = it->pPr.child("w:numPr");
+        if (ref.numId.isEmpty() && !ownList && numPr.child("w:numId")) {
+            ref.numId = qs(numPr.child("w:numId").attribute("w:val").value());
+            ref.styleId = *style ? qs(style) : m_defaultParagraphStyle;
+        }
+        if (ref.level < 0 && numPr.child("w:ilvl"))
+            ref.level = numPr.child("w:ilvl").attribute("w:val").as_int(0);
         id = it->basedOn;
     }
-    return {};
+    return ref;
+}
+
+QString Styles::styleNumId(const QString &styleId) const
+{
+    const auto it = m_styles.constFind(styleId);
+    return it == m_styles.constEnd() ? QString() : qs(it->pPr.child("w:numPr").child("w:numId").attribute("w:val").value());
 }
 
 ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr, xml_node tablePPr) const

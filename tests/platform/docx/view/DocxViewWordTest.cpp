@@ -207,6 +207,61 @@ TEST_F(DocxViewWordTest, ListsShowTheirNumbersAndBullets)
     EXPECT_NEAR(w[7].x, 36 + 108, 0.5);
 }
 
+TEST_F(DocxViewWordTest, ListsComeFromStylesAndNumberingStyles)
+{
+    // List 5 has no levels of its own: they are those of the numbering style it links to. The
+    // paragraph styles give the list, and the level either (ilvl) or by the level naming the style.
+    const QByteArray numbering =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:abstractNum w:abstractNumId=\"10\"><w:styleLink w:val=\"Outline\"/>"
+        "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"720\"/></w:pPr></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:pStyle w:val=\"Sub\"/>"
+        "<w:lvlText w:val=\"%2)\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"720\"/></w:pPr></w:lvl>"
+        "<w:lvl w:ilvl=\"2\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/><w:lvlText w:val=\"%3.\"/>"
+        "<w:pPr><w:ind w:left=\"357\" w:firstLine=\"3\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"11\"><w:numStyleLink w:val=\"Outline\"/></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"12\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"720\"/></w:pPr>"
+        "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"10\"/></w:num>"
+        "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"11\"/></w:num>"
+        "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"12\"/></w:num>"
+        "</w:numbering>";
+    const QByteArray styles =
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Liberation Serif\" w:hAnsi=\"Liberation Serif\"/>"
+        "<w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+        "<w:style w:type=\"numbering\" w:styleId=\"Outline\"><w:pPr><w:numPr><w:numId w:val=\"4\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Item\"><w:pPr><w:numPr><w:numId w:val=\"5\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Sub\"><w:basedOn w:val=\"Item\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Deep\"><w:basedOn w:val=\"Item\"/>"
+        "<w:pPr><w:numPr><w:ilvl w:val=\"2\"/></w:numPr></w:pPr></w:style>";
+    const auto styled = [](const QByteArray &words, const QByteArray &style, const QByteArray &more = {}) {
+        return paragraph(words, "<w:pStyle w:val=\"" + style + "\"/>" + more);
+    };
+    const QByteArray bullet = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"6\"/></w:numPr>";
+    const QByteArray body = styled("Один", "Item") + styled("Под", "Sub") + styled("Уровень", "Item", "<w:numPr><w:ilvl w:val=\"1\"/></w:numPr>")
+        + styled("Глубоко", "Deep") + styled("Два", "Item") + styled("Без", "Item", "<w:numPr><w:numId w:val=\"0\"/></w:numPr>")
+        + paragraph("Точка", bullet) + paragraph("Ещё", bullet) + paragraph("Текст") + paragraph("Конец")
+        + "<w:sectPr><w:pgSz w:w=\"8000\" w:h=\"8000\"/><w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\"/></w:sectPr>";
+    const QByteArray rel = "<Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+                           "Target=\"numbering.xml\"/>";
+    const Pages pages = words(package(body, styles, rel, {{QStringLiteral("word/numbering.xml"), numbering}}));
+    ASSERT_EQ(pages.size(), 1);
+    QList<Word> w = pages[0];
+    const qsizetype bullets = w.removeIf([](const Word &word) { return word.text == QStringLiteral("•"); });
+    EXPECT_EQ(bullets, 2);
+    w = inLines(w);
+    EXPECT_EQ(text(w), QStringLiteral("1. Один a) Под b) Уровень i. Глубоко 2. Два Без Точка Ещё Текст Конец"));
+    ASSERT_EQ(w.size(), 15);
+    // A tab after a number standing between two default stops goes to the next of them, counted
+    // from the margin (36 pt apart), not a whole step from where the number starts.
+    EXPECT_NEAR(w[6].x, 36 + 18, 0.5);
+    EXPECT_NEAR(w[7].x, 36 + 36, 0.5);
+    // A bullet of a symbol font leaves its line as high as a line of text.
+    EXPECT_NEAR(w[11].y - w[10].y, w[13].y - w[12].y, 0.2);
+}
+
 TEST_F(DocxViewWordTest, PageNumberFieldsShowEachPage)
 {
     // A footer with "PAGE of NUMPAGES" as complex and simple fields, saved showing "7".
