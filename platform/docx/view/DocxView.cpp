@@ -1049,12 +1049,9 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
     const PageSetup &setup = page.setup;
     const int kind = setup.storyKind(page.firstOfSection, page.number, evenAndOddHeaders);
     // The page colour lies under everything.
-    const QString pageColour = qs(document.document_element().child("w:background").attribute("w:color").value());
-    if (pageColour.size() == 6) {
-        const QColor colour(QLatin1Char('#') + pageColour);
-        if (colour.isValid() && colour != Qt::white)
-            out.fill(QRectF(QPointF(), setup.size), colour);
-    }
+    const QColor pageColour = ctx.styles->wordColor(document.document_element().child("w:background"));
+    if (pageColour.isValid() && pageColour != Qt::white)
+        out.fill(QRectF(QPointF(), setup.size), pageColour);
     std::vector<AnchorRef> anchors = page.anchors;
     const auto paintStory = [&](xml_node story, bool header) {
         DisplayList drawn;

@@ -131,6 +131,9 @@ public:
     /// Cell margins of a table style chain (twips as points), when the style names them.
     xml_node tableStyleProps(const QString &styleId) const;
     QColor themeColor(const QString &name) const;
+    /// A colour written the WordprocessingML way: w:themeColor (with w:themeTint or w:themeShade)
+    /// when the theme has it, else w:color; invalid for none or "auto".
+    QColor wordColor(xml_node element) const;
     /// The family of a theme font (w:asciiTheme="minorHAnsi" and the like), empty when unknown.
     QString themeFont(const char *name) const;
     double defaultTab() const { return m_defaultTab; }

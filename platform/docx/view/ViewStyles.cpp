@@ -475,4 +475,31 @@ QColor Styles::themeColor(const QString &name) const
     return m_theme.value(aliases.value(name, name));
 }
 
+QColor Styles::wordColor(xml_node element) const
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("dark1"), QStringLiteral("dk1")},        {QStringLiteral("light1"), QStringLiteral("lt1")},
+        {QStringLiteral("dark2"), QStringLiteral("dk2")},        {QStringLiteral("light2"), QStringLiteral("lt2")},
+        {QStringLiteral("text1"), QStringLiteral("dk1")},        {QStringLiteral("background1"), QStringLiteral("lt1")},
+        {QStringLiteral("text2"), QStringLiteral("dk2")},        {QStringLiteral("background2"), QStringLiteral("lt2")},
+        {QStringLiteral("hyperlink"), QStringLiteral("hlink")}, {QStringLiteral("followedHyperlink"), QStringLiteral("folHlink")},
+    };
+    const QString theme = qs(element.attribute("w:themeColor").value());
+    QColor color = theme.isEmpty() ? QColor() : themeColor(names.value(theme, theme));
+    if (color.isValid()) {
+        // Tint lightens towards white, shade darkens towards black, both on the colour's lightness.
+        bool ok = false;
+        const int tint = QByteArray(element.attribute("w:themeTint").value()).toInt(&ok, 16);
+        float h, s, l, a;
+        color.getHslF(&h, &s, &l, &a);
+        if (ok && tint >= 0 && tint <= 255)
+            l = l * float(tint) / 255 + (1 - float(tint) / 255);
+        const int shade = QByteArray(element.attribute("w:themeShade").value()).toInt(&ok, 16);
+        if (ok && shade >= 0 && shade <= 255)
+            l = l * float(shade) / 255;
+        return QColor::fromHslF(h, s, qBound(0.0f, l, 1.0f), a);
+    }
+    return hexColor(element.attribute("w:color").value(), QColor());
+}
+
 } // namespace docxview
