@@ -130,6 +130,8 @@ public:
     std::pair<xml_node, xml_node> tableStyleText(const QString &styleId) const;
     /// Cell margins of a table style chain (twips as points), when the style names them.
     xml_node tableStyleProps(const QString &styleId) const;
+    /// The table borders (w:tblBorders) of a table style chain, its nearest style's that has them.
+    xml_node tableStyleBorders(const QString &styleId) const;
     QColor themeColor(const QString &name) const;
     /// A colour written the WordprocessingML way: w:themeColor (with w:themeTint or w:themeShade)
     /// when the theme has it, else w:color; invalid for none or "auto".

@@ -439,6 +439,20 @@ xml_node Styles::tableStyleProps(const QString &styleId) const
     return {};
 }
 
+xml_node Styles::tableStyleBorders(const QString &styleId) const
+{
+    QString id = styleId;
+    for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
+        const auto it = m_styles.constFind(id);
+        if (it == m_styles.constEnd())
+            break;
+        if (const xml_node borders = it->tblPr.child("w:tblBorders"))
+            return borders;
+        id = it->basedOn;
+    }
+    return {};
+}
+
 QString Styles::themeFont(const char *name) const
 {
     // majorHAnsi, minorAscii, majorBidi and the rest: the script part is ours to choose.

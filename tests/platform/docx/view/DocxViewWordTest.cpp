@@ -332,6 +332,24 @@ TEST_F(DocxViewWordTest, TableStylesGiveTheirCellsText)
     ASSERT_EQ(w.size(), 4);
     EXPECT_NEAR(w[2].right - w[2].x, 2 * (w[0].right - w[0].x), 0.5);
     EXPECT_NEAR(w[3].right - w[3].x, w[1].right - w[1].x, 0.1);
+
+    // The borders of the style chain stand where the table names none; its own win.
+    const QByteArray grid = "<w:style w:type=\"table\" w:styleId=\"Lines\"><w:tblPr><w:tblBorders>"
+                            "<w:top w:val=\"single\" w:sz=\"32\"/><w:insideH w:val=\"single\" w:sz=\"32\"/>"
+                            "</w:tblBorders></w:tblPr></w:style>"
+                            "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:basedOn w:val=\"Lines\"/></w:style>";
+    const auto rows = [](const QByteArray &tblPr) {
+        return "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/>" + tblPr + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+            + "<w:tr><w:tc>" + paragraph("Верх") + "</w:tc></w:tr><w:tr><w:tc>" + paragraph("Низ") + "</w:tc></w:tr></w:tbl>";
+    };
+    const Pages lined = words(package(rows({}) + page, grid));
+    const Pages plain = words(package(rows("<w:tblBorders><w:top w:val=\"nil\"/><w:insideH w:val=\"nil\"/></w:tblBorders>") + page, grid));
+    ASSERT_EQ(lined.size(), 1);
+    ASSERT_EQ(plain.size(), 1);
+    ASSERT_EQ(lined[0].size(), 2);
+    ASSERT_EQ(plain[0].size(), 2);
+    EXPECT_NEAR(lined[0][0].y - plain[0][0].y, 4, 0.2); // below the table's top line
+    EXPECT_NEAR((lined[0][1].y - lined[0][0].y) - (plain[0][1].y - plain[0][0].y), 4, 0.2); // and the line between
 }
 
 TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
