@@ -737,12 +737,15 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     // A page break that ends the paragraph (nothing after it takes a line) starts a new page.
     const size_t segments = box->breakAfterSegment.size();
     const bool lastSegmentEmpty = box->lines.empty() || box->lines.back().segment + 1 < int(segments);
-    if (segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty)
+    const bool endsWithBreak = segments >= 2 && box->breakAfterSegment[segments - 2] && lastSegmentEmpty;
+    if (endsWithBreak)
         breakPage();
     placeAnchors(*box, segmentTops, segmentPages, paragraphLeft);
     for (const ParagraphBox::Inline &item : box->inlines)
         d.shapes.push_back(item.holder);
-    y += box->props.after;
+    // The space after such a paragraph stays on the page it ended.
+    if (!endsWithBreak)
+        y += box->props.after;
     above = box->props;
 }
 

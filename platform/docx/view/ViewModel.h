@@ -92,6 +92,7 @@ struct ParaProps
     LineRule lineRule = LineRule::Auto;
     bool pageBreakBefore = false;
     bool contextualSpacing = false; // no space between it and a paragraph of its own style
+    bool rightToLeft = false; // w:bidi: its alignment is from its start, the right edge
     QString styleId;
     QColor shading;
     std::vector<TabStop> tabs;

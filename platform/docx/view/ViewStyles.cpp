@@ -198,6 +198,8 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
                 props.align = 3;
             else
                 props.align = 0;
+        } else if (std::strcmp(name, "w:bidi") == 0) {
+            props.rightToLeft = onOff(n);
         } else if (std::strcmp(name, "w:ind") == 0) {
             props.left = twips(n, n.attribute("w:start") ? "w:start" : "w:left", props.left);
             props.right = twips(n, n.attribute("w:end") ? "w:end" : "w:right", props.right);

@@ -533,10 +533,15 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Word's left and right in a right-to-left paragraph are its start and end: the right edge
+    // and the left one.
+    const bool rtl = props.rightToLeft;
     option.setAlignment(props.align == 1 ? Qt::AlignHCenter
-                        : props.align == 2 ? Qt::AlignRight
+                        : props.align == 2 ? (rtl ? Qt::AlignLeft : Qt::AlignRight)
                         : props.align == 3 ? Qt::AlignJustify
-                                           : Qt::AlignLeft);
+                                           : (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    if (rtl)
+        option.setTextDirection(Qt::RightToLeft);
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
     const QList<QTextOption::Tab> tabs = tabsFor(props, context.styles->defaultTab(), width - props.right);
     if (!tabs.isEmpty())

@@ -262,6 +262,20 @@ TEST_F(DocxViewWordTest, ListsComeFromStylesAndNumberingStyles)
     EXPECT_NEAR(w[11].y - w[10].y, w[13].y - w[12].y, 0.2);
 }
 
+TEST_F(DocxViewWordTest, RightToLeftParagraphsAlignFromTheirStart)
+{
+    // In a right-to-left paragraph Word's left and right are its start and end.
+    const QByteArray body = paragraph("Начало", "<w:bidi/>") + paragraph("Конец", "<w:bidi/><w:jc w:val=\"right\"/>")
+        + paragraph("Право", "<w:jc w:val=\"right\"/>") + page;
+    const Pages pages = words(package(body));
+    ASSERT_EQ(pages.size(), 1);
+    const QList<Word> w = inLines(pages[0]);
+    ASSERT_EQ(w.size(), 3);
+    EXPECT_NEAR(w[0].right, 300 - 36, 0.5);
+    EXPECT_NEAR(w[1].x, 36, 0.5);
+    EXPECT_NEAR(w[2].right, 300 - 36, 0.5);
+}
+
 TEST_F(DocxViewWordTest, PageNumberFieldsShowEachPage)
 {
     // A footer with "PAGE of NUMPAGES" as complex and simple fields, saved showing "7".
@@ -354,12 +368,16 @@ TEST_F(DocxViewWordTest, TableStylesGiveTheirCellsText)
 
 TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
 {
-    // A paragraph that holds only a page break leaves no empty line at the top of the next page.
-    const QByteArray body = paragraph("Первая") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + paragraph("Вторая") + page;
-    const Pages pages = words(package(body));
-    ASSERT_EQ(pages.size(), 2);
-    ASSERT_EQ(pages[1].size(), 1);
-    EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1);
+    // A paragraph that holds only a page break leaves no empty line at the top of the next page,
+    // nor its space after.
+    for (const QByteArray &pPr : {QByteArray(), QByteArray("<w:spacing w:after=\"200\"/>")}) {
+        const QByteArray body = paragraph("Первая") + "<w:p><w:pPr>" + pPr + "</w:pPr><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+            + paragraph("Вторая") + page;
+        const Pages pages = words(package(body));
+        ASSERT_EQ(pages.size(), 2);
+        ASSERT_EQ(pages[1].size(), 1);
+        EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1) << pPr.constData();
+    }
 }
 
 } // namespace
