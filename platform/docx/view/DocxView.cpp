@@ -125,11 +125,17 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
 {
     double y = 0;
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
-    for (xml_node block : blockChildren(story)) {
+    const std::vector<xml_node> blocks = blockChildren(story);
+    for (xml_node block : blocks) {
         if (named(block, "w:p")) {
             const ParagraphBox box = layoutParagraph(block, width, context);
             if (above)
                 y += paragraphGap(*above, box.props) - above->after - box.props.before;
+            // Automatic spacing, as between a web page's paragraphs, is none at a story's edges.
+            else if (block == blocks.front() && box.props.autoBefore)
+                y -= box.props.before;
+            if (block == blocks.back() && box.props.autoAfter)
+                y -= box.props.after;
             above = box.props;
             DisplayList drawn;
             paintParagraph(box, 0, int(box.lines.size()), 0, drawn, context);
@@ -682,7 +688,10 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     if (box->props.pageBreakBefore && pageHasContent)
         breakPage();
     const double paragraphLeft = setup.left + box->props.left;
-    y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after : box->props.before;
+    const bool documentStart = !above && d.pages.size() == 1 && !pageHasContent;
+    y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after
+        : documentStart && box->props.autoBefore ? 0
+                                                 : box->props.before;
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {

@@ -93,6 +93,9 @@ struct ParaProps
     bool pageBreakBefore = false;
     bool contextualSpacing = false; // no space between it and a paragraph of its own style
     bool rightToLeft = false; // w:bidi: its alignment is from its start, the right edge
+    // Spacing "auto" (w:beforeAutospacing, w:afterAutospacing): 14 pt, none between list items.
+    bool autoBefore = false, autoAfter = false;
+    bool listItem = false; // it shows a list's number or bullet
     QString styleId;
     QColor shading;
     std::vector<TabStop> tabs;

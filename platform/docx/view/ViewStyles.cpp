@@ -210,6 +210,18 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
         } else if (std::strcmp(name, "w:spacing") == 0) {
             props.before = twips(n, "w:before", props.before);
             props.after = twips(n, "w:after", props.after);
+            // Automatic spacing, as web pages space paragraphs, stands for the lengths given.
+            const auto isOn = [](pugi::xml_attribute a) {
+                return a.as_bool() || std::strcmp(a.value(), "on") == 0;
+            };
+            if (const pugi::xml_attribute a = n.attribute("w:beforeAutospacing"))
+                props.autoBefore = isOn(a);
+            if (const pugi::xml_attribute a = n.attribute("w:afterAutospacing"))
+                props.autoAfter = isOn(a);
+            if (props.autoBefore)
+                props.before = 14;
+            if (props.autoAfter)
+                props.after = 14;
             if (n.attribute("w:line")) {
                 const char *rule = n.attribute("w:lineRule").value();
                 const double line = twips(n, "w:line", 12) * TwipsPerPoint;
@@ -272,8 +284,9 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
 double paragraphGap(const ParaProps &above, const ParaProps &below)
 {
     const bool sameStyle = above.styleId == below.styleId;
-    const double after = above.contextualSpacing && sameStyle ? 0 : above.after;
-    const double before = below.contextualSpacing && sameStyle ? 0 : below.before;
+    const bool inList = above.listItem && below.listItem; // no automatic spacing between list items
+    const double after = (above.contextualSpacing && sameStyle) || (inList && above.autoAfter) ? 0 : above.after;
+    const double before = (below.contextualSpacing && sameStyle) || (inList && below.autoBefore) ? 0 : below.before;
     return qMax(after, before);
 }
 

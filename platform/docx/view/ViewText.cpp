@@ -508,6 +508,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     const xml_node pPr = p.child("w:pPr");
     const Numbering::Label *label = context.numbering ? context.numbering->label(p) : nullptr;
     box.props = context.styles->paragraph(pPr, label ? label->pPr : xml_node(), context.tablePPr);
+    box.props.listItem = label != nullptr;
     // The tab after a list's number goes to the hanging indent when it lies ahead.
     if (label && label->suffix == QLatin1String("\t") && box.props.firstLine < 0) {
         TabStop stop;

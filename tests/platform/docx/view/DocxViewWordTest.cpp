@@ -262,6 +262,37 @@ TEST_F(DocxViewWordTest, ListsComeFromStylesAndNumberingStyles)
     EXPECT_NEAR(w[11].y - w[10].y, w[13].y - w[12].y, 0.2);
 }
 
+TEST_F(DocxViewWordTest, AutomaticSpacingIsNoneBetweenListItemsAndAtTheStart)
+{
+    // Spacing "auto" (as pages saved from the web have it) is 14 pt, but none at the start of the
+    // document and none between the items of a list.
+    const QByteArray numbering =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+    const QByteArray rel = "<Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+                           "Target=\"numbering.xml\"/>";
+    const QByteArray autoSpacing = "<w:spacing w:before=\"100\" w:beforeAutospacing=\"1\" w:after=\"100\" w:afterAutospacing=\"1\" "
+                                   "w:line=\"240\" w:lineRule=\"auto\"/>";
+    const QByteArray item = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>" + autoSpacing;
+    const QByteArray body = paragraph("Начало", autoSpacing) + paragraph("Один", item) + paragraph("Два", item)
+        + paragraph("После", autoSpacing) + "<w:sectPr><w:pgSz w:w=\"8000\" w:h=\"8000\"/>"
+          "<w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\"/></w:sectPr>";
+    const Pages pages = words(package(body, {}, rel, {{QStringLiteral("word/numbering.xml"), numbering}}));
+    const Pages plain = words(package(paragraph("Начало", "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>")
+                                      + paragraph("Строка") + page));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(plain.size(), 1);
+    const QList<Word> w = inLines(pages[0]);
+    ASSERT_EQ(w.size(), 6);
+    EXPECT_NEAR(w[0].y, plain[0][0].y, 0.1);
+    const double line = plain[0][1].y - plain[0][0].y;
+    EXPECT_NEAR(w[1].y - w[0].y, line + 14, 0.2); // 14 pt after the first, not 5
+    EXPECT_NEAR(w[3].y - w[1].y, line, 0.2);      // none between the items
+    EXPECT_NEAR(w[5].y - w[3].y, line + 14, 0.2);
+}
+
 TEST_F(DocxViewWordTest, RightToLeftParagraphsAlignFromTheirStart)
 {
     // In a right-to-left paragraph Word's left and right are its start and end.
