@@ -689,9 +689,11 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
         breakPage();
     const double paragraphLeft = setup.left + box->props.left;
     const bool documentStart = !above && d.pages.size() == 1 && !pageHasContent;
+    // A section that starts a page starts it with its first line, without the space before.
+    const bool sectionStart = !pageHasContent && section > 0 && d.pages.back().firstOfSection;
     y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after
-        : documentStart && box->props.autoBefore ? 0
-                                                 : box->props.before;
+        : (documentStart && box->props.autoBefore) || sectionStart ? 0
+                                                                   : box->props.before;
     int from = 0;
     double pieceTop = y;
     auto flush = [&](int to) {

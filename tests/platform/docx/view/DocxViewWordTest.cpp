@@ -409,6 +409,13 @@ TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
         ASSERT_EQ(pages[1].size(), 1);
         EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1) << pPr.constData();
     }
+    // A section that starts a new page starts it with its first line, not its space before.
+    const QByteArray sections = paragraph("Первая") + "<w:p><w:pPr>" + page + "</w:pPr></w:p>"
+        + paragraph("Вторая", "<w:spacing w:before=\"240\"/>") + page;
+    const Pages pages = words(package(sections));
+    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(pages[1].size(), 1);
+    EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1);
 }
 
 } // namespace
