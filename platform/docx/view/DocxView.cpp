@@ -130,7 +130,7 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
         if (named(block, "w:p")) {
             const ParagraphBox box = layoutParagraph(block, width, context);
             if (above)
-                y += paragraphGap(*above, box.props) - above->after - box.props.before;
+                y += paragraphGap(*above, box.props, context.styles->addsSpacing()) - above->after - box.props.before;
             // Automatic spacing, as between a web page's paragraphs, is none at a story's edges.
             else if (block == blocks.front() && box.props.autoBefore)
                 y -= box.props.before;
@@ -493,6 +493,8 @@ bool DocxView::Private::load()
     const xml_node defaultTab = settings.document_element().child("w:defaultTabStop");
     if (defaultTab)
         resolvedStyles.setDefaultTab(qBound(1.0, twips(defaultTab, "w:val", 36), 720.0));
+    // Older documents space paragraphs by both the space after and the space before.
+    resolvedStyles.setAddsSpacing(onOff(settings.document_element().child("w:compat").child("w:doNotUseHTMLParagraphAutoSpacing")));
     pictures = std::make_unique<Pictures>(package, rels.document_element(), folder);
     this->folder = folder;
     evenAndOddHeaders = onOff(settings.document_element().child("w:evenAndOddHeaders"));
@@ -691,7 +693,7 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     const bool documentStart = !above && d.pages.size() == 1 && !pageHasContent;
     // A section that starts a page starts it with its first line, without the space before.
     const bool sectionStart = !pageHasContent && section > 0 && d.pages.back().firstOfSection;
-    y += above && pageHasContent ? paragraphGap(*above, box->props) - above->after
+    y += above && pageHasContent ? paragraphGap(*above, box->props, ctx.styles->addsSpacing()) - above->after
         : (documentStart && box->props.autoBefore) || sectionStart ? 0
                                                                    : box->props.before;
     int from = 0;

@@ -144,6 +144,9 @@ public:
     QString themeFont(const char *name) const;
     double defaultTab() const { return m_defaultTab; }
     void setDefaultTab(double points) { m_defaultTab = points; }
+    /// Whether the spaces after and before two paragraphs add up (w:doNotUseHTMLParagraphAutoSpacing).
+    bool addsSpacing() const { return m_addsSpacing; }
+    void setAddsSpacing(bool adds) { m_addsSpacing = adds; }
 
 private:
     struct Style
@@ -168,6 +171,7 @@ private:
     QHash<QString, QColor> m_theme;
     QHash<QString, QString> m_themeFonts;
     double m_defaultTab = 36;
+    bool m_addsSpacing = false;
 };
 
 /// The labels of numbered paragraphs (numbering.xml), counted through the body in document order
@@ -218,8 +222,9 @@ private:
 void applyParagraphProps(ParaProps &props, xml_node pPr);
 /// The space between two paragraphs, one above the other: as LibreOffice spaces Word's
 /// paragraphs, the larger of the upper one's space after and the lower one's space before, not
-/// their sum; none of a paragraph's own space next to one of its style when it says so.
-double paragraphGap(const ParaProps &above, const ParaProps &below);
+/// their sum unless the document asks for it (adds); none of a paragraph's own space next to one
+/// of its style when it says so.
+double paragraphGap(const ParaProps &above, const ParaProps &below, bool adds = false);
 void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles);
 QColor hexColor(const char *text, const QColor &fallback);
 

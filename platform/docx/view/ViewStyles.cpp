@@ -281,13 +281,13 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
     }
 }
 
-double paragraphGap(const ParaProps &above, const ParaProps &below)
+double paragraphGap(const ParaProps &above, const ParaProps &below, bool adds)
 {
     const bool sameStyle = above.styleId == below.styleId;
     const bool inList = above.listItem && below.listItem; // no automatic spacing between list items
     const double after = (above.contextualSpacing && sameStyle) || (inList && above.autoAfter) ? 0 : above.after;
     const double before = (below.contextualSpacing && sameStyle) || (inList && below.autoBefore) ? 0 : below.before;
-    return qMax(after, before);
+    return adds ? after + before : qMax(after, before);
 }
 
 void Styles::load(xml_node stylesRoot, xml_node themeRoot)

@@ -293,6 +293,25 @@ TEST_F(DocxViewWordTest, AutomaticSpacingIsNoneBetweenListItemsAndAtTheStart)
     EXPECT_NEAR(w[5].y - w[3].y, line + 14, 0.2);
 }
 
+TEST_F(DocxViewWordTest, OlderDocumentsAddTheSpacesBetweenParagraphs)
+{
+    // The larger of the space after and the space before stands between two paragraphs, their
+    // sum when the document says it does not space them as web pages.
+    const QByteArray body = paragraph("Один", "<w:spacing w:before=\"0\" w:after=\"240\"/>")
+        + paragraph("Два", "<w:spacing w:before=\"120\" w:after=\"0\"/>") + page;
+    const QByteArray rel = "<Relationship Id=\"rIdX\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+                           "Target=\"settings.xml\"/>";
+    const QByteArray settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                "<w:compat><w:doNotUseHTMLParagraphAutoSpacing/></w:compat></w:settings>";
+    const Pages larger = words(package(body));
+    const Pages added = words(package(body, {}, rel, {{QStringLiteral("word/settings.xml"), settings}}));
+    ASSERT_EQ(larger.size(), 1);
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_EQ(larger[0].size(), 2);
+    ASSERT_EQ(added[0].size(), 2);
+    EXPECT_NEAR((added[0][1].y - added[0][0].y) - (larger[0][1].y - larger[0][0].y), 6, 0.1);
+}
+
 TEST_F(DocxViewWordTest, RightToLeftParagraphsAlignFromTheirStart)
 {
     // In a right-to-left paragraph Word's left and right are its start and end.
