@@ -159,6 +159,8 @@ private:
     };
     void applyStyleParagraph(const QString &id, ParaProps &props, int depth) const;
     void applyStyleRun(const QString &id, RunProps &props, int depth) const;
+    /// The table properties of the nearest style of a table style chain that names child.
+    xml_node nearestTableProps(const QString &styleId, const char *child) const;
 
     QHash<QString, Style> m_styles;
     // Pages are laid out on several threads at once.

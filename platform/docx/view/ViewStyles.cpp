@@ -442,27 +442,23 @@ RunProps Styles::run(xml_node pPr, xml_node rPr, xml_node tableRPr) const
 
 xml_node Styles::tableStyleProps(const QString &styleId) const
 {
-    QString id = styleId;
-    for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
-        const auto it = m_styles.constFind(id);
-        if (it == m_styles.constEnd())
-            break;
-        if (it->tblPr.child("w:tblCellMar"))
-            return it->tblPr;
-        id = it->basedOn;
-    }
-    return {};
+    return nearestTableProps(styleId, "w:tblCellMar");
 }
 
 xml_node Styles::tableStyleBorders(const QString &styleId) const
+{
+    return nearestTableProps(styleId, "w:tblBorders").child("w:tblBorders");
+}
+
+xml_node Styles::nearestTableProps(const QString &styleId, const char *child) const
 {
     QString id = styleId;
     for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
         const auto it = m_styles.constFind(id);
         if (it == m_styles.constEnd())
             break;
-        if (const xml_node borders = it->tblPr.child("w:tblBorders"))
-            return borders;
+        if (it->tblPr.child(child))
+            return it->tblPr;
         id = it->basedOn;
     }
     return {};
