@@ -160,13 +160,19 @@ double layoutStory(xml_node story, double width, DisplayList &out, LayoutContext
 {
     double y = 0;
     std::optional<ParaProps> above; // the paragraph right above, when the block above is one
-    for (xml_node block : blockChildren(story)) {
+    const std::vector<xml_node> blocks = blockChildren(story);
+    for (xml_node block : blocks) {
         if (named(block, "w:p")) {
             if (deletedWhole(block))
                 continue;
             const ParagraphBox box = layoutParagraph(block, width, context);
             if (above)
-                y += paragraphGap(*above, box.props) - above->after - box.props.before;
+                y += paragraphGap(*above, box.props, context.styles->addsSpacing()) - above->after - box.props.before;
+            // Automatic spacing, as between a web page's paragraphs, is none at a story's edges.
+            else if (block == blocks.front() && box.props.autoBefore)
+                y -= box.props.before;
+            if (block == blocks.back() && box.props.autoAfter)
+                y -= box.props.after;
             above = box.props;
             DisplayList drawn;
             paintParagraph(box, 0, int(box.lines.size()), 0, drawn, context);
@@ -790,6 +796,8 @@ bool DocxView::Private::load(bool asNeeded)
     const xml_node defaultTab = settings.document_element().child("w:defaultTabStop");
     if (defaultTab)
         resolvedStyles.setDefaultTab(qBound(1.0, twips(defaultTab, "w:val", 36), 720.0));
+    // Older documents space paragraphs by both the space after and the space before.
+    resolvedStyles.setAddsSpacing(onOff(settings.document_element().child("w:compat").child("w:doNotUseHTMLParagraphAutoSpacing")));
     pictures = std::make_unique<Pictures>(package, rels.document_element(), folder);
     this->folder = folder;
     evenAndOddHeaders = onOff(settings.document_element().child("w:evenAndOddHeaders"));
@@ -1069,9 +1077,12 @@ void DocxView::Private::Paginator::placeParagraph(xml_node p)
     if (box->props.pageBreakBefore && pageHasContent)
         breakPage();
     const double paragraphLeft = setup.left + columnLeft() + box->props.left;
+    const bool documentStart = !above && d.pages.size() == 1 && !pageHasContent;
+    // A section that starts a page starts it with its first line, without the space before.
+    const bool sectionStart = !pageHasContent && section > 0 && d.pages.back().firstOfSection;
     if (above && pageHasContent)
-        y += paragraphGap(*above, box->props) - above->after;
-    else if (!box->props.autoBefore || d.pages.size() > 1 || pageHasContent)
+        y += paragraphGap(*above, box->props, ctx.styles->addsSpacing()) - above->after;
+    else if (!(documentStart && box->props.autoBefore) && !sectionStart)
         y += box->props.before; // "auto" space stays off the top of the document
     // A border's line and its distance from the text take room above and below the lines.
     if (box->props.top.width > 0)
@@ -1773,12 +1784,9 @@ DisplayList DocxView::Private::paint(const Page &page, LayoutContext &ctx)
     const PageSetup &setup = page.setup;
     const int kind = setup.storyKind(page.firstOfSection, page.number, evenAndOddHeaders);
     // The page colour lies under everything.
-    const QString pageColour = qs(document.document_element().child("w:background").attribute("w:color").value());
-    if (pageColour.size() == 6) {
-        const QColor colour(QLatin1Char('#') + pageColour);
-        if (colour.isValid() && colour != Qt::white)
-            out.fill(QRectF(QPointF(), setup.size), colour);
-    }
+    const QColor pageColour = ctx.styles->wordColor(document.document_element().child("w:background"));
+    if (pageColour.isValid() && pageColour != Qt::white)
+        out.fill(QRectF(QPointF(), setup.size), pageColour);
     std::vector<AnchorRef> anchors = page.anchors;
     const auto paintStory = [&](xml_node story, bool header) {
         DisplayList drawn;

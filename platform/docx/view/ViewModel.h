@@ -120,18 +120,35 @@ public:
     /// A table style's paragraph and run properties stand in for those of the default paragraph
     /// style in its cells, as in Word.
     ParaProps paragraph(xml_node pPr, xml_node levelPPr = {}, xml_node tablePPr = {}) const;
-    /// The numbering a paragraph takes (w:numPr), its own or its style's; null when none.
-    xml_node numberingOf(xml_node pPr) const;
+    /// The list a paragraph is in and its level (w:numPr): each its own or the nearest its style
+    /// chain gives, as Word takes them apart.
+    struct ListRef
+    {
+        QString numId;   // empty when none
+        int level = -1;  // -1 when neither the paragraph nor its styles name one
+        QString styleId; // the paragraph's style when its chain gives the list, else empty
+    };
+    ListRef numberingOf(xml_node pPr) const;
+    /// The list a numbering style stands for (w:numStyleLink names the style); empty when none.
+    QString styleNumId(const QString &styleId) const;
     RunProps run(xml_node pPr, xml_node rPr, xml_node tableRPr = {}) const;
     /// The paragraph and run properties a table style chain gives its cells' text.
     std::pair<xml_node, xml_node> tableStyleText(const QString &styleId) const;
     /// Cell margins of a table style chain (twips as points), when the style names them.
     xml_node tableStyleProps(const QString &styleId) const;
+    /// The table borders (w:tblBorders) of a table style chain, its nearest style's that has them.
+    xml_node tableStyleBorders(const QString &styleId) const;
     QColor themeColor(const QString &name) const;
+    /// A colour written the WordprocessingML way: w:themeColor (with w:themeTint or w:themeShade)
+    /// when the theme has it, else w:color; invalid for none or "auto".
+    QColor wordColor(xml_node element) const;
     /// The family of a theme font (w:asciiTheme="minorHAnsi" and the like), empty when unknown.
     QString themeFont(const char *name) const;
     double defaultTab() const { return m_defaultTab; }
     void setDefaultTab(double points) { m_defaultTab = points; }
+    /// Whether the spaces after and before two paragraphs add up (w:doNotUseHTMLParagraphAutoSpacing).
+    bool addsSpacing() const { return m_addsSpacing; }
+    void setAddsSpacing(bool adds) { m_addsSpacing = adds; }
 
 private:
     struct Style
@@ -144,6 +161,8 @@ private:
     };
     void applyStyleParagraph(const QString &id, ParaProps &props, int depth) const;
     void applyStyleRun(const QString &id, RunProps &props, int depth) const;
+    /// The table properties of the nearest style of a table style chain that names child.
+    xml_node nearestTableProps(const QString &styleId, const char *child) const;
 
     QHash<QString, Style> m_styles;
     // Pages are laid out on several threads at once.
@@ -156,6 +175,7 @@ private:
     QHash<QString, QColor> m_theme;
     QHash<QString, QString> m_themeFonts;
     double m_defaultTab = 36;
+    bool m_addsSpacing = false;
 };
 
 /// The labels of numbered paragraphs (numbering.xml), counted through the body in document order
@@ -206,8 +226,9 @@ private:
 void applyParagraphProps(ParaProps &props, xml_node pPr);
 /// The space between two paragraphs, one above the other: as LibreOffice spaces Word's
 /// paragraphs, the larger of the upper one's space after and the lower one's space before, not
-/// their sum; none of a paragraph's own space next to one of its style when it says so.
-double paragraphGap(const ParaProps &above, const ParaProps &below);
+/// their sum unless the document asks for it (adds); none of a paragraph's own space next to one
+/// of its style when it says so.
+double paragraphGap(const ParaProps &above, const ParaProps &below, bool adds = false);
 void applyRunProps(RunProps &props, xml_node rPr, const Styles *styles);
 QColor hexColor(const char *text, const QColor &fallback);
 

@@ -74,8 +74,13 @@ void Numbering::load(xml_node numberingRoot, const Styles &styles, xml_node body
     if (!numberingRoot || !numberingRoot.child("w:num"))
         return;
     QHash<QString, xml_node> abstracts;
-    for (xml_node a = numberingRoot.child("w:abstractNum"); a; a = a.next_sibling("w:abstractNum"))
-        abstracts.insert(qs(a.attribute("w:abstractNumId").value()), a);
+    QHash<QString, QString> styleLinks; // numbering style -> the abstract list that defines it
+    for (xml_node a = numberingRoot.child("w:abstractNum"); a; a = a.next_sibling("w:abstractNum")) {
+        const QString id = qs(a.attribute("w:abstractNumId").value());
+        abstracts.insert(id, a);
+        if (const char *link = a.child("w:styleLink").attribute("w:val").value(); *link)
+            styleLinks.insert(qs(link), id);
+    }
     struct Num
     {
         QString abstractId;
@@ -85,6 +90,22 @@ void Numbering::load(xml_node numberingRoot, const Styles &styles, xml_node body
     QHash<QString, Num> nums;
     for (xml_node n = numberingRoot.child("w:num"); n; n = n.next_sibling("w:num"))
         nums.insert(qs(n.attribute("w:numId").value()), Num{qs(n.child("w:abstractNumId").attribute("w:val").value()), n});
+    // A list whose levels are those of a numbering style (w:numStyleLink) takes them from the
+    // abstract list that defines the style, or from the list the style names.
+    for (auto it = nums.begin(); it != nums.end(); ++it) {
+        for (int hop = 0; hop < 4; ++hop) {
+            const xml_node abstract = abstracts.value(it->abstractId);
+            const QString link = qs(abstract.child("w:numStyleLink").attribute("w:val").value());
+            if (link.isEmpty() || abstract.child("w:lvl"))
+                break;
+            QString target = styleLinks.value(link);
+            if (target.isEmpty() || target == it->abstractId)
+                target = nums.value(styles.styleNumId(link)).abstractId;
+            if (target.isEmpty() || target == it->abstractId)
+                break;
+            it->abstractId = target;
+        }
+    }
 
     const auto levelOf = [&](const Num &num, int ilvl) {
         Level level;
@@ -105,14 +126,16 @@ void Numbering::load(xml_node numberingRoot, const Styles &styles, xml_node body
     QHash<QString, List> lists; // counted by abstract list: lists that share one go on counting
     for (const pugi::xpath_node &found : body.select_nodes(".//w:p")) {
         const xml_node p = found.node();
-        const xml_node numPr = styles.numberingOf(p.child("w:pPr"));
-        if (!numPr)
+        const Styles::ListRef ref = styles.numberingOf(p.child("w:pPr"));
+        const auto num = nums.find(ref.numId);
+        if (ref.numId.isEmpty() || ref.numId == QLatin1String("0") || num == nums.end())
             continue;
-        const QString numId = qs(numPr.child("w:numId").attribute("w:val").value());
-        const auto num = nums.find(numId);
-        if (numId.isEmpty() || numId == QLatin1String("0") || num == nums.end())
-            continue;
-        const int ilvl = qBound(0, numPr.child("w:ilvl").attribute("w:val").as_int(0), Levels - 1);
+        int named = ref.level;
+        // A list given by a style and no level: the level that names the style (w:pStyle).
+        for (xml_node l = abstracts.value(num->abstractId).child("w:lvl"); named < 0 && l; l = l.next_sibling("w:lvl"))
+            if (!ref.styleId.isEmpty() && qs(l.child("w:pStyle").attribute("w:val").value()) == ref.styleId)
+                named = l.attribute("w:ilvl").as_int(0);
+        const int ilvl = qBound(0, named, Levels - 1);
         List &list = lists[num->abstractId];
         if (!num->used) {
             // A list that starts its numbering again names where.

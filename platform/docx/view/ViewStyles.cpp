@@ -273,13 +273,13 @@ void applyParagraphProps(ParaProps &props, xml_node pPr)
     }
 }
 
-double paragraphGap(const ParaProps &above, const ParaProps &below)
+double paragraphGap(const ParaProps &above, const ParaProps &below, bool adds)
 {
     const bool sameStyle = above.styleId == below.styleId;
     const bool inList = above.listed && below.listed;
     const double after = (above.contextualSpacing && sameStyle) || (above.autoAfter && inList) ? 0 : above.after;
     const double before = (below.contextualSpacing && sameStyle) || (below.autoBefore && inList) ? 0 : below.before;
-    return qMax(after, before);
+    return adds ? after + before : qMax(after, before);
 }
 
 void Styles::load(xml_node stylesRoot, xml_node themeRoot)
@@ -348,21 +348,37 @@ void Styles::applyStyleRun(const QString &id, RunProps &props, int depth) const
     applyRunProps(props, it->rPr, this);
 }
 
-xml_node Styles::numberingOf(xml_node pPr) const
+Styles::ListRef Styles::numberingOf(xml_node pPr) const
 {
-    if (const xml_node own = pPr.child("w:numPr"); own.child("w:numId"))
-        return own;
+    ListRef ref;
+    const xml_node own = pPr.child("w:numPr");
+    if (const xml_node numId = own.child("w:numId"))
+        ref.numId = qs(numId.attribute("w:val").value());
+    if (const xml_node ilvl = own.child("w:ilvl"))
+        ref.level = ilvl.attribute("w:val").as_int(0);
     const char *style = pPr.child("w:pStyle").attribute("w:val").value();
     QString id = *style ? qs(style) : m_defaultParagraphStyle;
-    for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
+    const bool ownList = own.child("w:numId");
+    for (int depth = 0; depth < 20 && !id.isEmpty() && (ref.numId.isEmpty() || ref.level < 0); ++depth) {
         const auto it = m_styles.constFind(id);
         if (it == m_styles.constEnd())
             break;
-        if (const xml_node numPr = it->pPr.child("w:numPr"); numPr.child("w:numId"))
-            return numPr;
+        const xml_node numPr = it->pPr.child("w:numPr");
+        if (ref.numId.isEmpty() && !ownList && numPr.child("w:numId")) {
+            ref.numId = qs(numPr.child("w:numId").attribute("w:val").value());
+            ref.styleId = *style ? qs(style) : m_defaultParagraphStyle;
+        }
+        if (ref.level < 0 && numPr.child("w:ilvl"))
+            ref.level = numPr.child("w:ilvl").attribute("w:val").as_int(0);
         id = it->basedOn;
     }
-    return {};
+    return ref;
+}
+
+QString Styles::styleNumId(const QString &styleId) const
+{
+    const auto it = m_styles.constFind(styleId);
+    return it == m_styles.constEnd() ? QString() : qs(it->pPr.child("w:numPr").child("w:numId").attribute("w:val").value());
 }
 
 ParaProps Styles::paragraph(xml_node pPr, xml_node levelPPr, xml_node tablePPr) const
@@ -425,12 +441,22 @@ RunProps Styles::run(xml_node pPr, xml_node rPr, xml_node tableRPr) const
 
 xml_node Styles::tableStyleProps(const QString &styleId) const
 {
+    return nearestTableProps(styleId, "w:tblCellMar");
+}
+
+xml_node Styles::tableStyleBorders(const QString &styleId) const
+{
+    return nearestTableProps(styleId, "w:tblBorders").child("w:tblBorders");
+}
+
+xml_node Styles::nearestTableProps(const QString &styleId, const char *child) const
+{
     QString id = styleId;
     for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
         const auto it = m_styles.constFind(id);
         if (it == m_styles.constEnd())
             break;
-        if (it->tblPr.child("w:tblCellMar"))
+        if (it->tblPr.child(child))
             return it->tblPr;
         id = it->basedOn;
     }
@@ -471,6 +497,33 @@ QColor Styles::themeColor(const QString &name) const
         {QStringLiteral("bg2"), QStringLiteral("lt2")}, {QStringLiteral("tx2"), QStringLiteral("dk2")},
     };
     return m_theme.value(aliases.value(name, name));
+}
+
+QColor Styles::wordColor(xml_node element) const
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("dark1"), QStringLiteral("dk1")},        {QStringLiteral("light1"), QStringLiteral("lt1")},
+        {QStringLiteral("dark2"), QStringLiteral("dk2")},        {QStringLiteral("light2"), QStringLiteral("lt2")},
+        {QStringLiteral("text1"), QStringLiteral("dk1")},        {QStringLiteral("background1"), QStringLiteral("lt1")},
+        {QStringLiteral("text2"), QStringLiteral("dk2")},        {QStringLiteral("background2"), QStringLiteral("lt2")},
+        {QStringLiteral("hyperlink"), QStringLiteral("hlink")}, {QStringLiteral("followedHyperlink"), QStringLiteral("folHlink")},
+    };
+    const QString theme = qs(element.attribute("w:themeColor").value());
+    QColor color = theme.isEmpty() ? QColor() : themeColor(names.value(theme, theme));
+    if (color.isValid()) {
+        // Tint lightens towards white, shade darkens towards black, both on the colour's lightness.
+        bool ok = false;
+        const int tint = QByteArray(element.attribute("w:themeTint").value()).toInt(&ok, 16);
+        float h, s, l, a;
+        color.getHslF(&h, &s, &l, &a);
+        if (ok && tint >= 0 && tint <= 255)
+            l = l * float(tint) / 255 + (1 - float(tint) / 255);
+        const int shade = QByteArray(element.attribute("w:themeShade").value()).toInt(&ok, 16);
+        if (ok && shade >= 0 && shade <= 255)
+            l = l * float(shade) / 255;
+        return QColor::fromHslF(h, s, qBound(0.0f, l, 1.0f), a);
+    }
+    return hexColor(element.attribute("w:color").value(), QColor());
 }
 
 } // namespace docxview

@@ -201,8 +201,8 @@ void spanMergedCells(TableGrid &table)
     }
 }
 
-// The cell's own borders, else the table's outer or inner ones.
-void pickBorders(TableGrid &table, xml_node tableBorders)
+// The cell's own borders, else the table's outer or inner ones, else its style's.
+void pickBorders(TableGrid &table, xml_node tableBorders, xml_node styleBorders)
 {
     for (size_t r = 0; r < table.cells.size(); ++r) {
         for (Cell &cell : table.cells[r]) {
@@ -214,8 +214,9 @@ void pickBorders(TableGrid &table, xml_node tableBorders)
             auto pick = [&](const char *a, const char *b, const char *outer, const char *outerAlt, const char *inner,
                             bool isOuter) {
                 Border border = readBorder(side(own, a, b));
-                if (!border.set)
-                    border = readBorder(isOuter ? side(tableBorders, outer, outerAlt) : side(tableBorders, inner));
+                for (const xml_node borders : {tableBorders, styleBorders})
+                    if (!border.set)
+                        border = readBorder(isOuter ? side(borders, outer, outerAlt) : side(borders, inner));
                 return border;
             };
             cell.top = pick("w:top", nullptr, "w:top", nullptr, "w:insideH", firstRow);
@@ -372,7 +373,7 @@ TableBox layoutTable(xml_node tbl, double width, LayoutContext &context)
     box.width = table.colX.back();
     box.left = tableLeft(tblPr, width, box.width, tableMargins, context);
     spanMergedCells(table);
-    pickBorders(table, tblPr.child("w:tblBorders"));
+    pickBorders(table, tblPr.child("w:tblBorders"), context.styles->tableStyleBorders(styleId));
 
     ++context.depth;
     const xml_node outerPPr = context.tablePPr, outerRPr = context.tableRPr;

@@ -493,13 +493,15 @@ private:
     std::vector<Field> m_fields; // the fields open at this point, outermost first
 };
 
-QList<QTextOption::Tab> tabsFor(const ParaProps &props)
+QList<QTextOption::Tab> tabsFor(const ParaProps &props, double defaultTab, double width)
 {
     // Stops are measured from the text's edge, a layout's tabs from the start of the line: of the
     // first line, where a tab mostly stands (after a list's number).
     const double origin = props.left + props.firstLine;
     QList<QTextOption::Tab> tabs;
+    double last = origin;
     for (const TabStop &stop : props.tabs) {
+        last = qMax(last, stop.position);
         QTextOption::Tab tab;
         tab.position = (stop.position - origin) * TextScale;
         tab.type = stop.kind == 1 ? QTextOption::CenterTab : stop.kind == 2 ? QTextOption::RightTab
@@ -508,6 +510,17 @@ QList<QTextOption::Tab> tabsFor(const ParaProps &props)
             tab.delimiter = QLatin1Char(',');
         if (tab.position >= 0)
             tabs.append(tab);
+    }
+    // The default stops stand every default tab from the text's edge too: a line starting between
+    // two of them (an indent of a list level) has its next one nearer than a whole step.
+    const double step = qMax(1.0, defaultTab);
+    const double offset = std::fmod(origin, step);
+    if (offset > 0.01 && step - offset > 0.01) {
+        for (double at = (std::floor(last / step + 0.001) + 1) * step; at < width; at += step) {
+            QTextOption::Tab tab;
+            tab.position = (at - origin) * TextScale;
+            tabs.append(tab);
+        }
     }
     return tabs;
 }
@@ -619,6 +632,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
     std::vector<Segment> segments = reader.read();
     for (Segment &segment : segments)
         segment.eastAsian = holdsEastAsian(segment.text);
+    const int labelLength = label ? int(label->text.size() + label->suffix.size()) : 0;
     // A number aligned right or centred ends or centres at the indent; its text still meets the tab.
     if (label && label->align != 0 && !segments.empty() && !segments[0].formats.isEmpty()) {
         const double width =
@@ -639,7 +653,7 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
                                            : Qt::AlignRight | Qt::AlignAbsolute);
     option.setTabStopDistance(qMax(1.0, context.styles->defaultTab()) * TextScale);
     const double textWidth = qMax(1.0, width - props.left - props.right);
-    QList<QTextOption::Tab> tabs = tabsFor(props);
+    QList<QTextOption::Tab> tabs = tabsFor(props, context.styles->defaultTab(), width - props.right);
     // Absolute position tabs go to the margin's or the indents' start, middle or end whatever the
     // stops say; a paragraph with no other tabs (a footer's "text, page number") gets them alone.
     if (!reader.positionTabs.empty() && !reader.plainTabs) {
@@ -692,17 +706,19 @@ ParagraphBox layoutParagraphUncached(xml_node p, double width, LayoutContext &co
             double gridRoom = 0; // the grid's extra room above and below the text
             const auto measureLine = [&] {
                 ascent = descent = 0;
-                const auto measure = [&](const QFont &font) {
+                const auto measure = [&](const QFont &font, bool withGap) {
                     const FontSpacing spacing = fontSpacing(font);
                     const double size = font.pixelSize() / TextScale;
                     ascent = qMax(ascent, spacing.ascent * size);
-                    descent = qMax(descent, (spacing.descent + spacing.gap) * size);
+                    descent = qMax(descent, (spacing.descent + (withGap ? spacing.gap : 0)) * size);
                 };
+                // A list's number or bullet (the first range) adds no line gap of its font: a
+                // symbol font's bullet leaves its line as high as the text's, as LibreOffice does.
                 for (const QTextLayout::FormatRange &range : segment.formats)
                     if (range.start < line.textStart() + qMax(1, line.textLength()) && range.start + range.length > line.textStart())
-                        measure(range.format.font());
+                        measure(range.format.font(), !(s == 0 && range.start == 0 && range.length <= labelLength));
                 if (ascent == 0 && descent == 0)
-                    measure(markFont);
+                    measure(markFont, true);
                 // East Asian text mostly comes in a fallback font, often taller than the run's own.
                 if (segment.eastAsian) {
                     for (const QGlyphRun &run : line.glyphRuns()) {

@@ -226,6 +226,41 @@ TEST(DocxViewTest, PercentOffsetsFittingBoxesAndPageColour)
     EXPECT_TRUE(isColour(image, 148, 45, Qt::green));
 }
 
+// A page colour may name a colour of the theme, lightened or darkened, with a fixed colour as its
+// fallback.
+TEST(DocxViewTest, PageColourFromTheTheme)
+{
+    const QByteArray theme = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+                             "<a:themeElements><a:clrScheme name=\"x\"><a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
+                             "<a:accent1><a:srgbClr val=\"0000FF\"/></a:accent1></a:clrScheme></a:themeElements></a:theme>";
+    const QByteArray rel = "<Relationship Id=\"rIdT\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+                           "Target=\"theme/theme1.xml\"/>";
+    const struct
+    {
+        const char *background;
+        QColor expected;
+    } cases[] = {
+        {"<w:background w:color=\"FF0000\" w:themeColor=\"accent1\"/>", QColor(0, 0, 255)},
+        {"<w:background w:color=\"FF0000\" w:themeColor=\"accent1\" w:themeTint=\"80\"/>", QColor(128, 128, 255)},
+        {"<w:background w:color=\"FF0000\" w:themeColor=\"accent1\" w:themeShade=\"80\"/>", QColor(0, 0, 128)},
+        {"<w:background w:color=\"FF0000\" w:themeColor=\"accent6\"/>", QColor(255, 0, 0)}, // not in the theme
+    };
+    for (const auto &c : cases) {
+        DocxPackage rewritten;
+        ASSERT_TRUE(rewritten.openData(package(paragraph("Ж") + smallPage(), {}, rel, {{QStringLiteral("word/theme/theme1.xml"), theme}}),
+                                       QStringLiteral("t.docx")));
+        QByteArray document = rewritten.read(QStringLiteral("word/document.xml")).value_or(QByteArray());
+        document.replace("<w:body>", QByteArray(c.background) + "<w:body>");
+        rewritten.write(QStringLiteral("word/document.xml"), document);
+        DocxView view;
+        ASSERT_TRUE(view.openData(rewritten.serialize().value_or(QByteArray()), QStringLiteral("t.docx")));
+        const QColor got = view.pageImage(0, 72).pixelColor(150, 80);
+        EXPECT_TRUE(qAbs(got.red() - c.expected.red()) < 8 && qAbs(got.green() - c.expected.green()) < 8
+                    && qAbs(got.blue() - c.expected.blue()) < 8)
+            << c.background << " gave " << got.name().toStdString();
+    }
+}
+
 QByteArray pngOf(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -213,6 +213,125 @@ TEST_F(DocxViewWordTest, ListsShowTheirNumbersAndBullets)
     EXPECT_NEAR(w[7].x, 36 + 108, 0.5);
 }
 
+TEST_F(DocxViewWordTest, ListsComeFromStylesAndNumberingStyles)
+{
+    // List 5 has no levels of its own: they are those of the numbering style it links to. The
+    // paragraph styles give the list, and the level either (ilvl) or by the level naming the style.
+    const QByteArray numbering =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:abstractNum w:abstractNumId=\"10\"><w:styleLink w:val=\"Outline\"/>"
+        "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"720\"/></w:pPr></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:pStyle w:val=\"Sub\"/>"
+        "<w:lvlText w:val=\"%2)\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"720\"/></w:pPr></w:lvl>"
+        "<w:lvl w:ilvl=\"2\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/><w:lvlText w:val=\"%3.\"/>"
+        "<w:pPr><w:ind w:left=\"357\" w:firstLine=\"3\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"11\"><w:numStyleLink w:val=\"Outline\"/></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"12\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"720\"/></w:pPr>"
+        "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"10\"/></w:num>"
+        "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"11\"/></w:num>"
+        "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"12\"/></w:num>"
+        "</w:numbering>";
+    const QByteArray styles =
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Liberation Serif\" w:hAnsi=\"Liberation Serif\"/>"
+        "<w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+        "<w:style w:type=\"numbering\" w:styleId=\"Outline\"><w:pPr><w:numPr><w:numId w:val=\"4\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Item\"><w:pPr><w:numPr><w:numId w:val=\"5\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Sub\"><w:basedOn w:val=\"Item\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Deep\"><w:basedOn w:val=\"Item\"/>"
+        "<w:pPr><w:numPr><w:ilvl w:val=\"2\"/></w:numPr></w:pPr></w:style>";
+    const auto styled = [](const QByteArray &words, const QByteArray &style, const QByteArray &more = {}) {
+        return paragraph(words, "<w:pStyle w:val=\"" + style + "\"/>" + more);
+    };
+    const QByteArray bullet = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"6\"/></w:numPr>";
+    const QByteArray body = styled("Один", "Item") + styled("Под", "Sub") + styled("Уровень", "Item", "<w:numPr><w:ilvl w:val=\"1\"/></w:numPr>")
+        + styled("Глубоко", "Deep") + styled("Два", "Item") + styled("Без", "Item", "<w:numPr><w:numId w:val=\"0\"/></w:numPr>")
+        + paragraph("Точка", bullet) + paragraph("Ещё", bullet) + paragraph("Текст") + paragraph("Конец")
+        + "<w:sectPr><w:pgSz w:w=\"8000\" w:h=\"8000\"/><w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\"/></w:sectPr>";
+    const QByteArray rel = "<Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+                           "Target=\"numbering.xml\"/>";
+    const Pages pages = words(package(body, styles, rel, {{QStringLiteral("word/numbering.xml"), numbering}}));
+    ASSERT_EQ(pages.size(), 1);
+    QList<Word> w = pages[0];
+    const qsizetype bullets = w.removeIf([](const Word &word) { return word.text == QStringLiteral("•"); });
+    EXPECT_EQ(bullets, 2);
+    w = inLines(w);
+    EXPECT_EQ(text(w), QStringLiteral("1. Один a) Под b) Уровень i. Глубоко 2. Два Без Точка Ещё Текст Конец"));
+    ASSERT_EQ(w.size(), 15);
+    // A tab after a number standing between two default stops goes to the next of them, counted
+    // from the margin (36 pt apart), not a whole step from where the number starts.
+    EXPECT_NEAR(w[6].x, 36 + 18, 0.5);
+    EXPECT_NEAR(w[7].x, 36 + 36, 0.5);
+    // A bullet of a symbol font leaves its line as high as a line of text.
+    EXPECT_NEAR(w[11].y - w[10].y, w[13].y - w[12].y, 0.2);
+}
+
+TEST_F(DocxViewWordTest, AutomaticSpacingIsNoneBetweenListItemsAndAtTheStart)
+{
+    // Spacing "auto" (as pages saved from the web have it) is 14 pt, but none at the start of the
+    // document and none between the items of a list.
+    const QByteArray numbering =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+    const QByteArray rel = "<Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+                           "Target=\"numbering.xml\"/>";
+    const QByteArray autoSpacing = "<w:spacing w:before=\"100\" w:beforeAutospacing=\"1\" w:after=\"100\" w:afterAutospacing=\"1\" "
+                                   "w:line=\"240\" w:lineRule=\"auto\"/>";
+    const QByteArray item = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>" + autoSpacing;
+    const QByteArray body = paragraph("Начало", autoSpacing) + paragraph("Один", item) + paragraph("Два", item)
+        + paragraph("После", autoSpacing) + "<w:sectPr><w:pgSz w:w=\"8000\" w:h=\"8000\"/>"
+          "<w:pgMar w:top=\"720\" w:left=\"720\" w:bottom=\"720\" w:right=\"720\"/></w:sectPr>";
+    const Pages pages = words(package(body, {}, rel, {{QStringLiteral("word/numbering.xml"), numbering}}));
+    const Pages plain = words(package(paragraph("Начало", "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>")
+                                      + paragraph("Строка") + page));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(plain.size(), 1);
+    const QList<Word> w = inLines(pages[0]);
+    ASSERT_EQ(w.size(), 6);
+    EXPECT_NEAR(w[0].y, plain[0][0].y, 0.1);
+    const double line = plain[0][1].y - plain[0][0].y;
+    EXPECT_NEAR(w[1].y - w[0].y, line + 14, 0.2); // 14 pt after the first, not 5
+    EXPECT_NEAR(w[3].y - w[1].y, line, 0.2);      // none between the items
+    EXPECT_NEAR(w[5].y - w[3].y, line + 14, 0.2);
+}
+
+TEST_F(DocxViewWordTest, OlderDocumentsAddTheSpacesBetweenParagraphs)
+{
+    // The larger of the space after and the space before stands between two paragraphs, their
+    // sum when the document says it does not space them as web pages.
+    const QByteArray body = paragraph("Один", "<w:spacing w:before=\"0\" w:after=\"240\"/>")
+        + paragraph("Два", "<w:spacing w:before=\"120\" w:after=\"0\"/>") + page;
+    const QByteArray rel = "<Relationship Id=\"rIdX\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+                           "Target=\"settings.xml\"/>";
+    const QByteArray settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                "<w:compat><w:doNotUseHTMLParagraphAutoSpacing/></w:compat></w:settings>";
+    const Pages larger = words(package(body));
+    const Pages added = words(package(body, {}, rel, {{QStringLiteral("word/settings.xml"), settings}}));
+    ASSERT_EQ(larger.size(), 1);
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_EQ(larger[0].size(), 2);
+    ASSERT_EQ(added[0].size(), 2);
+    EXPECT_NEAR((added[0][1].y - added[0][0].y) - (larger[0][1].y - larger[0][0].y), 6, 0.1);
+}
+
+TEST_F(DocxViewWordTest, RightToLeftParagraphsAlignFromTheirStart)
+{
+    // In a right-to-left paragraph Word's left and right are its start and end.
+    const QByteArray body = paragraph("Начало", "<w:bidi/>") + paragraph("Конец", "<w:bidi/><w:jc w:val=\"right\"/>")
+        + paragraph("Право", "<w:jc w:val=\"right\"/>") + page;
+    const Pages pages = words(package(body));
+    ASSERT_EQ(pages.size(), 1);
+    const QList<Word> w = inLines(pages[0]);
+    ASSERT_EQ(w.size(), 3);
+    EXPECT_NEAR(w[0].right, 300 - 36, 0.5);
+    EXPECT_NEAR(w[1].x, 36, 0.5);
+    EXPECT_NEAR(w[2].right, 300 - 36, 0.5);
+}
+
 TEST_F(DocxViewWordTest, PageNumberFieldsShowEachPage)
 {
     // A footer with "PAGE of NUMPAGES" as complex and simple fields, saved showing "7".
@@ -298,6 +417,24 @@ TEST_F(DocxViewWordTest, TableStylesGiveTheirCellsText)
     ASSERT_EQ(w.size(), 4);
     EXPECT_NEAR(w[2].right - w[2].x, 2 * (w[0].right - w[0].x), 0.5);
     EXPECT_NEAR(w[3].right - w[3].x, w[1].right - w[1].x, 0.1);
+
+    // The borders of the style chain stand where the table names none; its own win.
+    const QByteArray grid = "<w:style w:type=\"table\" w:styleId=\"Lines\"><w:tblPr><w:tblBorders>"
+                            "<w:top w:val=\"single\" w:sz=\"32\"/><w:insideH w:val=\"single\" w:sz=\"32\"/>"
+                            "</w:tblBorders></w:tblPr></w:style>"
+                            "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:basedOn w:val=\"Lines\"/></w:style>";
+    const auto rows = [](const QByteArray &tblPr) {
+        return "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/>" + tblPr + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+            + "<w:tr><w:tc>" + paragraph("Верх") + "</w:tc></w:tr><w:tr><w:tc>" + paragraph("Низ") + "</w:tc></w:tr></w:tbl>";
+    };
+    const Pages lined = words(package(rows({}) + page, grid));
+    const Pages plain = words(package(rows("<w:tblBorders><w:top w:val=\"nil\"/><w:insideH w:val=\"nil\"/></w:tblBorders>") + page, grid));
+    ASSERT_EQ(lined.size(), 1);
+    ASSERT_EQ(plain.size(), 1);
+    ASSERT_EQ(lined[0].size(), 2);
+    ASSERT_EQ(plain[0].size(), 2);
+    EXPECT_NEAR(lined[0][0].y - plain[0][0].y, 4, 0.2); // below the table's top line
+    EXPECT_NEAR((lined[0][1].y - lined[0][0].y) - (plain[0][1].y - plain[0][0].y), 4, 0.2); // and the line between
 }
 
 TEST_F(DocxViewWordTest, ParagraphAfterABreakStartsAtTheTop)
@@ -647,6 +784,17 @@ TEST_F(DocxViewWordTest, SpaceAfterAPageBreakStaysOnItsPage)
     ASSERT_EQ(pages.size(), 2);
     ASSERT_EQ(pages[1].size(), 1);
     EXPECT_NEAR(pages[1][0].y, pages[0][0].y + 5, 0.1);
+}
+
+TEST_F(DocxViewWordTest, SectionStartingAPageHasNoSpaceBefore)
+{
+    // A section that starts a new page starts it with its first line, not its space before.
+    const QByteArray sections = paragraph("Первая") + "<w:p><w:pPr>" + page + "</w:pPr></w:p>"
+        + paragraph("Вторая", "<w:spacing w:before=\"240\"/>") + page;
+    const Pages pages = words(package(sections));
+    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(pages[1].size(), 1);
+    EXPECT_NEAR(pages[1][0].y, pages[0][0].y, 0.1);
 }
 
 TEST_F(DocxViewWordTest, ParagraphBordersTakeRoomInTheBody)
