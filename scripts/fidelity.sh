@@ -7,8 +7,10 @@
 # fonts), pairs the words of each page (pdftotext -bbox) in reading order and prints, per file, the
 # share of LibreOffice's words whose box lies within 2 pt of ours once the page's common vertical
 # shift is taken out (font descriptors move whole pages a little), and both page counts; then a
-# summary. Without documents it measures tests/data/external/documents. --keep DIR keeps the PDFs
-# there and reuses LibreOffice's ones on the next run.
+# summary. A lone symbol (a list's bullet) pairs with a lone symbol, by the middle of its box: the
+# two PDFs give it different characters (a symbol font's private code against the Unicode one)
+# and different fonts. Without documents it measures tests/data/external/documents. --keep DIR
+# keeps the PDFs there and reuses LibreOffice's ones on the next run.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,7 +21,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --cli) cli="$2"; shift 2 ;;
         --keep) keep="$2"; shift 2 ;;
-        -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) inputs+=("$1"); shift ;;
     esac
 done
@@ -68,10 +70,10 @@ printf '%s\0' "${documents[@]}" | xargs -0 -P 3 -I{} sh -c '
 
 printf '%s\n' "${documents[@]}" > "$scratch/documents"
 cat > "$scratch/score.py" <<'PYTHON'
-import difflib, os, re, statistics, subprocess, sys
+import difflib, os, re, statistics, subprocess, sys, unicodedata
 
 work, listing = sys.argv[1], sys.argv[2]
-WORD = re.compile(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="[-\d.]+">([^<]*)</word>')
+WORD = re.compile(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>')
 
 def pages(pdf):
     if not os.path.exists(pdf):
@@ -84,18 +86,33 @@ def pages(pdf):
             result.append([])
         m = WORD.search(line)
         if m and result:
-            result[-1].append((m.group(4), float(m.group(1)), float(m.group(2)), float(m.group(3))))
+            result[-1].append((m.group(5), float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4))))
     return result
+
+def key(text):
+    """A word's text for pairing. LibreOffice writes a symbol font's bullet as the font's private
+    code (U+F0B7), we write the character it stands for (U+2022): a lone symbol pairs by place."""
+    if len(text) == 1 and (0xF000 <= ord(text) <= 0xF0FF or unicodedata.category(text) in ('So', 'Sm')
+                           or text in '\u2022\u25e6\u2023\u00b7'):
+        return '\ufffc'
+    return text
 
 def placed(ours, theirs):
     """LibreOffice's words of one page that stand within 2 pt of ours."""
-    matcher = difflib.SequenceMatcher(None, [w[0] for w in theirs], [w[0] for w in ours], autojunk=False)
+    matcher = difflib.SequenceMatcher(None, [key(w[0]) for w in theirs], [key(w[0]) for w in ours], autojunk=False)
     pairs = [(theirs[b.a + k], ours[b.b + k]) for b in matcher.get_matching_blocks() for k in range(b.size)]
     if not pairs:
         return 0
     shift = statistics.median(o[2] - t[2] for t, o in pairs)
-    return sum(1 for t, o in pairs
-               if abs(o[1] - t[1]) <= 2 and abs(o[3] - t[3]) <= 2 and abs(o[2] - shift - t[2]) <= 2)
+    def near(t, o):
+        if abs(o[1] - t[1]) > 2 or abs(o[3] - t[3]) > 2:
+            return False
+        if key(t[0]) == '\ufffc':
+            # A symbol's box is as tall as its font says, and the two PDFs name different
+            # fonts for it: its middle is compared.
+            return abs((o[2] + o[4]) / 2 - shift - (t[2] + t[4]) / 2) <= 2
+        return abs(o[2] - shift - t[2]) <= 2
+    return sum(1 for t, o in pairs if near(t, o))
 
 rows, shares, same, failed = [], [], 0, []
 for path in open(listing, encoding='utf-8').read().splitlines():

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double MedianShare = 97.0;    // per file: LibreOffice's words within 2 pt of ours, per cent
-constexpr double FilesAt90 = 61.0;      // per cent of the files with 90 per cent or more of them
+constexpr double FilesAt90 = 80.0;      // per cent of the files with 90 per cent or more of them
 constexpr double SamePageCount = 95.0;  // per cent of the files
 
 TEST(DocxFidelityTest, CorpusStandsWhereLibreOfficePutsIt)
