@@ -99,6 +99,8 @@ struct DocxPageStream::Private
     mutable std::mutex lock;
     std::condition_variable changed;
     QByteArray frame;
+    static constexpr qsizetype GatheredBytes = 512 * 1024;
+    QByteArray gathered;          // blocks not yet handed to a lane
     std::map<int, Piece> waiting; // by piece number, until a lane takes it
     int given = 0;                // pieces handed over
     bool lastGiven = false;
@@ -288,18 +290,24 @@ bool DocxPageStream::takeBlocks(DocxDocument &document, const QByteArray &markup
     std::unique_lock<std::mutex> guard(d->lock);
     if (d->stop || d->done || d->lastGiven)
         return false;
-    if (d->given == 0) {
+    if (d->given == 0 && d->frame.isEmpty()) {
         guard.unlock();
         const QByteArray frame = document.framePackage();
         guard.lock();
         d->frame = frame;
     }
+    // Blocks go to the lanes a few pages at a time: every hand-over wakes two threads, and on a
+    // busy machine each wake-up may wait a time slice, which a page at a time pays hundreds of times.
+    d->gathered += markup;
+    if (!last && d->gathered.size() < Private::GatheredBytes)
+        return true;
     // Memory stays bounded: the document waits while the lanes are behind.
     d->changed.wait(guard, [&] { return d->stop || int(d->waiting.size()) < d->laneCount + 1; });
     if (d->stop)
         return false;
     Private::Piece piece;
-    piece.markup = markup;
+    piece.markup = std::move(d->gathered);
+    d->gathered = QByteArray();
     piece.last = last;
     piece.painters = d->allPainters.size();
     d->waiting[d->given++] = std::move(piece);

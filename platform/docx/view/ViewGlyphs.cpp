@@ -7,7 +7,6 @@
 #include <QGlyphRun>
 #include <QRawFont>
 
-#include <unordered_map>
 #include <vector>
 
 namespace docxview {
@@ -43,6 +42,8 @@ std::optional<QColor> plainColour(const QTextLayout &layout)
 class Converter
 {
 public:
+    explicit Converter(GlyphRunCache &cache) : m_cache(cache) {}
+
     // Groups are opened into one flat list at their offsets: the painter then never moves its
     // origin, which a PDF page pays for with its graphics state written anew each time, and lines
     // of one pen (a table's borders) go out together across rows.
@@ -112,51 +113,74 @@ public:
     {
         if (!item.text)
             return item;
-        const std::optional<QColor> colour = plainColour(*item.text);
-        if (!colour)
-            return item;
-        QList<QGlyphRun> runs =
-            item.lineIndex >= 0 ? item.text->lineAt(item.lineIndex).glyphRuns() : item.text->glyphRuns();
-        for (QGlyphRun &run : runs) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF &p : positions)
-                p /= TextScale;
-            run.setPositions(positions);
-            run.setRawFont(scaled(run.rawFont()));
+        const GlyphRunCache::Runs *runs = item.kept ? m_cache.find(item.text.get(), item.lineIndex) : nullptr;
+        GlyphRunCache::Runs made;
+        if (!runs) {
+            made.layout = item.text;
+            made.colour = plainColour(*item.text);
+            if (made.colour) {
+                QList<QGlyphRun> list =
+                    item.lineIndex >= 0 ? item.text->lineAt(item.lineIndex).glyphRuns() : item.text->glyphRuns();
+                for (QGlyphRun &run : list) {
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF &p : positions)
+                        p /= TextScale;
+                    run.setPositions(positions);
+                    run.setRawFont(m_cache.scaled(run.rawFont()));
+                }
+                made.runs = std::make_shared<const QList<QGlyphRun>>(std::move(list));
+            }
+            runs = item.kept ? &m_cache.insert(item.lineIndex, std::move(made)) : &made;
         }
+        if (!runs->colour)
+            return item;
         DrawItem glyphs;
         glyphs.kind = DrawItem::Glyphs;
         glyphs.at = item.at;
-        glyphs.pen = QPen(*colour);
-        glyphs.glyphs = std::make_shared<const QList<QGlyphRun>>(std::move(runs));
+        glyphs.pen = QPen(*runs->colour);
+        glyphs.glyphs = runs->runs;
         return glyphs;
     }
 
 private:
-    // Fonts at their own size, one per font laid out with.
-    QRawFont scaled(const QRawFont &font)
-    {
-        const QString key = font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n')
-            + QString::number(font.weight()) + QLatin1Char('\n') + QString::number(int(font.style())) + QLatin1Char('\n')
-            + QString::number(font.pixelSize(), 'g', 10);
-        auto found = m_fonts.find(key);
-        if (found != m_fonts.end())
-            return found->second;
-        QRawFont small = font;
-        small.setPixelSize(font.pixelSize() / TextScale);
-        return m_fonts.emplace(key, small).first->second;
-    }
-
-    std::unordered_map<QString, QRawFont> m_fonts;
+    GlyphRunCache &m_cache;
     std::vector<QRectF> m_clips;
     int m_transforms = 0;
 };
 
 } // namespace
 
-DisplayList flattened(const DisplayList &list)
+const GlyphRunCache::Runs *GlyphRunCache::find(const QTextLayout *layout, int lineIndex) const
 {
-    Converter converter;
+    const auto found = m_runs.constFind(qMakePair(quintptr(layout), lineIndex));
+    return found == m_runs.constEnd() ? nullptr : &found.value();
+}
+
+const GlyphRunCache::Runs &GlyphRunCache::insert(int lineIndex, Runs runs)
+{
+    // As many as the paragraph cache keeps boxes; each holds its layout alive.
+    constexpr int MaxKept = 20000;
+    if (m_runs.size() >= MaxKept)
+        m_runs.clear();
+    const auto key = qMakePair(quintptr(runs.layout.get()), lineIndex);
+    return m_runs.insert(key, std::move(runs)).value();
+}
+
+QRawFont GlyphRunCache::scaled(const QRawFont &font)
+{
+    // One per font laid out with: a raw font stands for its font engine, which has one size.
+    const auto found = m_fonts.constFind(font);
+    if (found != m_fonts.constEnd())
+        return found.value();
+    QRawFont small = font;
+    small.setPixelSize(font.pixelSize() / TextScale);
+    m_fonts.insert(font, small);
+    return small;
+}
+
+DisplayList flattened(const DisplayList &list, GlyphRunCache &cache)
+{
+    Converter converter(cache);
     DisplayList out;
     converter.flatten(list, QPointF(), out.items);
     return out;
