@@ -7,6 +7,8 @@
 #include <QGlyphRun>
 #include <QRawFont>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace docxview {
@@ -148,6 +150,61 @@ private:
     int m_transforms = 0;
 };
 
+// Lines in a row with one opaque solid pen (a table's borders, cell by cell) are painted as one
+// path: the edges that neighbouring cells share, and the pieces of one border line, are joined
+// into single segments, which look the same and write a fraction of the PDF.
+void joinLines(std::vector<DrawItem> &items)
+{
+    const auto joinable = [](const DrawItem &item) {
+        return item.kind == DrawItem::Line && item.pen.style() == Qt::SolidLine && item.pen.brush().style() == Qt::SolidPattern
+            && item.pen.color().alpha() == 255;
+    };
+    std::vector<DrawItem> out;
+    out.reserve(items.size());
+    std::map<std::pair<bool, double>, std::vector<std::pair<double, double>>> spans; // (vertical, place): from, to
+    for (size_t i = 0; i < items.size();) {
+        size_t end = i + 1;
+        if (joinable(items[i])) {
+            while (end < items.size() && items[end].kind == DrawItem::Line && items[end].pen == items[i].pen)
+                ++end;
+        }
+        if (end - i < 2) {
+            out.push_back(std::move(items[i]));
+            i = end;
+            continue;
+        }
+        spans.clear();
+        for (size_t j = i; j < end; ++j) {
+            const QLineF &l = items[j].line;
+            if (l.y1() == l.y2() && l.x1() != l.x2())
+                spans[{false, l.y1()}].emplace_back(qMin(l.x1(), l.x2()), qMax(l.x1(), l.x2()));
+            else if (l.x1() == l.x2() && l.y1() != l.y2())
+                spans[{true, l.x1()}].emplace_back(qMin(l.y1(), l.y2()), qMax(l.y1(), l.y2()));
+            else
+                out.push_back(items[j]);
+        }
+        DrawItem line = items[i];
+        for (auto &[place, list] : spans) {
+            std::sort(list.begin(), list.end());
+            const auto addSpan = [&](double from, double to) {
+                line.line = place.first ? QLineF(place.second, from, place.second, to) : QLineF(from, place.second, to, place.second);
+                out.push_back(line);
+            };
+            double from = list.front().first, to = list.front().second;
+            for (const auto &[a, b] : list) {
+                if (a > to + 1e-6) {
+                    addSpan(from, to);
+                    from = a;
+                }
+                to = qMax(to, b);
+            }
+            addSpan(from, to);
+        }
+        i = end;
+    }
+    items = std::move(out);
+}
+
 } // namespace
 
 const GlyphRunCache::Runs *GlyphRunCache::find(const QTextLayout *layout, int lineIndex) const
@@ -183,6 +240,7 @@ DisplayList flattened(const DisplayList &list, GlyphRunCache &cache)
     Converter converter(cache);
     DisplayList out;
     converter.flatten(list, QPointF(), out.items);
+    joinLines(out.items);
     return out;
 }
 
