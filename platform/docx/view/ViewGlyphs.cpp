@@ -215,8 +215,9 @@ const GlyphRunCache::Runs *GlyphRunCache::find(const QTextLayout *layout, int li
 
 const GlyphRunCache::Runs &GlyphRunCache::insert(int lineIndex, Runs runs)
 {
-    // As many as the paragraph cache keeps boxes; each holds its layout alive.
-    constexpr int MaxKept = 20000;
+    // Each holds its layout alive, texts of one tag too: a few thousand, and the labels that
+    // repeat are converted again once a clearing.
+    constexpr int MaxKept = 2048;
     if (m_runs.size() >= MaxKept)
         m_runs.clear();
     const auto key = qMakePair(quintptr(runs.layout.get()), lineIndex);
