@@ -99,7 +99,7 @@ struct DocxPageStream::Private
     mutable std::mutex lock;
     std::condition_variable changed;
     QByteArray frame;
-    static constexpr qsizetype GatheredBytes = 512 * 1024;
+    static constexpr qsizetype GatheredBytes = 256 * 1024;
     QByteArray gathered;          // blocks not yet handed to a lane
     std::map<int, Piece> waiting; // by piece number, until a lane takes it
     int given = 0;                // pieces handed over
@@ -296,8 +296,9 @@ bool DocxPageStream::takeBlocks(DocxDocument &document, const QByteArray &markup
         guard.lock();
         d->frame = frame;
     }
-    // Blocks go to the lanes a few pages at a time: every hand-over wakes two threads, and on a
-    // busy machine each wake-up may wait a time slice, which a page at a time pays hundreds of times.
+    // Blocks go to the lanes a page or two at a time: every hand-over wakes two threads, and on a
+    // busy machine each wake-up may wait a time slice, which a page at a time pays hundreds of
+    // times. More at a time would raise every lane's peak memory.
     d->gathered += markup;
     if (!last && d->gathered.size() < Private::GatheredBytes)
         return true;
