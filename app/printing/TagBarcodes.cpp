@@ -85,11 +85,15 @@ TagBarcodes::Made TagBarcodes::make(const Slot &slot, const QString &value)
 
 void TagBarcodes::prepare(const GoodsTable &table)
 {
-    // A picture takes the main thread as long as placing its tag does: two workers (one on a
-    // small machine) encode them while the tags are placed, and no more threads than that.
+    // A picture takes the main thread as long as placing its tag does: one or two workers
+    // encode them while the tags are placed. A page stream already runs a thread a core on a
+    // small machine, where fill() encodes them itself.
+    const int cores = QThread::idealThreadCount();
+    if (cores < 6)
+        return;
     if (!m_pool) {
         m_pool = std::make_unique<QThreadPool>();
-        m_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 4, 2));
+        m_pool->setMaxThreadCount(cores >= 8 ? 2 : 1);
     }
     for (size_t i = 0; i < m_slots.size(); ++i) {
         const Slot slot = m_slots[i];
