@@ -1280,9 +1280,9 @@ void paintList(QPainter &painter, const DisplayList &list, int clips = 0)
                 painter.drawGlyphRun(item.at, run);
             break;
         case DrawItem::Painted:
-            painter.save();
+            // A picture painter leaves the painter as it found it (a barcode does): another save
+            // would make a PDF page write the whole state anew once more for every barcode.
             (*item.painter)(painter, item.rect);
-            painter.restore();
             break;
         }
     }

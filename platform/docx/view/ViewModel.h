@@ -208,7 +208,8 @@ QColor hexColor(const char *text, const QColor &fallback);
 
 // --- Display list ----------------------------------------------------------------------------
 
-/// Paints a picture at its place, in points, instead of the picture's bytes (a barcode as vectors).
+/// Paints a picture at its place, in points, instead of the picture's bytes (a barcode as vectors),
+/// and leaves the painter as it found it.
 using PicturePainter = std::function<void(QPainter &painter, const QRectF &target)>;
 
 struct DrawItem
