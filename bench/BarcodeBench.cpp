@@ -1,5 +1,10 @@
-// Print runs with an EAN-13 barcode on every tag, to the tag document and on to PDF, against the
-// same run without barcodes. Run by hand: build/bench/BarcodeBench (peak memory: /usr/bin/time -v).
+// Print runs with an EAN-13 barcode on every tag, to the tag document and a PDF, against the
+// same run without barcodes: painted while the run makes the document (as pricella-cli print --pdf
+// does), and the saved document read back (as its preview writes a PDF). Run by hand, for the
+// ratio in one run:
+//   build/bench/BarcodeBench --benchmark_filter='ToPdf/10000'
+//       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// (peak memory: /usr/bin/time -v).
 #include "app/formulas/FieldFormat.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintRun.h"
@@ -7,6 +12,7 @@
 #include "platform/barcode/Barcode.h"
 #include "shared/word/TemplateBarcode.h"
 #include "platform/docx/DocxDocument.h"
+#include "platform/docx/view/DocxPageStream.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/progress/Progress.h"
 #include "shared/prompts/Prompts.h"
@@ -15,6 +21,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +46,7 @@ QString barcodeTemplate(QTemporaryDir &dir, bool barcode)
     return path;
 }
 
-void printToPdf(benchmark::State &state, bool barcode)
+void printToPdf(benchmark::State &state, bool barcode, bool streamed)
 {
     const int tags = int(state.range(0));
     QTemporaryDir dir;
@@ -55,11 +63,21 @@ void printToPdf(benchmark::State &state, bool barcode)
     job.templatePath = templatePath;
     job.firmName = QStringLiteral("Моя Фирма");
     job.outputPath = dir.filePath(QStringLiteral("Ценники на товар Pricella.doc"));
+    const QString pdfPath = dir.filePath(QStringLiteral("tags.pdf"));
     for (auto _ : state) {
         PrintRun run(table, formats, prompts, progress);
-        DocxView view;
-        if (templatePath.isEmpty() || run.run(job) != PrintStatus::Printed || !prompts.messages.isEmpty()
-            || !view.open(job.outputPath) || !view.writePdf(dir.filePath(QStringLiteral("tags.pdf"))))
+        std::unique_ptr<DocxPageStream> pdf;
+        if (streamed)
+            pdf = std::make_unique<DocxPageStream>(DocxPageStream::pdfFile(pdfPath), QStringLiteral("tags"));
+        run.setPageSink(pdf.get());
+        bool ok = !templatePath.isEmpty() && run.run(job) == PrintStatus::Printed && prompts.messages.isEmpty();
+        if (streamed) {
+            ok = pdf->finish() && ok;
+        } else {
+            DocxView view;
+            ok = ok && view.open(job.outputPath) && view.writePdf(pdfPath);
+        }
+        if (!ok)
             state.SkipWithError("the print run or the PDF failed");
     }
     rusage usage{};
@@ -71,12 +89,22 @@ void printToPdf(benchmark::State &state, bool barcode)
 
 void BM_PrintEan13ToPdf(benchmark::State &state)
 {
-    printToPdf(state, true);
+    printToPdf(state, true, true);
 }
 
 void BM_PrintWithoutBarcodesToPdf(benchmark::State &state)
 {
-    printToPdf(state, false);
+    printToPdf(state, false, true);
+}
+
+void BM_Ean13DocumentToPdf(benchmark::State &state)
+{
+    printToPdf(state, true, false);
+}
+
+void BM_DocumentWithoutBarcodesToPdf(benchmark::State &state)
+{
+    printToPdf(state, false, false);
 }
 
 void BM_Ean13Picture(benchmark::State &state)
@@ -91,6 +119,8 @@ void BM_Ean13Picture(benchmark::State &state)
 BENCHMARK(BM_Ean13Picture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrintEan13ToPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrintWithoutBarcodesToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ean13DocumentToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DocumentWithoutBarcodesToPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

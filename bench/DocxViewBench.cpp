@@ -59,6 +59,11 @@ QString printTags(QTemporaryDir &dir, int tags, bool barcode = false, DocxConten
     const QString templatePath = basicTemplate(dir, barcode);
     GoodsTable table;
     fillTagTable(table, tags);
+    // Twelve digits each, the check digit the barcode's to add: every tag gets its barcode.
+    if (barcode) {
+        for (int row = 1; row <= tags; ++row)
+            table.SetCell(4, row, QString::number(460000000000LL + row));
+    }
     const FieldFormats formats(QStringLiteral("<Цена> := [### ### ### ### руб.][ ][00 коп.];"), QLatin1Char(','));
     ScriptedPrompts prompts;
     NullProgress progress;

@@ -425,14 +425,21 @@ void PrintRun::placeAndFillTags()
             m_placeError = QStringLiteral("Ценник %1 не удалось разместить: %2").arg(position).arg(WordLastError());
         }
         // Without the new page's first tag the last one stays the source of the next copy.
-        // Barcode pictures take their ids in filling order, so with barcodes every tag is
-        // placed before any is filled, as the document has always been written.
-        if (newPage && placed && !m_keepPages && m_barcodes.isEmpty()) {
+        // Barcode pictures take their ids in filling order: with barcodes a finished page is
+        // filled at once whether the pages stay or not, so that both write the same document,
+        // and a page sink has the page while the next ones are placed.
+        if (newPage && placed && (!m_keepPages || !m_barcodes.isEmpty())) {
             flushed = true;
             fillPending();
-            WordFlushFinishedPages();
+            if (!m_keepPages)
+                WordFlushFinishedPages();
+            else if (m_streaming)
+                WordHandOverContentBefore(ShapeRef(m_tagCount));
             WordSelectionToEnd();
         }
+        // Its barcodes are encoded on other threads while the rest of its page is placed.
+        if (placed && !m_barcodes.isEmpty())
+            m_barcodes.prepare(m_table);
         pending.emplace_back(position, m_table.Cursor());
     });
     if (flushed) {

@@ -4,6 +4,7 @@
 #include "platform/docx/DocxContentSink.h"
 
 #include <QRectF>
+#include <QThread>
 
 #include <memory>
 
@@ -44,6 +45,9 @@ void TagBarcodes::find(const ShapeRef &frame, const GoodsTable &table)
     m_firstFailure.clear();
     m_emptyHandle.clear();
     m_handles.clear();
+    if (m_pool)
+        m_pool->waitForDone();
+    m_ahead.clear();
     m_lastRow = -1;
     QList<WordPicture> pictures;
     if (!WordFramePictures(frame, pictures))
@@ -63,21 +67,65 @@ void TagBarcodes::find(const ShapeRef &frame, const GoodsTable &table)
     }
 }
 
+QString TagBarcodes::keyOf(size_t slot, const QString &value)
+{
+    return QString::number(slot) + QLatin1Char('\n') + value;
+}
+
+TagBarcodes::Made TagBarcodes::make(const Slot &slot, const QString &value)
+{
+    // Encoded once per value: the same drawing makes the picture and the vectors.
+    Made made;
+    made.drawing = Barcode::drawing(slot.barcode.type, value, slot.width, slot.height, &made.why);
+    made.png = made.drawing ? Barcode::picture(*made.drawing) : QByteArray();
+    if (made.drawing && made.png.isEmpty())
+        made.why = QStringLiteral("не хватает памяти для рисунка штрихкода");
+    return made;
+}
+
+void TagBarcodes::prepare(const GoodsTable &table)
+{
+    // A picture takes the main thread as long as placing its tag does: one or two workers
+    // encode them while the tags are placed. A page stream already runs a thread a core on a
+    // small machine, where fill() encodes them itself.
+    const int cores = QThread::idealThreadCount();
+    if (cores < 6)
+        return;
+    if (!m_pool) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(cores >= 8 ? 2 : 1);
+    }
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        const Slot slot = m_slots[i];
+        const QString value = table.ValueAt(slot.column);
+        const QString key = keyOf(i, value);
+        if (m_handles.contains(key) || m_ahead.contains(key))
+            continue;
+        auto promise = std::make_shared<std::promise<Made>>();
+        m_ahead.insert(key, promise->get_future().share());
+        m_pool->start([promise, slot, value] { promise->set_value(make(slot, value)); });
+    }
+}
+
 void TagBarcodes::fill(const ShapeRef &frame, const GoodsTable &table)
 {
     for (size_t i = 0; i < m_slots.size(); ++i) {
         const Slot &slot = m_slots[i];
         const QString value = table.ValueAt(slot.column);
-        const QString key = QString::number(i) + QLatin1Char('\n') + value;
+        const QString key = keyOf(i, value);
         QString handle = m_handles.value(key);
         if (handle.isEmpty()) {
-            QString why;
-            // Encoded once per value: the same drawing makes the picture and the vectors.
-            std::optional<Barcode::Drawing> drawn =
-                Barcode::drawing(slot.barcode.type, value, slot.width, slot.height, &why);
-            const QByteArray png = drawn ? Barcode::picture(*drawn) : QByteArray();
-            if (drawn && png.isEmpty())
-                why = QStringLiteral("не хватает памяти для рисунка штрихкода");
+            const auto ahead = m_ahead.find(key);
+            Made made;
+            if (ahead != m_ahead.end()) {
+                made = ahead->get();
+                m_ahead.erase(ahead);
+            } else {
+                made = make(slot, value);
+            }
+            std::optional<Barcode::Drawing> &drawn = made.drawing;
+            const QByteArray &png = made.png;
+            const QString &why = made.why;
             if (png.isEmpty()) {
                 if (m_lastRow != table.Cursor()) {
                     m_lastRow = table.Cursor();

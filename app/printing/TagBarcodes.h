@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <future>
+#include <memory>
 #include <vector>
 
 class DocxContentSink;
@@ -24,6 +27,9 @@ public:
     bool isEmpty() const { return m_slots.empty(); }
     /// Each picture added from now on is also told to sink as bars and digits to paint.
     void setPictureSink(DocxContentSink *sink) { m_sink = sink; }
+    /// Starts encoding the barcodes of the table's cursor row on worker threads, for a tag placed
+    /// now and filled later: the pictures are ready when fill() comes to it.
+    void prepare(const GoodsTable &table);
     /// Draws the barcodes of the table's cursor row into the frame, a copy of the first tag.
     void fill(const ShapeRef &frame, const GoodsTable &table);
     /// What the user is to be told after the run, empty when every barcode was drawn.
@@ -43,6 +49,16 @@ private:
         double width = 0;
         double height = 0;
     };
+    // A barcode encoded: its drawing and picture, or why it could not be.
+    struct Made
+    {
+        std::optional<Barcode::Drawing> drawing;
+        QByteArray png;
+        QString why;
+    };
+    static Made make(const Slot &slot, const QString &value);
+    static QString keyOf(size_t slot, const QString &value);
+
     std::vector<Slot> m_slots;
     QStringList m_missingFields;
     QList<int> m_failedRows;
@@ -52,4 +68,8 @@ private:
     QHash<QString, QString> m_handles;
     int m_lastRow = -1;
     DocxContentSink *m_sink = nullptr;
+    // Barcodes being encoded ahead of their tags, by slot and value; the pool is last, so that
+    // it waits for them before anything they might finish into goes.
+    QHash<QString, std::shared_future<Made>> m_ahead;
+    std::unique_ptr<QThreadPool> m_pool;
 };

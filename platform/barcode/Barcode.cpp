@@ -585,30 +585,42 @@ void paint(QPainter &painter, const QRectF &target, const Drawing &drawing)
         run.push_back(r.rect);
     }
     flush();
-    // The digits as one glyph run a string, in the font the picture's glyphs come from.
+    // The digits as one glyph run a size (not one a group of them: each run writes its own text
+    // state into a PDF), in the font the picture's glyphs come from.
     painter.setPen(Qt::black);
+    QString characters;
+    QList<QPointF> positions;
+    int pixelSize = 0;
+    const auto drawDigits = [&] {
+        if (characters.isEmpty())
+            return;
+        thread_local std::map<int, QRawFont> fonts;
+        auto found = fonts.find(pixelSize);
+        if (found == fonts.end())
+            found = fonts.emplace(pixelSize, QRawFont::fromFont(glyphFont(pixelSize).font)).first;
+        const QList<quint32> indexes = found->second.glyphIndexesForString(characters);
+        if (indexes.size() == positions.size()) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(found->second);
+            glyphs.setGlyphIndexes(indexes);
+            glyphs.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, 0), glyphs);
+        }
+        characters.clear();
+        positions.clear();
+    };
     for (const Drawing::Text &text : drawing.texts) {
         if (text.glyphs.empty())
             continue;
-        thread_local std::map<int, QRawFont> fonts;
-        auto found = fonts.find(text.pixelSize);
-        if (found == fonts.end())
-            found = fonts.emplace(text.pixelSize, QRawFont::fromFont(glyphFont(text.pixelSize).font)).first;
-        QString characters;
-        QList<QPointF> positions;
+        if (text.pixelSize != pixelSize)
+            drawDigits();
+        pixelSize = text.pixelSize;
         for (const Drawing::Glyph &glyph : text.glyphs) {
             characters += glyph.character;
             positions.append(glyph.baseline);
         }
-        QList<quint32> indexes = found->second.glyphIndexesForString(characters);
-        if (indexes.size() != positions.size())
-            continue;
-        QGlyphRun glyphs;
-        glyphs.setRawFont(found->second);
-        glyphs.setGlyphIndexes(indexes);
-        glyphs.setPositions(positions);
-        painter.drawGlyphRun(QPointF(0, 0), glyphs);
     }
+    drawDigits();
     painter.restore();
 }
 

@@ -15,7 +15,8 @@ class QRectF;
 class DocxContentSink
 {
 public:
-    /// Paints a picture at its place, in points, instead of the picture's bytes.
+    /// Paints a picture at its place, in points, instead of the picture's bytes, and leaves the
+    /// painter as it found it.
     using PicturePainter = std::function<void(QPainter &painter, const QRectF &target)>;
 
     virtual ~DocxContentSink() = default;

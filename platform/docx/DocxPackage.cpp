@@ -670,8 +670,14 @@ std::optional<QByteArray> DocxPackage::serialize() const
             zip_source_free(source);
             return discard(QString());
         }
+        // Pictures are compressed already. Deflating each again sets up a compressor per
+        // picture: most of the time a run with a barcode on every tag takes to save, for a
+        // seventh of their size.
+        const bool packed = entry.name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+            || entry.name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)
+            || entry.name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
         if (entry.sourceIndex < 0 && !entry.deflated)
-            zip_set_file_compression(out, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+            zip_set_file_compression(out, zip_uint64_t(index), packed ? ZIP_CM_STORE : ZIP_CM_DEFLATE, packed ? 0 : 6);
     }
     if (zip_close(out) != 0)
         return discard(QString());

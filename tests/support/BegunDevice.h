@@ -31,14 +31,15 @@ private:
     std::promise<void> m_begun;
 };
 
-// A new document of that many pages, each with one line, whose finished pages go to sink
-// without the last blocks: a run that stops halfway.
+// A new document of that many parts, each of about 120 KB of text ending in a page break, whose
+// finished pages go to sink without the last blocks: a run that stops halfway. A stream gathers
+// a quarter megabyte before its lanes start, so three parts or more reach them.
 inline bool giveUnfinishedPages(DocxDocument &doc, DocxContentSink &sink, int pages)
 {
     doc.createNew();
     doc.setContentSink(&sink);
     for (int page = 1; page <= pages; ++page)
-        if (!doc.insertBodyText(QStringLiteral("Страница %1").arg(page), true) || !doc.newPage())
+        if (!doc.insertBodyText(QStringLiteral("Страница %1. ").arg(page).repeated(6000), true) || !doc.newPage())
             return false;
     return doc.flushFinishedContent();
 }

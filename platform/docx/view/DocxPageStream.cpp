@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -100,6 +101,8 @@ struct DocxPageStream::Private
     mutable std::mutex lock;
     std::condition_variable changed;
     QByteArray frame;
+    static constexpr qsizetype GatheredBytes = 256 * 1024;
+    QByteArray gathered;          // blocks not yet handed to a lane
     std::map<int, Piece> waiting; // by piece number, until a lane takes it
     int given = 0;                // pieces handed over
     bool lastGiven = false;
@@ -294,13 +297,20 @@ bool DocxPageStream::takeBlocks(DocxDocument &document, const QByteArray &markup
     std::unique_lock<std::mutex> guard(d->lock);
     if (d->stop || d->done || d->lastGiven)
         return false;
-    if (d->given == 0) {
+    if (d->given == 0 && d->frame.isEmpty()) {
         guard.unlock();
         const QByteArray frame = document.framePackage();
         guard.lock();
         d->frame = frame;
     }
-    return d->give(guard, markup, last);
+    // Blocks go to the lanes a page or two at a time: every hand-over wakes two threads, and on a
+    // busy machine each wake-up may wait a time slice, which a page at a time pays hundreds of
+    // times. More at a time would raise every lane's peak memory.
+    d->gathered += markup;
+    if (!last && d->gathered.size() < Private::GatheredBytes)
+        return true;
+    const QByteArray blocks = std::exchange(d->gathered, QByteArray());
+    return d->give(guard, blocks, last);
 }
 
 bool DocxPageStream::Private::give(std::unique_lock<std::mutex> &guard, const QByteArray &markup, bool last)

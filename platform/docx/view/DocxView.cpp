@@ -531,6 +531,7 @@ struct DocxView::Private
     QSet<QString> warnings;
     QHash<QString, QTextCharFormat> formats;
     QHash<QByteArray, std::shared_ptr<const ParagraphBox>> paragraphs;
+    GlyphRunCache glyphRuns;
     std::vector<Page> pages;
     std::vector<xml_node> shapes;
     QString displayName;
@@ -2000,14 +2001,20 @@ void paintList(QPainter &painter, const DisplayList &list, int clips = 0)
             painter.translate(-item.at);
             break;
         case DrawItem::Glyphs:
-            painter.setPen(item.pen);
+            // Glyphs take only the pen's colour. Keeping the width, caps and dashes of the lines
+            // around them spares a PDF page the whole line state written anew twice per text.
+            if (painter.pen().style() == Qt::NoPen || painter.pen().brush() != item.pen.brush()) {
+                QPen pen = painter.pen().style() == Qt::NoPen ? item.pen : painter.pen();
+                pen.setBrush(item.pen.brush());
+                painter.setPen(pen);
+            }
             for (const QGlyphRun &run : *item.glyphs)
                 painter.drawGlyphRun(item.at, run);
             break;
         case DrawItem::Painted:
-            painter.save();
+            // A picture painter leaves the painter as it found it (a barcode does): another save
+            // would make a PDF page write the whole state anew once more for every barcode.
             (*item.painter)(painter, item.rect);
-            painter.restore();
             break;
         }
     }
@@ -2057,6 +2064,7 @@ bool DocxView::openData(const QByteArray &package, const QString &displayName, R
     d->shapes.clear();
     d->hiddenText = xml_node();
     d->paragraphs.clear();
+    d->glyphRuns = GlyphRunCache();
     d->warnings.clear();
     d->error.clear();
     d->displayName = displayName;
@@ -2475,7 +2483,7 @@ std::vector<DocxView::BlockPage> DocxView::drawBlockPages(int pagesBefore)
         page.number = pagesBefore + int(i) + 1;
         if (pagesBefore > 0 && i == 0)
             page.firstOfSection = false;
-        drawn.push_back({page.setup.size, std::make_shared<const DisplayList>(flattened(d->paint(page, ctx)))});
+        drawn.push_back({page.setup.size, std::make_shared<const DisplayList>(flattened(d->paint(page, ctx), d->glyphRuns))});
     }
     // What was drawn is forgotten; the layouts of repeated texts stay for the next blocks.
     d->pages.clear();

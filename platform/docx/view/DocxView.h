@@ -100,7 +100,8 @@ public:
     /// paints while it makes the document): the package holds every other part and a body of
     /// section properties alone.
     bool openFrame(const QByteArray &package, const QString &displayName);
-    /// Paints a picture (a relationship id of the main part) by painter instead of its bytes.
+    /// Paints a picture (a relationship id of the main part) by painter instead of its bytes; the
+    /// painter leaves the QPainter as it found it.
     using PicturePainter = std::function<void(QPainter &painter, const QRectF &target)>;
     void setPicturePainter(const QString &relationshipId, PicturePainter painter);
     /// Lays out the markup of body blocks that follow those given before into pages; false, with

@@ -7,7 +7,8 @@
 #include <QGlyphRun>
 #include <QRawFont>
 
-#include <unordered_map>
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace docxview {
@@ -43,6 +44,8 @@ std::optional<QColor> plainColour(const QTextLayout &layout)
 class Converter
 {
 public:
+    explicit Converter(GlyphRunCache &cache) : m_cache(cache) {}
+
     // Groups are opened into one flat list at their offsets: the painter then never moves its
     // origin, which a PDF page pays for with its graphics state written anew each time, and lines
     // of one pen (a table's borders) go out together across rows.
@@ -112,53 +115,133 @@ public:
     {
         if (!item.text)
             return item;
-        const std::optional<QColor> colour = plainColour(*item.text);
-        if (!colour)
-            return item;
-        QList<QGlyphRun> runs =
-            item.lineIndex >= 0 ? item.text->lineAt(item.lineIndex).glyphRuns() : item.text->glyphRuns();
-        for (QGlyphRun &run : runs) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF &p : positions)
-                p /= TextScale;
-            run.setPositions(positions);
-            run.setRawFont(scaled(run.rawFont()));
+        const GlyphRunCache::Runs *runs = item.kept ? m_cache.find(item.text.get(), item.lineIndex) : nullptr;
+        GlyphRunCache::Runs made;
+        if (!runs) {
+            made.layout = item.text;
+            made.colour = plainColour(*item.text);
+            if (made.colour) {
+                QList<QGlyphRun> list =
+                    item.lineIndex >= 0 ? item.text->lineAt(item.lineIndex).glyphRuns() : item.text->glyphRuns();
+                for (QGlyphRun &run : list) {
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF &p : positions)
+                        p /= TextScale;
+                    run.setPositions(positions);
+                    run.setRawFont(m_cache.scaled(run.rawFont()));
+                }
+                made.runs = std::make_shared<const QList<QGlyphRun>>(std::move(list));
+            }
+            runs = item.kept ? &m_cache.insert(item.lineIndex, std::move(made)) : &made;
         }
+        if (!runs->colour)
+            return item;
         DrawItem glyphs;
         glyphs.kind = DrawItem::Glyphs;
         glyphs.at = item.at;
-        glyphs.pen = QPen(*colour);
-        glyphs.glyphs = std::make_shared<const QList<QGlyphRun>>(std::move(runs));
+        glyphs.pen = QPen(*runs->colour);
+        glyphs.glyphs = runs->runs;
         return glyphs;
     }
 
 private:
-    // Fonts at their own size, one per font laid out with.
-    QRawFont scaled(const QRawFont &font)
-    {
-        const QString key = font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n')
-            + QString::number(font.weight()) + QLatin1Char('\n') + QString::number(int(font.style())) + QLatin1Char('\n')
-            + QString::number(font.pixelSize(), 'g', 10);
-        auto found = m_fonts.find(key);
-        if (found != m_fonts.end())
-            return found->second;
-        QRawFont small = font;
-        small.setPixelSize(font.pixelSize() / TextScale);
-        return m_fonts.emplace(key, small).first->second;
-    }
-
-    std::unordered_map<QString, QRawFont> m_fonts;
+    GlyphRunCache &m_cache;
     std::vector<QRectF> m_clips;
     int m_transforms = 0;
 };
 
+// Lines in a row with one opaque solid pen (a table's borders, cell by cell) are painted as one
+// path: the edges that neighbouring cells share, and the pieces of one border line, are joined
+// into single segments, which look the same and write a fraction of the PDF.
+void joinLines(std::vector<DrawItem> &items)
+{
+    const auto joinable = [](const DrawItem &item) {
+        return item.kind == DrawItem::Line && item.pen.style() == Qt::SolidLine && item.pen.brush().style() == Qt::SolidPattern
+            && item.pen.color().alpha() == 255;
+    };
+    std::vector<DrawItem> out;
+    out.reserve(items.size());
+    std::map<std::pair<bool, double>, std::vector<std::pair<double, double>>> spans; // (vertical, place): from, to
+    for (size_t i = 0; i < items.size();) {
+        size_t end = i + 1;
+        if (joinable(items[i])) {
+            while (end < items.size() && items[end].kind == DrawItem::Line && items[end].pen == items[i].pen)
+                ++end;
+        }
+        if (end - i < 2) {
+            out.push_back(std::move(items[i]));
+            i = end;
+            continue;
+        }
+        spans.clear();
+        for (size_t j = i; j < end; ++j) {
+            const QLineF &l = items[j].line;
+            if (l.y1() == l.y2() && l.x1() != l.x2())
+                spans[{false, l.y1()}].emplace_back(qMin(l.x1(), l.x2()), qMax(l.x1(), l.x2()));
+            else if (l.x1() == l.x2() && l.y1() != l.y2())
+                spans[{true, l.x1()}].emplace_back(qMin(l.y1(), l.y2()), qMax(l.y1(), l.y2()));
+            else
+                out.push_back(items[j]);
+        }
+        DrawItem line = items[i];
+        for (auto &[place, list] : spans) {
+            std::sort(list.begin(), list.end());
+            const auto addSpan = [&](double from, double to) {
+                line.line = place.first ? QLineF(place.second, from, place.second, to) : QLineF(from, place.second, to, place.second);
+                out.push_back(line);
+            };
+            double from = list.front().first, to = list.front().second;
+            for (const auto &[a, b] : list) {
+                if (a > to + 1e-6) {
+                    addSpan(from, to);
+                    from = a;
+                }
+                to = qMax(to, b);
+            }
+            addSpan(from, to);
+        }
+        i = end;
+    }
+    items = std::move(out);
+}
+
 } // namespace
 
-DisplayList flattened(const DisplayList &list)
+const GlyphRunCache::Runs *GlyphRunCache::find(const QTextLayout *layout, int lineIndex) const
 {
-    Converter converter;
+    const auto found = m_runs.constFind(qMakePair(quintptr(layout), lineIndex));
+    return found == m_runs.constEnd() ? nullptr : &found.value();
+}
+
+const GlyphRunCache::Runs &GlyphRunCache::insert(int lineIndex, Runs runs)
+{
+    // Each holds its layout alive, texts of one tag too: a few thousand, and the labels that
+    // repeat are converted again once a clearing.
+    constexpr int MaxKept = 2048;
+    if (m_runs.size() >= MaxKept)
+        m_runs.clear();
+    const auto key = qMakePair(quintptr(runs.layout.get()), lineIndex);
+    return m_runs.insert(key, std::move(runs)).value();
+}
+
+QRawFont GlyphRunCache::scaled(const QRawFont &font)
+{
+    // One per font laid out with: a raw font stands for its font engine, which has one size.
+    const auto found = m_fonts.constFind(font);
+    if (found != m_fonts.constEnd())
+        return found.value();
+    QRawFont small = font;
+    small.setPixelSize(font.pixelSize() / TextScale);
+    m_fonts.insert(font, small);
+    return small;
+}
+
+DisplayList flattened(const DisplayList &list, GlyphRunCache &cache)
+{
+    Converter converter(cache);
     DisplayList out;
     converter.flatten(list, QPointF(), out.items);
+    joinLines(out.items);
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QPen>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -234,7 +235,8 @@ QColor hexColor(const char *text, const QColor &fallback);
 
 // --- Display list ----------------------------------------------------------------------------
 
-/// Paints a picture at its place, in points, instead of the picture's bytes (a barcode as vectors).
+/// Paints a picture at its place, in points, instead of the picture's bytes (a barcode as vectors),
+/// and leaves the painter as it found it.
 using PicturePainter = std::function<void(QPainter &painter, const QRectF &target)>;
 
 struct DrawItem
@@ -253,6 +255,7 @@ struct DrawItem
     double rotation = 0;
     bool flipH = false, flipV = false; // for Transform: mirrored about the centre of rect, after rotation
     int lineIndex = -1; // for Text: the one line of the layout to draw, -1 for all
+    bool kept = false;  // for Text: the layout is the paragraph cache's, drawn again and again
     std::shared_ptr<const struct DisplayList> group; // for Group: drawn moved by at
     std::shared_ptr<const PicturePainter> painter; // for Painted: draws itself into rect
     std::shared_ptr<const QList<QGlyphRun>> glyphs; // for Glyphs: at their own size, moved by at, in pen's colour
@@ -270,10 +273,31 @@ struct DisplayList
     void line(const QLineF &line, const QPen &pen);
 };
 
+/// What flattening keeps from page to page on one thread: the glyph runs of the layouts that the
+/// paragraph cache keeps (the labels every tag repeats), and fonts at their own size.
+class GlyphRunCache
+{
+public:
+    struct Runs
+    {
+        std::shared_ptr<QTextLayout> layout; // holds the key's address
+        std::optional<QColor> colour;        // none: not of one plain colour, drawn as a layout
+        std::shared_ptr<const QList<QGlyphRun>> runs;
+    };
+    const Runs *find(const QTextLayout *layout, int lineIndex) const;
+    const Runs &insert(int lineIndex, Runs runs);
+    /// The font at its own size for one laid out at TextScale times it.
+    QRawFont scaled(const QRawFont &font);
+
+private:
+    QHash<QPair<quintptr, int>, Runs> m_runs;
+    QHash<QRawFont, QRawFont> m_fonts;
+};
+
 /// The list drawn the same with its groups opened at their offsets and its text of one plain
 /// colour as glyph runs at their own size (ViewGlyphs.cpp): a PDF page gets far less written for
-/// it. Made on the thread that laid the text out.
-DisplayList flattened(const DisplayList &list);
+/// it. Made on the thread that laid the text out, with that thread's cache.
+DisplayList flattened(const DisplayList &list, GlyphRunCache &cache);
 
 
 // --- Context shared while laying out ---------------------------------------------------------
@@ -352,6 +376,7 @@ struct ParagraphBox
     std::vector<bool> breakAfterSegment; // a page break ends the segment
     double height = 0; // spacing before and after included
     double width = 0;  // the width it was laid out to
+    bool kept = false; // the paragraph cache holds it
 };
 
 ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context);

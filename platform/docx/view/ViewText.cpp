@@ -462,15 +462,23 @@ private:
     {
         if (!m_context.formats)
             return formatFor(props);
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                                .arg(props.family)
-                                .arg(props.points)
-                                .arg(int(props.bold) | int(props.italic) << 1 | int(props.underline) << 2
-                                     | int(props.strike) << 3 | (props.vertAlign + 1) << 4 | int(props.kerning) << 6
-                                     | int(props.smallCaps) << 7)
-                                .arg(props.color.rgba())
-                                .arg(props.highlight.isValid() ? props.highlight.rgba() : 0)
-                                .arg(props.spacing);
+        // The family, then the other properties as raw bits in a fixed length: this runs for
+        // every run of every tag.
+        const quint32 flags = quint32(props.bold) | quint32(props.italic) << 1 | quint32(props.underline) << 2
+            | quint32(props.strike) << 3 | quint32(props.vertAlign + 1) << 4 | quint32(props.kerning) << 6
+            | quint32(props.smallCaps) << 7;
+        const quint32 colour = props.color.rgba();
+        const quint32 highlight = props.highlight.isValid() ? props.highlight.rgba() : 0;
+        char16_t bits[14] = {};
+        std::memcpy(bits, &props.points, 8);
+        std::memcpy(bits + 4, &props.spacing, 8);
+        std::memcpy(bits + 8, &flags, 4);
+        std::memcpy(bits + 10, &colour, 4);
+        std::memcpy(bits + 12, &highlight, 4);
+        QString key;
+        key.reserve(props.family.size() + 14);
+        key += props.family;
+        key += QStringView(bits, 14);
         auto it = m_context.formats->find(key);
         if (it == m_context.formats->end()) {
             it = m_context.formats->insert(key, formatFor(props));
@@ -574,6 +582,7 @@ ParagraphBox layoutParagraph(xml_node p, double width, LayoutContext &context)
         constexpr int MaxKept = 20000;
         if (context.paragraphs->size() >= MaxKept)
             context.paragraphs->clear();
+        box.kept = true;
         context.paragraphs->insert(key.bytes, std::make_shared<const ParagraphBox>(box));
     }
     return box;
@@ -878,6 +887,7 @@ void paintParagraph(const ParagraphBox &box, int from, int to, double lineOffset
             item.kind = DrawItem::Text;
             item.text = layout;
             item.lineIndex = whole ? -1 : lineInSegment;
+            item.kept = box.kept;
             item.at = QPointF(0, -lineOffset);
             out.items.push_back(item);
         }

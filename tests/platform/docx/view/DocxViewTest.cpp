@@ -568,6 +568,84 @@ TEST(DocxViewTest, StreamStoppedWhilePaintingEndsCleanly)
     }
 }
 
+// Tags painted while their document is made look as the view paints the saved document: the
+// blocks go to the lanes in several pieces, the label every tag repeats is drawn from glyph runs
+// kept from page to page, and the borders neighbouring cells share are joined.
+TEST(DocxViewTest, StreamedTagPagesLookAsTheViewPaintsThem)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    QByteArray borders = "<w:tcBorders>";
+    for (const char *side : {"top", "left", "bottom", "right"})
+        borders += QByteArray("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>";
+    borders += "</w:tcBorders>";
+    const auto cell = [&](const QByteArray &text, const QByteArray &rPr) {
+        return "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/>" + borders + "</w:tcPr>" + paragraph(text, {}, rPr) + "</w:tc>";
+    };
+    // Three kilobytes a page: well over one piece.
+    constexpr int Pages = 150;
+    QList<QByteArray> blocks;
+    for (int page = 0; page < Pages; ++page) {
+        QByteArray table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>";
+        for (int row = 0; row < 3; ++row)
+            table += "<w:tr>" + cell("Цена:", {}) + cell(QByteArray::number(page * 3 + row) + " руб.", "<w:color w:val=\"C00000\"/>")
+                + "</w:tr>";
+        table += "</w:tbl><w:p/>";
+        QByteArray block = "<w:p>" + anchoredBox(offsetH("page", 10), offsetV("page", 10), 110, 60, "FFFFFF", table, page + 1);
+        if (page + 1 < Pages)
+            block += "<w:r><w:br w:type=\"page\"/></w:r>";
+        blocks.append(block + "</w:p>");
+    }
+    QTemporaryDir dir;
+    const QString docx = dir.filePath(QStringLiteral("tags.docx"));
+    QFile file(docx);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(package(blocks.join() + smallPage()));
+    file.close();
+
+    const QString readBack = dir.filePath(QStringLiteral("view.pdf"));
+    DocxView view;
+    ASSERT_TRUE(view.open(docx)) << view.errorString().toStdString();
+    ASSERT_EQ(view.pageCount(), Pages);
+    ASSERT_TRUE(view.writePdf(readBack)) << view.errorString().toStdString();
+    const QString streamed = dir.filePath(QStringLiteral("stream.pdf"));
+    {
+        DocxPageStream stream(DocxPageStream::pdfFile(streamed), QStringLiteral("tags"));
+        DocxDocument document;
+        ASSERT_TRUE(document.open(docx)) << document.errorString().toStdString();
+        for (int page = 0; page < Pages; ++page)
+            ASSERT_TRUE(stream.takeBlocks(document, blocks[page], page + 1 == Pages));
+        ASSERT_TRUE(stream.finish()) << stream.errorString().toStdString();
+        EXPECT_EQ(stream.pageCount(), Pages);
+    }
+    EXPECT_EQ(pdfWords(streamed), pdfWords(readBack));
+    const auto pageOf = [&](const QString &pdf, int page) {
+        const QString prefix = dir.filePath(QStringLiteral("page"));
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"),
+                                                       QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                                       QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+        return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    };
+    for (const int page : {1, Pages / 2, Pages}) {
+        const QImage want = pageOf(readBack, page);
+        const QImage got = pageOf(streamed, page);
+        ASSERT_FALSE(want.isNull());
+        ASSERT_EQ(got.size(), want.size());
+        int inked = 0, differing = 0;
+        for (int y = 0; y < want.height(); ++y) {
+            for (int x = 0; x < want.width(); ++x) {
+                const QRgb a = want.pixel(x, y), b = got.pixel(x, y);
+                inked += qGray(a) < 128 ? 1 : 0;
+                const int apart = qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+                differing += apart > 96 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 500) << page;
+        EXPECT_LT(differing, inked / 50) << page;
+    }
+}
+
 // Pages are laid out on several threads: a long document still comes out in page order, the
 // warnings of every page are kept, and a stop keeps the old file.
 TEST(DocxViewTest, LongPdfKeepsPageOrderWarningsAndStops)
