@@ -6,7 +6,8 @@
 //   build/bench/DocxViewBench --benchmark_filter='ToPdf/10000|QtFloor'
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // so that the ratios come from one run, alternating. Peak memory is the process's: measure the
-// 30,000-tag run alone (--benchmark_filter=BM_PrintRunToPdf/30000, BM_PrintRunAskedThenToPdf/30000).
+// 30,000-tag run alone (--benchmark_filter=BM_PrintRunToPdf/30000, BM_PrintRunAskedThenToPdf/30000,
+// BM_PreviewFirstPageOfKeptPages/30000).
 #include "app/formulas/FieldFormat.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintRun.h"
@@ -132,7 +133,7 @@ struct KeptPagesToPdf : ShellActions
 {
     explicit KeptPagesToPdf(QString pdf) : pdf(std::move(pdf)) {}
     bool openFile(const QString &, QString *) override { return false; }
-    bool previewFile(const QString &, QString *) override { return false; }
+    bool previewFile(const QString &, const DocxPageSpool *, QString *) override { return false; }
     bool printFile(const QString &, const DocxPageSpool *pages, QString *) override
     {
         if (!pages)
@@ -290,6 +291,73 @@ void BM_PreviewFirstPage(benchmark::State &state)
     }
 }
 
+// The main window's way to the preview: the run keeps its pages, "Просмотр" is answered, and
+// the preview is fed the kept pages; the same window opened on the saved file alternates with it
+// in each iteration, for the ratio. Times run from opening the document to the first page
+// painted; the pages are counted to the end afterwards, as the window does while the user looks,
+// and the peak memory is the process's (run the 30,000-tag case alone).
+struct PreviewAnswer : PrintDestination
+{
+    int askDestination() override { return 3; }
+};
+
+struct PreviewTimer : ShellActions
+{
+    bool openFile(const QString &, QString *) override { return false; }
+    bool printFile(const QString &, const DocxPageSpool *, QString *) override { return false; }
+    bool previewFile(const QString &path, const DocxPageSpool *pages, QString *) override
+    {
+        if (!pages)
+            return false;
+        const double fromFile = firstPage(path, nullptr);
+        const double fromPages = firstPage(path, pages);
+        if (fromFile < 0 || fromPages < 0)
+            return false;
+        fileMs += fromFile;
+        pagesMs += fromPages;
+        return true;
+    }
+    double firstPage(const QString &path, const DocxPageSpool *pages)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        DocxView view;
+        if (!OpenDocxPreview(view, path, pages, nullptr))
+            return -1;
+        auto preview = std::make_unique<TDocxPreview_>(view, path);
+        auto *page = preview->findChild<DocxPageWidget *>();
+        PaintWatch watch;
+        page->installEventFilter(&watch);
+        preview->show();
+        while (!watch.painted && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        page->removeEventFilter(&watch);
+        if (!watch.painted || !view.layOutAll() || view.layoutRestarts() != 0)
+            return -1;
+        pageCount = view.pageCount();
+        return ms;
+    }
+    double fileMs = 0, pagesMs = 0;
+    int pageCount = 0;
+};
+
+void BM_PreviewFirstPageOfKeptPages(benchmark::State &state)
+{
+    const int tags = int(state.range(0));
+    QTemporaryDir dir;
+    PreviewTimer shell;
+    for (auto _ : state) {
+        PreviewAnswer answer;
+        if (printTags(dir, tags, state.range(1) != 0, nullptr, &answer, &shell).isEmpty() || shell.pageCount == 0)
+            state.SkipWithError("the print run or the preview failed");
+    }
+    state.counters["file_first_page_ms"] = shell.fileMs / double(state.iterations());
+    state.counters["pages_first_page_ms"] = shell.pagesMs / double(state.iterations());
+    state.counters["pages"] = shell.pageCount;
+    state.counters["peak_rss_MB"] = peakMegabytes();
+}
+
 void BM_TemplatePicture(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -329,6 +397,7 @@ BENCHMARK(BM_PrintRunToPdfWithBarcodes)->Arg(10000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_QtFloorPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfOfTagDocument)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PreviewFirstPage)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewFirstPageOfKeptPages)->Args({10000, 0})->Args({10000, 1})->Args({30000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TemplatePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficePdfOfTagDocument)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

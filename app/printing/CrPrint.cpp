@@ -266,7 +266,7 @@ bool DesktopShellActions::printFile(const QString &path, const DocxPageSpool *pa
     return printed;
 }
 
-bool DesktopShellActions::previewFile(const QString &path, QString *error)
+bool DesktopShellActions::previewFile(const QString &path, const DocxPageSpool *pages, QString *error)
 {
-    return ShowDocxPreview(path, QApplication::activeWindow(), error);
+    return ShowDocxPreview(path, pages, QApplication::activeWindow(), error);
 }

@@ -113,5 +113,5 @@ class DesktopShellActions : public ShellActions
 public:
     bool openFile(const QString &path, QString *error) override;
     bool printFile(const QString &path, const DocxPageSpool *pages, QString *error) override;
-    bool previewFile(const QString &path, QString *error) override;
+    bool previewFile(const QString &path, const DocxPageSpool *pages, QString *error) override;
 };

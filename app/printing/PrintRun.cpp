@@ -559,7 +559,7 @@ PrintStatus PrintRun::carryOut(const QString &outputPath)
     const DocxPageSpool *pages = m_spool && m_spool->isComplete() ? m_spool.get() : nullptr;
     const bool done = m_answer == 0 ? m_shell->openFile(outputPath, &error)
         : m_answer == 1             ? m_shell->printFile(outputPath, pages, &error)
-                                    : m_shell->previewFile(outputPath, &error);
+                                    : m_shell->previewFile(outputPath, pages, &error);
     m_spool.reset();
     if (!done && !error.isEmpty())
         m_prompts.inform(error);

@@ -42,9 +42,9 @@ public:
     /// Each returns false and sets *error to a message for the user when the action fails.
     virtual bool openFile(const QString &path, QString *error) = 0;
     /// pages: the pages of the saved document as the run made them, complete, so that they are
-    /// printed without reading the document back; nullptr when they could not be kept.
+    /// printed or previewed without reading the document back; nullptr when they could not be kept.
     virtual bool printFile(const QString &path, const DocxPageSpool *pages, QString *error) = 0;
-    virtual bool previewFile(const QString &path, QString *error) = 0;
+    virtual bool previewFile(const QString &path, const DocxPageSpool *pages, QString *error) = 0;
 };
 
 enum class PrintMode { MarkedRows, SelectedRows };

@@ -1,5 +1,6 @@
 #include "platform/docx/view/DocxPreview.h"
 
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxPrinting.h"
 #include "platform/docx/view/DocxView.h"
 
@@ -359,17 +360,26 @@ void TDocxPreview_::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool ShowDocxPreview(const QString &documentPath, QWidget *parent, QString *error)
+bool OpenDocxPreview(DocxView &view, const QString &documentPath, const DocxPageSpool *pages, QString *error)
+{
+    // Pages the run could not keep whole are read from the file it saved.
+    if (pages && pages->isComplete() && view.openPages(*pages, QFileInfo(documentPath).fileName()))
+        return true;
+    if (view.open(documentPath, DocxView::Reading::AsNeeded))
+        return true;
+    if (error)
+        *error = view.errorString();
+    return false;
+}
+
+bool ShowDocxPreview(const QString &documentPath, const DocxPageSpool *pages, QWidget *parent, QString *error)
 {
     DocxView view;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool opened = view.open(documentPath, DocxView::Reading::AsNeeded);
+    const bool opened = OpenDocxPreview(view, documentPath, pages, error);
     QApplication::restoreOverrideCursor();
-    if (!opened) {
-        if (error)
-            *error = view.errorString();
+    if (!opened)
         return false;
-    }
     TDocxPreview_ preview(view, documentPath, parent);
     preview.exec();
     return true;

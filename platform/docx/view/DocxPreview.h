@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class DocxPageSpool;
 class DocxView;
 class QComboBox;
 class QLabel;
@@ -85,6 +86,11 @@ private:
     int m_restarts = 0; // the view's layout restarts seen
 };
 
-/// Opens the document and shows the preview modally. False, with *error in Russian, when the
-/// document cannot be read.
-bool ShowDocxPreview(const QString &documentPath, QWidget *parent, QString *error);
+/// Opens the document for the preview, read as needed: from the pages a print run kept of it
+/// when they are given, complete and readable (nothing is read back from the saved file then),
+/// else from its file. False, with *error in Russian, when it cannot be read.
+bool OpenDocxPreview(DocxView &view, const QString &documentPath, const DocxPageSpool *pages, QString *error);
+
+/// Opens the document (OpenDocxPreview) and shows the preview modally. False, with *error in
+/// Russian, when the document cannot be read.
+bool ShowDocxPreview(const QString &documentPath, const DocxPageSpool *pages, QWidget *parent, QString *error);

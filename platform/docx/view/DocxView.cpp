@@ -2,6 +2,7 @@
 
 #include "platform/docx/DocxLegacyConverter.h"
 #include "platform/docx/DocxPackage.h"
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/PdfFileDevice.h"
 #include "platform/docx/view/ViewModel.h"
 #include "platform/files/AtomicFile.h"
@@ -511,6 +512,92 @@ private:
     QByteArray m_rootName, m_bodyName, m_rootTag, m_bodyTag;
 };
 
+// Where the main part's markup comes from as it is read as needed: its entry in the package, or
+// the blocks a print run kept, between the head and the tail of its frame.
+class MarkupSource
+{
+public:
+    virtual ~MarkupSource() = default;
+    // Appends about size further bytes; false, with errorString(), when they cannot be read.
+    virtual bool readMore(QByteArray &out, qsizetype size) = 0;
+    virtual bool atEnd() const = 0;
+    virtual QString errorString() const = 0;
+};
+
+class PartSource : public MarkupSource
+{
+public:
+    explicit PartSource(std::unique_ptr<DocxPackage::PartReader> reader) : m_reader(std::move(reader)) {}
+    bool readMore(QByteArray &out, qsizetype size) override { return m_reader->readMore(out, size); }
+    bool atEnd() const override { return m_reader->atEnd(); }
+    QString errorString() const override { return m_reader->errorString(); }
+
+private:
+    std::unique_ptr<DocxPackage::PartReader> m_reader;
+};
+
+class SpoolSource : public MarkupSource
+{
+public:
+    SpoolSource(const DocxPageSpool &spool, QByteArray head, QByteArray tail)
+        : m_spool(spool), m_head(std::move(head)), m_tail(std::move(tail))
+    {
+    }
+    bool readMore(QByteArray &out, qsizetype size) override
+    {
+        const qsizetype start = out.size();
+        if (m_next < 0) {
+            out += m_head;
+            m_next = 0;
+        }
+        while (m_next < m_spool.pieceCount() && out.size() - start < size) {
+            QByteArray markup;
+            bool last = false;
+            size_t picturesBefore = 0;
+            if (!m_spool.piece(m_next, markup, last, picturesBefore))
+                return false;
+            out += markup;
+            ++m_next;
+        }
+        if (m_next >= m_spool.pieceCount() && !m_ended) {
+            out += m_tail;
+            m_ended = true;
+        }
+        return true;
+    }
+    bool atEnd() const override { return m_ended; }
+    QString errorString() const override { return m_spool.errorString(); }
+
+private:
+    const DocxPageSpool &m_spool;
+    QByteArray m_head, m_tail;
+    int m_next = -1; // the next piece; -1 before the head
+    bool m_ended = false;
+};
+
+// Cuts a main part written raw where the body's blocks go: in front of its section properties,
+// as the document has them.
+bool splitAtBlocks(QByteArray markup, QByteArray &head, QByteArray &tail)
+{
+    const qsizetype sectPr = markup.indexOf("<w:sectPr");
+    const qsizetype bodyEnd = markup.indexOf("</w:body>");
+    qsizetype at = sectPr >= 0 ? sectPr : bodyEnd;
+    if (at < 0) {
+        // An empty body is written as <w:body />.
+        at = markup.indexOf("<w:body/>");
+        if (at < 0)
+            at = markup.indexOf("<w:body />");
+        if (at < 0)
+            return false;
+        const qsizetype close = markup.indexOf('>', at) + 1;
+        markup = markup.left(at) + "<w:body></w:body>" + markup.mid(close);
+        at += qsizetype(sizeof "<w:body>" - 1);
+    }
+    head = markup.left(at);
+    tail = markup.mid(at);
+    return true;
+}
+
 } // namespace
 
 struct DocxView::Private
@@ -574,6 +661,10 @@ struct DocxView::Private
     }
 
     bool parse(const QString &part, pugi::xml_document &doc, bool required);
+    bool parseMarkup(const QString &part, const QByteArray &bytes, pugi::xml_document &doc);
+    // The blocks of a print run read instead of the main part's own (DocxView::openPages).
+    const DocxPageSpool *spool = nullptr;
+    bool open(const QByteArray &package, const QString &displayName, bool asNeeded);
     bool load(bool asNeeded);
     struct Paginator;
     void paginate();
@@ -583,7 +674,7 @@ struct DocxView::Private
     // so the pages come out as the whole body would give them.
     struct Stream;
     std::unique_ptr<Stream> stream;
-    bool startStream(const QString &part);
+    bool startStream(const QString &part, std::unique_ptr<MarkupSource> source, const QByteArray &sectionNote = {});
     bool readStream(qsizetype bytes);
     bool findSection(size_t index);
     bool layOutMore(int untilPage, qint64 milliseconds);
@@ -713,7 +804,12 @@ bool DocxView::Private::parse(const QString &part, pugi::xml_document &doc, bool
     const std::optional<QByteArray> bytes = package.read(part);
     if (!bytes)
         return fail(package.errorString());
-    const pugi::xml_parse_result result = doc.load_buffer(bytes->constData(), size_t(bytes->size()),
+    return parseMarkup(part, *bytes, doc);
+}
+
+bool DocxView::Private::parseMarkup(const QString &part, const QByteArray &bytes, pugi::xml_document &doc)
+{
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
                                                           pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!result)
         return fail(QStringLiteral("Документ \"%1\" повреждён: часть %2 не читается (%3).")
@@ -739,8 +835,25 @@ bool DocxView::Private::load(bool asNeeded)
         }
     }
     stream.reset();
-    if (asNeeded) {
-        if (!startStream(documentPart))
+    if (spool) {
+        // The frame's main part holds the section properties alone: the blocks go before them.
+        pugi::xml_document frame;
+        if (!parse(documentPart, frame, true))
+            return false;
+        QByteArray head, tail;
+        if (!splitAtBlocks(markupOf(frame), head, tail))
+            return fail(QStringLiteral("В документе \"%1\" нет текста документа.").arg(displayName));
+        const qsizetype bodyEnd = tail.indexOf("</w:body>");
+        const QByteArray sections = tail.startsWith("<w:sectPr") && bodyEnd > 0 ? tail.left(bodyEnd) : QByteArray();
+        if (!startStream(documentPart, std::make_unique<SpoolSource>(*spool, head, tail), sections))
+            return false;
+    } else if (asNeeded) {
+        if (!package.contains(documentPart))
+            return fail(QStringLiteral("В документе \"%1\" нет части %2.").arg(displayName, documentPart));
+        std::unique_ptr<DocxPackage::PartReader> reader = package.openPart(documentPart);
+        if (!reader)
+            return fail(package.errorString());
+        if (!startStream(documentPart, std::make_unique<PartSource>(std::move(reader))))
             return false;
     } else {
         if (!parse(documentPart, document, true))
@@ -1385,7 +1498,10 @@ void DocxView::Private::paginate()
 
 struct DocxView::Private::Stream
 {
-    std::unique_ptr<DocxPackage::PartReader> reader;
+    std::unique_ptr<MarkupSource> reader;
+    // The body's own section properties when the blocks are a print run's, taken for the first
+    // section's as the part's note would be.
+    QByteArray sectionNote;
     QString part;
     BodyScanner scanner;
     QByteArray head; // the main part up to the body's content, for blocks parsed on their own
@@ -1421,14 +1537,11 @@ struct DocxView::Private::Stream
     }
 };
 
-bool DocxView::Private::startStream(const QString &part)
+bool DocxView::Private::startStream(const QString &part, std::unique_ptr<MarkupSource> source, const QByteArray &sectionNote)
 {
-    if (!package.contains(part))
-        return fail(QStringLiteral("В документе \"%1\" нет части %2.").arg(displayName, part));
     auto started = std::make_unique<Stream>();
-    started->reader = package.openPart(part);
-    if (!started->reader)
-        return fail(package.errorString());
+    started->reader = std::move(source);
+    started->sectionNote = sectionNote;
     started->part = part;
     stream = std::move(started);
     while (stream->scanner.state() == BodyScanner::State::Head && !stream->reader->atEnd())
@@ -1470,8 +1583,23 @@ bool DocxView::Private::readWhole()
     stream.reset();
     pages.clear();
     shapes.clear();
-    if (!parse(part, document, true))
+    if (spool) {
+        // The frame's part again with every block the run kept.
+        pugi::xml_document frame;
+        QByteArray head, tail, whole;
+        if (!parse(part, frame, true))
+            return false;
+        if (!splitAtBlocks(markupOf(frame), head, tail))
+            return fail(QStringLiteral("В документе \"%1\" нет текста документа.").arg(displayName));
+        SpoolSource source(*spool, head, tail);
+        while (!source.atEnd())
+            if (!source.readMore(whole, 1 << 20))
+                return fail(source.errorString());
+        if (!parseMarkup(part, whole, document))
+            return false;
+    } else if (!parse(part, document, true)) {
         return false;
+    }
     convertVmlShapes(document.document_element());
     bindContentControls(document.document_element(), package);
     if (laidOut)
@@ -1572,9 +1700,12 @@ bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
         if (!s.paginator) {
             while (s.paragraphSections.empty() && s.lookedAt < s.scanner.blockCount())
                 s.examine(s.lookedAt++);
-            if (s.paragraphSections.empty() && s.scanner.state() == BodyScanner::State::Body)
-                if (const auto checksum = package.checksum(s.part))
+            if (s.paragraphSections.empty() && s.scanner.state() == BodyScanner::State::Body) {
+                if (!s.sectionNote.isEmpty())
+                    s.takeGuess(s.sectionNote);
+                else if (const auto checksum = package.checksum(s.part))
                     s.takeGuess(DocxPartNotes::recall(checksum->first, checksum->second));
+            }
             if (!s.guess && !findSection(0))
                 return false;
             if (s.scanner.state() == BodyScanner::State::Refused || s.scanner.state() == BodyScanner::State::Head)
@@ -2057,21 +2188,44 @@ bool DocxView::open(const QString &path, Reading reading)
 
 bool DocxView::openData(const QByteArray &package, const QString &displayName, Reading reading)
 {
-    d->frameHead.clear();
-    d->frameTail.clear();
-    d->resumeY = -1;
-    d->pages.clear();
-    d->shapes.clear();
-    d->hiddenText = xml_node();
-    d->paragraphs.clear();
-    d->glyphRuns = GlyphRunCache();
-    d->warnings.clear();
-    d->error.clear();
-    d->displayName = displayName;
-    d->stream.reset();
-    if (!d->package.openData(package, displayName))
-        return d->fail(d->package.errorString());
-    return d->load(reading == Reading::AsNeeded);
+    d->spool = nullptr;
+    d->picturePainters.clear(); // painters of another document's pictures
+    return d->open(package, displayName, reading == Reading::AsNeeded);
+}
+
+bool DocxView::openPages(const DocxPageSpool &pages, const QString &displayName)
+{
+    if (!pages.isComplete())
+        return d->fail(pages.errorString().isEmpty()
+                           ? QStringLiteral("Документ \"%1\" не был закончен: его страницы не сохранены.").arg(displayName)
+                           : pages.errorString());
+    d->spool = &pages;
+    d->picturePainters.clear();
+    for (const auto &[id, paint] : pages.pictures())
+        setPicturePainter(id, paint);
+    const bool opened = d->open(pages.frame(), displayName, true);
+    if (!opened)
+        d->spool = nullptr;
+    return opened;
+}
+
+bool DocxView::Private::open(const QByteArray &bytes, const QString &name, bool asNeeded)
+{
+    frameHead.clear();
+    frameTail.clear();
+    resumeY = -1;
+    pages.clear();
+    shapes.clear();
+    hiddenText = xml_node();
+    paragraphs.clear();
+    glyphRuns = GlyphRunCache();
+    warnings.clear();
+    error.clear();
+    displayName = name;
+    stream.reset();
+    if (!package.openData(bytes, name))
+        return fail(package.errorString());
+    return load(asNeeded);
 }
 
 bool DocxView::pagesCounted() const
@@ -2415,23 +2569,8 @@ bool DocxView::openFrame(const QByteArray &package, const QString &displayName)
         void write(const void *data, size_t size) override { bytes.append(static_cast<const char *>(data), qsizetype(size)); }
     } writer;
     d->document.save(writer, "", pugi::format_raw);
-    QByteArray &markup = writer.bytes;
-    const qsizetype sectPr = markup.indexOf("<w:sectPr");
-    const qsizetype bodyEnd = markup.indexOf("</w:body>");
-    qsizetype at = sectPr >= 0 ? sectPr : bodyEnd;
-    if (at < 0) {
-        // An empty body is written as <w:body />.
-        at = markup.indexOf("<w:body/>");
-        if (at < 0)
-            at = markup.indexOf("<w:body />");
-        if (at < 0)
-            return d->fail(QStringLiteral("В документе \"%1\" нет текста документа.").arg(displayName));
-        const qsizetype close = markup.indexOf('>', at) + 1;
-        markup = markup.left(at) + "<w:body></w:body>" + markup.mid(close);
-        at += qsizetype(sizeof "<w:body>" - 1);
-    }
-    d->frameHead = markup.left(at);
-    d->frameTail = markup.mid(at);
+    if (!splitAtBlocks(writer.bytes, d->frameHead, d->frameTail))
+        return d->fail(QStringLiteral("В документе \"%1\" нет текста документа.").arg(displayName));
     return true;
 }
 

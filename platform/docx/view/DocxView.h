@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class DocxPageSpool;
 class QPainter;
 
 namespace docxview {
@@ -41,6 +42,11 @@ public:
     bool open(const QString &path, Reading reading = Reading::Whole);
     /// Opens the bytes of a package; displayName names it in messages.
     bool openData(const QByteArray &package, const QString &displayName, Reading reading = Reading::Whole);
+    /// Opens the pages a print run kept of the document it saved (DocxPageSpool), read as needed
+    /// as a saved file would be: the blocks come from the spool, not from the saved file, and its
+    /// pictures are painted as the run told. The spool must outlive the view. False, with
+    /// errorString(), when the spool is not complete or cannot be read.
+    bool openPages(const DocxPageSpool &pages, const QString &displayName);
     /// False while a document read as needed has pages still to lay out; pageCount() then
     /// counts the pages finished so far.
     bool pagesCounted() const;

@@ -68,9 +68,10 @@ struct RecordingShell : ShellActions
             *error = printError;
         return printError.isEmpty();
     }
-    bool previewFile(const QString &path, QString *) override
+    bool previewFile(const QString &path, const DocxPageSpool *pages, QString *) override
     {
         calls.append(QStringLiteral("preview ") + path);
+        keptPieces = pages ? pages->pieceCount() : -1;
         return true;
     }
     QStringList calls;

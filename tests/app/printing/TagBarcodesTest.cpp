@@ -4,6 +4,7 @@
 #include "platform/docx/DocxDocument.h"
 #include "platform/docx/DocxPackage.h"
 #include "platform/docx/view/DocxPageStream.h"
+#include "platform/docx/view/DocxPreview.h"
 #include "platform/docx/view/DocxView.h"
 #include "shared/word/WordLayer.h"
 #include "tests/support/BegunDevice.h"
@@ -265,9 +266,9 @@ TEST_F(TagBarcodesTest, PagesPaintedDuringTheRunAreThePagesOfTheSavedDocument)
     }
 }
 
-// Only the printer answer gets the kept pages, and a spool the document never finished plays
-// nothing.
-TEST_F(TagBarcodesTest, KeptPagesGoOnlyToThePrinterAndOnlyWhenComplete)
+// The printer and the preview get the kept pages, opening the document does not; a spool the
+// document never finished plays nothing, and the preview reads the saved file instead.
+TEST_F(TagBarcodesTest, KeptPagesGoToThePrinterAndThePreviewOnlyWhenComplete)
 {
     const QString path = dir.addTemplate(fixture("tag_basic.docx"), QStringLiteral("basic.doc"));
     fillGoods(table, {{QStringLiteral("+"), QStringLiteral("Хлеб"), QStringLiteral("45")}});
@@ -277,7 +278,7 @@ TEST_F(TagBarcodesTest, KeptPagesGoOnlyToThePrinterAndOnlyWhenComplete)
         shell = &other;
         FixedDestination destination(answer);
         ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
-        EXPECT_EQ(other.keptPieces, -1);
+        EXPECT_EQ(other.keptPieces > 0, answer == 3) << answer;
         EXPECT_FALSE(QFile::exists(kept));
     }
     shell = nullptr;
@@ -292,6 +293,91 @@ TEST_F(TagBarcodesTest, KeptPagesGoOnlyToThePrinterAndOnlyWhenComplete)
     EXPECT_FALSE(stream.finish());
     EXPECT_FALSE(stream.errorString().isEmpty());
     EXPECT_FALSE(QFile::exists(kept));
+
+    DocxView fromFile;
+    ASSERT_TRUE(fromFile.open(dir.outputPath(), DocxView::Reading::AsNeeded)) << fromFile.errorString().toStdString();
+    ASSERT_TRUE(fromFile.layOutAll());
+    DocxView preview;
+    EXPECT_FALSE(preview.openPages(unfinished, QStringLiteral("tags")));
+    EXPECT_FALSE(preview.errorString().isEmpty());
+    QString why;
+    ASSERT_TRUE(OpenDocxPreview(preview, dir.outputPath(), &unfinished, &why)) << why.toStdString();
+    ASSERT_TRUE(preview.layOutAll());
+    EXPECT_EQ(preview.pageCount(), fromFile.pageCount()) << "the unfinished pages are not shown";
+    EXPECT_EQ(preview.pageImage(0, 48), fromFile.pageImage(0, 48));
+    EXPECT_FALSE(OpenDocxPreview(preview, dir.file(QStringLiteral("none.doc")), &unfinished, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("none.doc"))) << why.toStdString();
+}
+
+// The program's shell shows the kept pages in the preview; this one opens the preview's view on
+// them with the saved file moved away, so that nothing can be read back, and draws every page.
+struct PreviewShell : RecordingShell
+{
+    bool previewFile(const QString &path, const DocxPageSpool *pages, QString *error) override
+    {
+        RecordingShell::previewFile(path, pages, error);
+        const QString away = path + QStringLiteral(".away");
+        if (!QFile::rename(path, away))
+            return false;
+        DocxView view;
+        opened = OpenDocxPreview(view, path, pages, &why);
+        firstPageAtOnce = opened && !view.pagesCounted() && view.pageCount() >= 1;
+        if (opened && view.layOutAll()) {
+            for (int page = 0; page < view.pageCount(); ++page)
+                images.push_back(view.pageImage(page, 96).convertToFormat(QImage::Format_Grayscale8));
+        }
+        restarts = view.layoutRestarts();
+        warnings = view.warnings();
+        QFile::rename(away, path);
+        if (pages)
+            barcodes = pages->pictures();
+        return opened;
+    }
+    bool opened = false;
+    bool firstPageAtOnce = false;
+    int restarts = -1;
+    QString why;
+    QStringList warnings;
+    std::vector<QImage> images;
+    std::vector<std::pair<QString, DocxContentSink::PicturePainter>> barcodes; // as the run told them
+};
+
+// "Просмотр" after a run shows the pages the run kept, barcodes and all, as the saved document
+// shows them: the first page before the rest are counted, nothing read from the saved file. The
+// saved file's view paints its barcodes as the run told too (bars, not its pictures), so that the
+// pages match pixel for pixel.
+TEST_F(TagBarcodesTest, PreviewOfKeptPagesShowsThePagesOfTheSavedDocument)
+{
+    const QString path = makeTemplate(dir.file(QStringLiteral("CNN/barcode.doc")),
+                                      BarcodePlacement{QStringLiteral("Штрихкод"), BarcodeType::Ean13, 2, 1});
+    QStringList codes{QStringLiteral("4006381333931"), QStringLiteral("12345")};
+    for (int i = 0; i < 70; ++i)
+        codes.append(QStringLiteral("46012345678") + QString::number(i % 10));
+    fillBarcodeGoods(table, codes);
+    PreviewShell previewer;
+    shell = &previewer;
+    FixedDestination destination(3);
+    ASSERT_EQ(print(path, 1, &destination), PrintStatus::Printed) << error.toStdString();
+    shell = nullptr;
+    ASSERT_EQ(previewer.calls, QStringList{QStringLiteral("preview ") + dir.outputPath()});
+    EXPECT_GT(previewer.keptPieces, 1);
+    ASSERT_TRUE(previewer.opened) << previewer.why.toStdString();
+    EXPECT_TRUE(previewer.firstPageAtOnce);
+    EXPECT_EQ(previewer.restarts, 0);
+    EXPECT_TRUE(previewer.warnings.isEmpty()) << previewer.warnings.join(QLatin1Char('|')).toStdString();
+
+    DocxView saved;
+    ASSERT_TRUE(saved.open(dir.outputPath(), DocxView::Reading::AsNeeded)) << saved.errorString().toStdString();
+    ASSERT_TRUE(saved.layOutAll());
+    EXPECT_FALSE(previewer.barcodes.empty());
+    for (const auto &[id, paint] : previewer.barcodes)
+        saved.setPicturePainter(id, paint);
+    ASSERT_EQ(previewer.images.size(), size_t(saved.pageCount()));
+    EXPECT_EQ(saved.pageCount(), 3);
+    for (int page = 0; page < saved.pageCount(); ++page) {
+        const QImage shown = saved.pageImage(page, 96).convertToFormat(QImage::Format_Grayscale8);
+        EXPECT_EQ(differingPixels(previewer.images[size_t(page)], shown), 0) << "page " << page + 1;
+    }
 }
 
 // Barcodes painted during the run, or kept with the pages for the printer answer, are bars and
