@@ -7,7 +7,7 @@
 //       --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 // so that the ratios come from one run, alternating. Peak memory is the process's: measure the
 // 30,000-tag run alone (--benchmark_filter=BM_PrintRunToPdf/30000, BM_PrintRunAskedThenToPdf/30000,
-// BM_PreviewFirstPageOfKeptPages/30000).
+// BM_PreviewFirstPageOfKeptPages/30000/0/1).
 #include "app/formulas/FieldFormat.h"
 #include "app/goods/GoodsTable.h"
 #include "app/printing/PrintRun.h"
@@ -293,9 +293,10 @@ void BM_PreviewFirstPage(benchmark::State &state)
 
 // The main window's way to the preview: the run keeps its pages, "Просмотр" is answered, and
 // the preview is fed the kept pages; the same window opened on the saved file alternates with it
-// in each iteration, for the ratio. Times run from opening the document to the first page
-// painted; the pages are counted to the end afterwards, as the window does while the user looks,
-// and the peak memory is the process's (run the 30,000-tag case alone).
+// in each iteration, for the ratio (arguments: tags, an EAN-13 on each, the kept pages alone).
+// Times run from opening the document to the first page painted; the pages are counted to the end
+// afterwards, as the window does while the user looks, and the peak memory is the process's (run
+// the 30,000-tag case alone: the run and the kept pages previewed).
 struct PreviewAnswer : PrintDestination
 {
     int askDestination() override { return 3; }
@@ -309,7 +310,7 @@ struct PreviewTimer : ShellActions
     {
         if (!pages)
             return false;
-        const double fromFile = firstPage(path, nullptr);
+        const double fromFile = pagesOnly ? 0 : firstPage(path, nullptr);
         const double fromPages = firstPage(path, pages);
         if (fromFile < 0 || fromPages < 0)
             return false;
@@ -338,6 +339,7 @@ struct PreviewTimer : ShellActions
         pageCount = view.pageCount();
         return ms;
     }
+    bool pagesOnly = false; // for the peak memory of the kept pages previewed alone
     double fileMs = 0, pagesMs = 0;
     int pageCount = 0;
 };
@@ -347,6 +349,7 @@ void BM_PreviewFirstPageOfKeptPages(benchmark::State &state)
     const int tags = int(state.range(0));
     QTemporaryDir dir;
     PreviewTimer shell;
+    shell.pagesOnly = state.range(2) != 0;
     for (auto _ : state) {
         PreviewAnswer answer;
         if (printTags(dir, tags, state.range(1) != 0, nullptr, &answer, &shell).isEmpty() || shell.pageCount == 0)
@@ -397,7 +400,7 @@ BENCHMARK(BM_PrintRunToPdfWithBarcodes)->Arg(10000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_QtFloorPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfOfTagDocument)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PreviewFirstPage)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreviewFirstPageOfKeptPages)->Args({10000, 0})->Args({10000, 1})->Args({30000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewFirstPageOfKeptPages)->Args({10000, 0, 0})->Args({10000, 1, 0})->Args({30000, 0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TemplatePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficePdfOfTagDocument)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
