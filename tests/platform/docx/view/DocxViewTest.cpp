@@ -1,4 +1,6 @@
 #include "platform/docx/DocxDocument.h"
+#include "platform/docx/DocxPackage.h"
+#include "platform/docx/DocxPageSpool.h"
 #include "platform/docx/view/DocxView.h"
 #include "platform/docx/view/DocxPageStream.h"
 #include "tests/platform/docx/view/ViewTestFiles.h"
@@ -996,5 +998,48 @@ TEST(DocxViewTest, ReadAsNeededLaysOutAgainWhenTheWritersNoteIsWrong)
         ASSERT_EQ(view.pageCount(), whole.pageCount());
         for (int page = 0; page < whole.pageCount(); page += 29)
             EXPECT_TRUE(view.pageImage(page, 24) == whole.pageImage(page, 24)) << "page " << page + 1;
+    }
+}
+
+// Kept pages whose first section is not the body's own (a section break far down the blocks)
+// turn out other than the first page was laid out for: the view reads the kept blocks whole,
+// as it reads a saved file then, and the pages are the saved document's.
+TEST(DocxViewTest, KeptPagesWithASectionBreakAreReadWholeFromTheSpool)
+{
+    DocxDocument doc;
+    doc.createNew();
+    DocxPageSpool spool;
+    QByteArray all;
+    for (int piece = 0; piece < 3; ++piece) {
+        QByteArray blocks;
+        for (int line = 0; line < 3000; ++line)
+            blocks += "<w:p><w:r><w:t>Строка " + QByteArray::number(piece * 3000 + line) + "</w:t></w:r></w:p>";
+        if (piece == 1)
+            blocks += "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+                      "<w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"0\" w:footer=\"0\" "
+                      "w:gutter=\"0\"/></w:sectPr></w:pPr></w:p>";
+        ASSERT_TRUE(spool.takeBlocks(doc, blocks, piece == 2)) << spool.errorString().toStdString();
+        all += blocks;
+    }
+    ASSERT_TRUE(spool.isComplete());
+    DocxPackage package;
+    ASSERT_TRUE(package.openData(spool.frame(), QStringLiteral("frame")));
+    QByteArray main = package.read(QStringLiteral("word/document.xml")).value_or(QByteArray());
+    const qsizetype at = main.indexOf("<w:sectPr");
+    ASSERT_GT(at, 0);
+    package.write(QStringLiteral("word/document.xml"), main.insert(at, all));
+    DocxView saved;
+    ASSERT_TRUE(saved.openData(package.serialize().value_or(QByteArray()), QStringLiteral("saved")))
+        << saved.errorString().toStdString();
+
+    DocxView kept;
+    ASSERT_TRUE(kept.openPages(spool, QStringLiteral("kept"))) << kept.errorString().toStdString();
+    ASSERT_TRUE(kept.layOutAll()) << kept.errorString().toStdString();
+    EXPECT_EQ(kept.layoutRestarts(), 1);
+    ASSERT_EQ(kept.pageCount(), saved.pageCount());
+    EXPECT_GT(saved.pageSize(0).width(), saved.pageSize(0).height()) << "the first section is landscape";
+    for (const int page : {0, saved.pageCount() / 2, saved.pageCount() - 1}) {
+        EXPECT_EQ(kept.pageSize(page), saved.pageSize(page)) << page;
+        EXPECT_EQ(kept.pageImage(page, 36), saved.pageImage(page, 36)) << page;
     }
 }
