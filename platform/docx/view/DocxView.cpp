@@ -2071,7 +2071,15 @@ bool DocxView::openData(const QByteArray &package, const QString &displayName, R
     d->stream.reset();
     if (!d->package.openData(package, displayName))
         return d->fail(d->package.errorString());
-    return d->load(reading == Reading::AsNeeded);
+    if (d->load(reading == Reading::AsNeeded))
+        return true;
+    // Another part refused while the body was still unread: read whole, the body may be what is
+    // damaged first, and the user hears of the same fault either way.
+    if (!d->stream)
+        return false;
+    d->stream.reset();
+    d->error.clear();
+    return d->load(false);
 }
 
 bool DocxView::pagesCounted() const
