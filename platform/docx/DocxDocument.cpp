@@ -176,8 +176,10 @@ bool DocxDocument::Private::load(const QByteArray &)
     if (!settingsPart.isEmpty() && !parsePart(settingsPart, settings, false))
         return false;
 
+    // An id is an unsigned 32-bit number: a larger one counts as the largest, so new ids cannot
+    // overflow.
     for (const pugi::xpath_node &n : document.select_nodes("//wp:docPr"))
-        maxDocPrId = std::max(maxDocPrId, n.node().attribute("id").as_llong(0));
+        maxDocPrId = std::max(maxDocPrId, std::clamp(n.node().attribute("id").as_llong(0), 0LL, 0xFFFFFFFFLL));
     scanShapes(body());
     renumberFrom(0);
     return true;

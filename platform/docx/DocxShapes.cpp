@@ -59,7 +59,8 @@ Shape *DocxDocument::Private::registerShape(xml_node run, xml_node holder, size_
     shape->type = shapeTypeOf(holder);
     if (xml_node anchor = anchorOf(holder)) {
         shape->name = qs(anchor.child("wp:docPr").attribute("name").value());
-        maxRelativeHeight = std::max(maxRelativeHeight, anchor.attribute("relativeHeight").as_llong(0));
+        const long long height = std::clamp(anchor.attribute("relativeHeight").as_llong(0), 0LL, 0xFFFFFFFFLL);
+        maxRelativeHeight = std::max(maxRelativeHeight, height);
     } else if (xml_node vml = vmlOf(holder)) {
         shape->name = qs(vml.attribute("id").value());
     }

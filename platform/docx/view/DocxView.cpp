@@ -349,6 +349,7 @@ public:
     };
     std::vector<Block> blocks;
     size_t firstKept = 0; // blocks before have been dropped with their bytes
+    qsizetype tailFrom = -1; // after the body's end tag
 
     State state() const { return m_state; }
     // What closes the body and the document element after the head.
@@ -398,8 +399,12 @@ public:
                     return refuse();
                 if (m_depth == 2 && m_state == State::Body)
                     endBlock();
-                else if (m_depth == 1 && m_state == State::Body)
+                else if (m_depth == 1 && m_state == State::Body) {
+                    if (name(at + 1) != m_bodyName)
+                        return refuse(); // which the whole reading names
                     m_state = State::Ended;
+                    tailFrom = m_at;
+                }
                 continue;
             } else {
                 end = tagEnd(at + 1);
@@ -454,7 +459,20 @@ public:
         firstKept = i;
         m_at -= cut;
         m_blockFrom -= cut;
+        if (tailFrom >= 0)
+            tailFrom -= cut;
         headEnd = -1;
+    }
+
+    // Whether what follows the body (the document's end tag) is whole markup, as a reading of
+    // the whole part would find it; only once the part is read to its end.
+    bool tailHolds() const
+    {
+        if (tailFrom < 0)
+            return false;
+        const QByteArray markup = openingTags() + "</" + m_bodyName + '>' + bytes.mid(tailFrom);
+        pugi::xml_document check;
+        return bool(check.load_buffer(markup.constData(), size_t(markup.size()), pugi::parse_default, pugi::encoding_utf8));
     }
 
 private:
@@ -1726,6 +1744,11 @@ bool DocxView::Private::layOutMore(int untilPage, qint64 milliseconds)
         if (s.placed == s.scanner.blockCount()) {
             if (s.scanner.state() != BodyScanner::State::Ended)
                 return readWhole(); // markup the scanner does not follow, or a body cut short
+            while (!s.reader->atEnd())
+                if (!readStream(256 * 1024))
+                    return false;
+            if (!s.scanner.tailHolds())
+                return readWhole(); // which says what is wrong after the body
             s.paginator->placeEndnotes();
             endY = s.paginator->y;
             endHasContent = s.paginator->pageHasContent;
@@ -2225,7 +2248,16 @@ bool DocxView::Private::open(const QByteArray &bytes, const QString &name, bool 
     stream.reset();
     if (!package.openData(bytes, name))
         return fail(package.errorString());
-    return load(asNeeded);
+    if (load(asNeeded))
+        return true;
+    // Another part refused while the body was still unread: read whole, the body may be what is
+    // damaged first, and the user hears of the same fault either way. Kept pages have no body to
+    // read whole but theirs: the caller reads the saved file then.
+    if (!stream || spool)
+        return false;
+    stream.reset();
+    error.clear();
+    return load(false);
 }
 
 bool DocxView::pagesCounted() const

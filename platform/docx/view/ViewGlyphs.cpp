@@ -184,7 +184,9 @@ void joinLines(std::vector<DrawItem> &items)
                 out.push_back(items[j]);
         }
         DrawItem line = items[i];
-        for (auto &[place, list] : spans) {
+        for (auto &entry : spans) {
+            const auto &place = entry.first; // not a structured binding: lambdas may not capture one
+            auto &list = entry.second;
             std::sort(list.begin(), list.end());
             const auto addSpan = [&](double from, double to) {
                 line.line = place.first ? QLineF(place.second, from, place.second, to) : QLineF(from, place.second, to, place.second);
