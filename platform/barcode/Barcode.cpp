@@ -9,8 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPaintEngine>
-#include <QPen>
 
 #include <zint.h>
 #include <zlib.h>
@@ -331,93 +329,6 @@ QByteArray png(const QImage &image)
     return bytes;
 }
 
-// The picture is opaque: its light pixels cover what lies under it. Bars in a row of one colour
-// go out as one path. Leaves a black pen for the digits.
-void fillBars(QPainter &painter, const Barcode::Drawing &drawing)
-{
-    painter.setPen(Qt::NoPen);
-    painter.fillRect(QRect(QPoint(0, 0), drawing.size), Qt::white);
-    std::vector<QRect> run;
-    bool dark = true;
-    const auto flush = [&] {
-        if (run.empty())
-            return;
-        painter.setBrush(dark ? Qt::black : Qt::white);
-        painter.drawRects(run.data(), int(run.size()));
-        run.clear();
-    };
-    for (const Barcode::Drawing::Rect &r : drawing.rects) {
-        if (r.rect.isEmpty())
-            continue;
-        if (r.dark != dark)
-            flush();
-        dark = r.dark;
-        run.push_back(r.rect);
-    }
-    flush();
-    painter.setPen(Qt::black);
-}
-
-// A pen of colour as wide as a band is tall whose dashes are the spans, sorted and apart.
-QPen bandPen(const QColor &colour, int height, const std::vector<std::pair<int, int>> &spans)
-{
-    QPen pen(colour, height, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    if (spans.size() < 2)
-        return pen;
-    // Dashes are in pen widths; a PDF writes them multiplied back, and a hair above a whole
-    // number of pixels is written as that number.
-    const double unit = (1 + 1e-12) / height;
-    QList<qreal> dashes;
-    dashes.reserve(qsizetype(spans.size() * 2));
-    for (size_t i = 0; i < spans.size(); ++i) {
-        dashes.append((spans[i].second - spans[i].first) * unit);
-        dashes.append(i + 1 < spans.size() ? (spans[i + 1].first - spans[i].second) * unit : 1.0);
-    }
-    pen.setDashPattern(dashes);
-    return pen;
-}
-
-// The same bars for a PDF page: the background and the bars of a colour and a height are each
-// one dashed line, so that a page gets one path and one pen for them instead of a rectangle
-// each and no state written anew between the bars and the digits (a pen throughout).
-void strokeBars(QPainter &painter, const Barcode::Drawing &drawing)
-{
-    const int width = drawing.size.width();
-    const int height = drawing.size.height();
-    painter.setPen(bandPen(Qt::white, height, {}));
-    painter.drawLine(QPointF(0, height / 2.0), QPointF(width, height / 2.0));
-    // Rectangles of one colour in a row may go in any order; a band is the rows one top and
-    // height cover.
-    size_t first = 0;
-    while (first < drawing.rects.size()) {
-        size_t end = first;
-        while (end < drawing.rects.size() && drawing.rects[end].dark == drawing.rects[first].dark)
-            ++end;
-        std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> bands;
-        for (size_t i = first; i < end; ++i) {
-            const QRect &r = drawing.rects[i].rect;
-            if (!r.isEmpty())
-                bands[{r.top(), r.height()}].push_back({r.left(), r.left() + r.width()});
-        }
-        for (auto &[band, spans] : bands) {
-            std::sort(spans.begin(), spans.end());
-            std::vector<std::pair<int, int>> merged;
-            for (const std::pair<int, int> &span : spans) {
-                if (!merged.empty() && span.first <= merged.back().second)
-                    merged.back().second = std::max(merged.back().second, span.second);
-                else
-                    merged.push_back(span);
-            }
-            painter.setPen(bandPen(drawing.rects[first].dark ? Qt::black : Qt::white, band.second, merged));
-            const double y = band.first + band.second / 2.0;
-            painter.drawLine(QPointF(merged.front().first, y), QPointF(merged.back().second, y));
-        }
-        first = end;
-    }
-    if (painter.pen().color() != QColor(Qt::black))
-        painter.setPen(bandPen(Qt::black, 1, {}));
-}
-
 } // namespace
 
 namespace Barcode {
@@ -652,12 +563,31 @@ void paint(QPainter &painter, const QRectF &target, const Drawing &drawing)
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / drawing.size.width(), target.height() / drawing.size.height());
-    if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
-        strokeBars(painter, drawing);
-    else
-        fillBars(painter, drawing);
+    painter.setPen(Qt::NoPen);
+    // The picture is opaque: its light pixels cover what lies under it. Bars in a row of one
+    // colour go out as one path.
+    painter.fillRect(QRect(QPoint(0, 0), drawing.size), Qt::white);
+    std::vector<QRect> run;
+    bool dark = true;
+    const auto flush = [&] {
+        if (run.empty())
+            return;
+        painter.setBrush(dark ? Qt::black : Qt::white);
+        painter.drawRects(run.data(), int(run.size()));
+        run.clear();
+    };
+    for (const Drawing::Rect &r : drawing.rects) {
+        if (r.rect.isEmpty())
+            continue;
+        if (r.dark != dark)
+            flush();
+        dark = r.dark;
+        run.push_back(r.rect);
+    }
+    flush();
     // The digits as one glyph run a size (not one a group of them: each run writes its own text
-    // state into a PDF), in the font the picture's glyphs come from. The bars left a black pen.
+    // state into a PDF), in the font the picture's glyphs come from.
+    painter.setPen(Qt::black);
     QString characters;
     QList<QPointF> positions;
     int pixelSize = 0;
