@@ -17,18 +17,28 @@ xml_node picOf(xml_node holder)
     return holder.child("a:graphic").child("a:graphicData").child("pic:pic");
 }
 
-// The wp:inline and wp:anchor elements of pictures in a story, in document order.
-std::vector<xml_node> picturesIn(xml_node story)
+// Properties and text hold no picture; a print run looks for pictures in every tag it makes.
+bool holdsNoPicture(const char *name)
+{
+    const size_t length = std::strlen(name);
+    return (length > 2 && name[length - 2] == 'P' && name[length - 1] == 'r') || std::strcmp(name, "w:t") == 0;
+}
+
+// The wp:inline and wp:anchor elements of pictures in a story, in document order; the first
+// limit of them when limit is not negative.
+std::vector<xml_node> picturesIn(xml_node story, int limit = -1)
 {
     std::vector<xml_node> found;
     if (!story)
         return found;
     walkElements(story, [&](xml_node n) {
+        if (limit >= 0 && found.size() >= size_t(limit))
+            return false;
         if ((named(n, "wp:inline") || named(n, "wp:anchor")) && picOf(n)) {
             found.push_back(n);
             return false;
         }
-        return true;
+        return !holdsNoPicture(n.name());
     });
     return found;
 }
@@ -90,7 +100,7 @@ bool DocxDocument::setShapePicture(int index, int picture, const QString &handle
         return d->fail(QStringLiteral("Нет фигуры с номером %1.").arg(index + 1));
     // The word processor's copy of the text for old readers would go on showing the old picture.
     d->dropFallback(shape);
-    const std::vector<xml_node> pictures = picturesIn(textBoxContentOf(shape->holder));
+    const std::vector<xml_node> pictures = picturesIn(textBoxContentOf(shape->holder), picture + 1);
     if (picture < 0 || size_t(picture) >= pictures.size())
         return d->fail(QStringLiteral("В фигуре \"%1\" нет рисунка с номером %2.").arg(shape->name).arg(picture + 1));
     xml_node holder = pictures[size_t(picture)];

@@ -2180,7 +2180,11 @@ void paintOnPage(QPainter &painter, QSizeF pageSize, const DisplayList &list)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(QRectF(QPointF(0, 0), pageSize), Qt::IntersectClip);
+    // A PDF page is cut at its edges anyway, and its clip is written anew with the graphics
+    // state at every clip a frame sets or ends.
+    const bool pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    if (!pdf || painter.hasClipping())
+        painter.setClipRect(QRectF(QPointF(0, 0), pageSize), Qt::IntersectClip);
     paintList(painter, list);
     painter.restore();
 }

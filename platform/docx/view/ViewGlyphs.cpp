@@ -60,18 +60,25 @@ public:
             track(item, offset);
             if (item.kind == DrawItem::Text && item.text && clipped()) {
                 // Lines the clip hides wholly stay out of the PDF's text, as painting them does.
+                // A text the clip shows every line of goes out whole: line by line, a PDF page
+                // gets a text object and its state for each.
                 const int first = item.lineIndex >= 0 ? item.lineIndex : 0;
                 const int last = item.lineIndex >= 0 ? item.lineIndex + 1 : item.text->lineCount();
+                std::vector<int> shownLines;
                 for (int i = first; i < last; ++i) {
                     const QRectF laid = item.text->lineAt(i).naturalTextRect();
                     const QRectF shown(item.at + offset + laid.topLeft() / TextScale, laid.size() / TextScale);
-                    if (!shown.intersects(m_clips.back()))
-                        continue;
-                    DrawItem line = item;
-                    line.lineIndex = i;
-                    push(glyphs(line), offset, out);
+                    if (shown.intersects(m_clips.back()))
+                        shownLines.push_back(i);
                 }
-                continue;
+                if (int(shownLines.size()) < last - first) {
+                    for (int i : shownLines) {
+                        DrawItem line = item;
+                        line.lineIndex = i;
+                        push(glyphs(line), offset, out);
+                    }
+                    continue;
+                }
             }
             push(item.kind == DrawItem::Text ? glyphs(item) : item, offset, out);
         }
